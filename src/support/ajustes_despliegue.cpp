@@ -1,0 +1,169 @@
+#include "support/ajustes_despliegue.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <utility>
+#include <vector>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+#include "support/errores.h"
+
+namespace varn {
+namespace {
+
+struct Clave {
+    const char* nombre;
+    const char* entorno;
+    std::string AjustesDespliegue::*campo;
+};
+
+constexpr Clave kClaves[] = {
+    {"query_host", "VARN_QUERY_HOST", &AjustesDespliegue::query_host},
+    {"query_port", "VARN_QUERY_PORT", &AjustesDespliegue::query_port},
+    {"archive_host", "VARN_ARCHIVE_HOST", &AjustesDespliegue::archive_host},
+    {"archive_code", "VARN_ARCHIVE_CODE", &AjustesDespliegue::archive_code},
+    {"login_host", "VARN_LOGIN_HOST", &AjustesDespliegue::login_host},
+    {"psp", "VARN_PSP", &AjustesDespliegue::psp},
+    {"home", "VARN_HOME", &AjustesDespliegue::home},
+    {"ca_file", "VARN_CA_FILE", &AjustesDespliegue::ca_file},
+};
+
+std::string_view Recortar(std::string_view s) {
+    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+    return s;
+}
+
+std::string HomePorDefecto() {
+#ifdef _WIN32
+    return "C:\\plenix";
+#else
+    const char* h = std::getenv("HOME");
+    return (std::filesystem::path(h && *h ? h : ".") / "plenix").string();
+#endif
+}
+
+std::mutex gMutex;
+AjustesDespliegue* gAjustes = nullptr;
+// Every loaded object stays alive until exit, so references handed out by
+// Ajustes() remain valid after a reload.
+std::vector<std::unique_ptr<AjustesDespliegue>> gCargados;
+
+}  // namespace
+
+std::filesystem::path CarpetaDelEjecutable() {
+    std::error_code ec;
+#ifdef _WIN32
+    wchar_t buf[MAX_PATH];
+    const DWORD n = GetModuleFileNameW(nullptr, buf, MAX_PATH);
+    if (n == 0 || n == MAX_PATH) return {};
+    return std::filesystem::path(std::wstring(buf, n)).parent_path();
+#else
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    return exe.parent_path();
+#endif
+}
+
+void AjustesDespliegue::AplicarIni(std::string_view texto, const std::string& nombreArchivo) {
+    int numero = 0;
+    while (!texto.empty()) {
+        const size_t fin = texto.find('\n');
+        std::string_view linea = texto.substr(0, fin);
+        texto = fin == std::string_view::npos ? std::string_view{} : texto.substr(fin + 1);
+        ++numero;
+        if (numero == 1 && linea.starts_with("\xEF\xBB\xBF")) linea.remove_prefix(3);
+        linea = Recortar(linea);
+        if (linea.empty() || linea.front() == '#' || linea.front() == ';' || linea.front() == '[') {
+            continue;
+        }
+        const size_t igual = linea.find('=');
+        if (igual == std::string_view::npos) {
+            throw Excepcion("Línea " + std::to_string(numero) + " de " + nombreArchivo +
+                            ": se esperaba clave = valor");
+        }
+        const std::string_view clave = Recortar(linea.substr(0, igual));
+        std::string_view valor = Recortar(linea.substr(igual + 1));
+        if (valor.size() >= 2 && valor.front() == '"' && valor.back() == '"') {
+            valor = valor.substr(1, valor.size() - 2);
+        }
+        for (const Clave& c : kClaves) {
+            if (clave == c.nombre) this->*c.campo = std::string(valor);
+        }
+    }
+}
+
+void AjustesDespliegue::AplicarEntorno() {
+    for (const Clave& c : kClaves) {
+        if (const char* v = std::getenv(c.entorno)) this->*c.campo = v;
+    }
+}
+
+AjustesDespliegue AjustesDespliegue::Cargar(const std::filesystem::path& archivo) {
+    AjustesDespliegue a;
+    a.home = HomePorDefecto();
+    std::filesystem::path ruta = archivo;
+    bool explicito = !ruta.empty();
+    if (ruta.empty()) {
+        if (const char* c = std::getenv("VARN_CONFIG"); c && *c) {
+            ruta = c;
+            explicito = true;
+        } else if (const auto dir = CarpetaDelEjecutable(); !dir.empty()) {
+            ruta = dir / "varn.ini";
+        }
+    }
+    std::error_code ec;
+    if (!ruta.empty() && std::filesystem::exists(ruta, ec)) {
+        std::ifstream f(ruta, std::ios::binary);
+        if (!f) throw Excepcion("No se puede leer el archivo de ajustes " + ruta.string());
+        std::ostringstream ss;
+        ss << f.rdbuf();
+        a.AplicarIni(ss.str(), ruta.string());
+        a.origen = ruta;
+    } else if (explicito) {
+        throw Excepcion("No se encuentra el archivo de ajustes " + ruta.string() +
+                        " (VARN_CONFIG)");
+    }
+    a.AplicarEntorno();
+    if (a.home.empty()) a.home = HomePorDefecto();
+    return a;
+}
+
+const std::string& AjustesDespliegue::Requerido(std::string_view clave) const {
+    for (const Clave& c : kClaves) {
+        if (clave == c.nombre) {
+            const std::string& v = this->*c.campo;
+            if (v.empty()) {
+                throw Excepcion(std::string("Falta el ajuste ") + c.nombre +
+                                ": escríbalo en varn.ini o en la variable de entorno " +
+                                c.entorno);
+            }
+            return v;
+        }
+    }
+    throw Excepcion("Ajuste desconocido: " + std::string(clave));
+}
+
+const AjustesDespliegue& Ajustes() {
+    std::lock_guard<std::mutex> l(gMutex);
+    if (!gAjustes) {
+        gCargados.push_back(std::make_unique<AjustesDespliegue>(AjustesDespliegue::Cargar()));
+        gAjustes = gCargados.back().get();
+    }
+    return *gAjustes;
+}
+
+void RecargarAjustes() {
+    auto nuevo = std::make_unique<AjustesDespliegue>(AjustesDespliegue::Cargar());
+    std::lock_guard<std::mutex> l(gMutex);
+    gCargados.push_back(std::move(nuevo));
+    gAjustes = gCargados.back().get();
+}
+
+}  // namespace varn

@@ -1,0 +1,58 @@
+// Deployment settings shared by both programs: the remote hosts, the archive
+// access code, the console program's token, the folder that stands for the
+// store's home and extra trusted certificates.
+//
+// They are read from varn.ini (found at $VARN_CONFIG, else beside the
+// executable); each key is overridden by its VARN_* environment variable.
+// The file is "key = value" lines; blank lines, [sections] and lines starting
+// with '#' or ';' are ignored. Secrets read here (psp) are never printed.
+//
+// Ajustes() loads the settings once per process (thread-safe); tests that
+// change the environment call RecargarAjustes().
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace varn {
+
+struct AjustesDespliegue {
+    std::string query_host;              // VARN_QUERY_HOST, no default
+    std::string query_port = "80";       // VARN_QUERY_PORT
+    std::string archive_host;            // VARN_ARCHIVE_HOST, may carry :port
+    std::string archive_code = "qxv";    // VARN_ARCHIVE_CODE
+    std::string login_host;              // VARN_LOGIN_HOST, may carry :port
+    std::string psp;                     // VARN_PSP, the console program's fixed token
+    std::string home;                    // VARN_HOME, stands for c:\plenix
+    std::string ca_file;                 // VARN_CA_FILE, extra CA certificates for TLS
+    std::filesystem::path origen;        // the varn.ini that was read, empty when none
+
+    // Reads the file (the path given, else $VARN_CONFIG, else varn.ini beside
+    // the executable; a missing file is not an error) and then the
+    // environment. An unreadable or malformed file throws Excepcion naming it.
+    static AjustesDespliegue Cargar(const std::filesystem::path& archivo = {});
+
+    // Applies the "key = value" lines of an INI text (unknown keys are
+    // ignored). Throws Excepcion for a line that is neither a comment, a
+    // section nor key = value.
+    void AplicarIni(std::string_view texto, const std::string& nombreArchivo);
+
+    // Applies the VARN_* environment variables that are set.
+    void AplicarEntorno();
+
+    // The value of a host setting, or an Excepcion that names both the key
+    // and its environment variable when it is empty.
+    const std::string& Requerido(std::string_view clave) const;
+};
+
+// The process-wide settings, loaded on first use.
+const AjustesDespliegue& Ajustes();
+
+// Loads the process-wide settings again (after the environment changed).
+void RecargarAjustes();
+
+// Folder of the running executable (empty when it cannot be told).
+std::filesystem::path CarpetaDelEjecutable();
+
+}  // namespace varn

@@ -1,0 +1,49 @@
+#include "support/ajustes_despliegue.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "support/errores.h"
+
+namespace varn {
+namespace {
+
+TEST(AjustesDespliegue, IniYEntorno) {
+    const auto dir = std::filesystem::temp_directory_path() / "varn_ajustes_test";
+    std::filesystem::create_directories(dir);
+    const auto ini = dir / "varn.ini";
+    std::ofstream(ini, std::ios::binary) << "\xEF\xBB\xBF# comentario\r\n[servicios]\r\n"
+                                         << "query_host = http://consultas.ejemplo\r\n"
+                                         << "archive_host=\"127.0.0.1:8081\"\r\n; otro\r\n"
+                                         << "psp = secreto\r\nclave_desconocida = 1\r\n";
+    ::unsetenv("VARN_QUERY_PORT");
+    ::setenv("VARN_PSP", "del_entorno", 1);
+    const AjustesDespliegue a = AjustesDespliegue::Cargar(ini);
+    ::unsetenv("VARN_PSP");
+    EXPECT_EQ(a.query_host, "http://consultas.ejemplo");
+    EXPECT_EQ(a.query_port, "80");
+    EXPECT_EQ(a.archive_host, "127.0.0.1:8081");
+    EXPECT_EQ(a.archive_code, "qxv");
+    EXPECT_EQ(a.psp, "del_entorno");
+    EXPECT_FALSE(a.home.empty());
+    EXPECT_EQ(a.origen, ini);
+}
+
+TEST(AjustesDespliegue, ErroresClaros) {
+    AjustesDespliegue a;
+    try {
+        a.Requerido("login_host");
+        FAIL();
+    } catch (const Excepcion& e) {
+        const std::string m = e.what();
+        EXPECT_NE(m.find("login_host"), std::string::npos) << m;
+        EXPECT_NE(m.find("VARN_LOGIN_HOST"), std::string::npos) << m;
+    }
+    EXPECT_THROW(a.AplicarIni("query_host\n", "x.ini"), Excepcion);
+    EXPECT_THROW(AjustesDespliegue::Cargar("/nonexistent/varn.ini"), Excepcion);
+}
+
+}  // namespace
+}  // namespace varn

@@ -1,0 +1,13 @@
+#include "support/errores.h"
+
+namespace varn {
+
+ErrorIndiceLista ErrorIndiceLista::Fuera(long long indice) {
+    return ErrorIndiceLista("Índice de lista fuera de límites (" + std::to_string(indice) + ")");
+}
+
+std::string MensajeEnteroInvalido(const std::string& texto) {
+    return "\"" + texto + "\" no es un valor entero válido";
+}
+
+}  // namespace varn

@@ -1,0 +1,143 @@
+#include "support/fechas.h"
+
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+#include "support/errores.h"
+
+namespace varn {
+namespace {
+
+// Days between 1899-12-30 and 1970-01-01, the epoch of sys_days.
+constexpr int64_t kDesplazamientoEpoca = 25569;
+constexpr int64_t kMsPorDia = 86400000;
+
+ErrorConversion FechaInvalida(std::string_view texto) {
+    return ErrorConversion("Fecha u hora inválida: \"" + std::string(texto) + "\"");
+}
+
+}  // namespace
+
+int32_t DiaDeFecha(int anio, int mes, int dia) {
+    using namespace std::chrono;
+    const sys_days d{year{anio} / month{static_cast<unsigned>(mes)} / day{static_cast<unsigned>(dia)}};
+    return static_cast<int32_t>(d.time_since_epoch().count() + kDesplazamientoEpoca);
+}
+
+bool FechaValida(int anio, int mes, int dia) {
+    using namespace std::chrono;
+    if (anio < -32767 || anio > 32767 || mes < 1 || mes > 12 || dia < 1 || dia > 31) return false;
+    return year_month_day{year{anio}, month{static_cast<unsigned>(mes)},
+                          day{static_cast<unsigned>(dia)}}
+        .ok();
+}
+
+double ComponerFechaHora(const PartesFechaHora& p) {
+    if (!FechaValida(p.anio, p.mes, p.dia) || p.hora < 0 || p.hora > 23 || p.minuto < 0 ||
+        p.minuto > 59 || p.segundo < 0 || p.segundo > 59 || p.milisegundo < 0 ||
+        p.milisegundo > 999) {
+        throw ErrorConversion("Fecha u hora inválida");
+    }
+    const double dia = DiaDeFecha(p.anio, p.mes, p.dia);
+    const double fraccion =
+        static_cast<double>(((p.hora * 60LL + p.minuto) * 60 + p.segundo) * 1000 + p.milisegundo) /
+        static_cast<double>(kMsPorDia);
+    // Before the origin the whole part counts backwards and the time forwards.
+    return dia < 0 ? dia - fraccion : dia + fraccion;
+}
+
+PartesFechaHora DescomponerFechaHora(double fechaHora) {
+    using namespace std::chrono;
+    double entero = std::trunc(fechaHora);
+    int64_t ms = std::llround(std::fabs(fechaHora - entero) * static_cast<double>(kMsPorDia));
+    if (ms >= kMsPorDia) {
+        ms -= kMsPorDia;
+        entero += fechaHora < 0 ? -1 : 1;
+    }
+    const sys_days d{days{static_cast<int64_t>(entero) - kDesplazamientoEpoca}};
+    const year_month_day ymd{d};
+    PartesFechaHora p;
+    p.anio = static_cast<int>(ymd.year());
+    p.mes = static_cast<int>(static_cast<unsigned>(ymd.month()));
+    p.dia = static_cast<int>(static_cast<unsigned>(ymd.day()));
+    p.hora = static_cast<int>(ms / 3600000);
+    p.minuto = static_cast<int>(ms / 60000 % 60);
+    p.segundo = static_cast<int>(ms / 1000 % 60);
+    p.milisegundo = static_cast<int>(ms % 1000);
+    return p;
+}
+
+int32_t TextoAEntero(std::string_view texto) {
+    size_t i = 0;
+    bool negativo = false;
+    if (i < texto.size() && (texto[i] == '-' || texto[i] == '+')) {
+        negativo = texto[i] == '-';
+        ++i;
+    }
+    if (i == texto.size()) throw ErrorConversion(MensajeEnteroInvalido(std::string(texto)));
+    int64_t v = 0;
+    for (; i < texto.size(); ++i) {
+        const char c = texto[i];
+        if (c < '0' || c > '9') throw ErrorConversion(MensajeEnteroInvalido(std::string(texto)));
+        v = v * 10 + (c - '0');
+        if (v > static_cast<int64_t>(std::numeric_limits<int32_t>::max()) + 1) {
+            throw ErrorConversion(MensajeEnteroInvalido(std::string(texto)));
+        }
+    }
+    if (negativo) v = -v;
+    if (v > std::numeric_limits<int32_t>::max()) {
+        throw ErrorConversion(MensajeEnteroInvalido(std::string(texto)));
+    }
+    return static_cast<int32_t>(v);
+}
+
+double RedondearPar(double x) { return std::nearbyint(x); }
+
+double IsoAFechaHora(std::string_view texto) {
+    auto parte = [&](size_t desde, size_t largo) -> int {
+        // Characters beyond the end read as missing, which is not a number.
+        const std::string_view s =
+            desde < texto.size() ? texto.substr(desde, largo) : std::string_view{};
+        return TextoAEntero(s);
+    };
+    PartesFechaHora p;
+    p.anio = parte(0, 4);
+    p.mes = parte(5, 2);
+    p.dia = parte(8, 2);
+    if (p.anio == 0) {
+        p.anio = 1900;
+        if (p.mes == 0) {
+            p.mes = 1;
+            if (p.dia == 0) p.dia = 1;
+        }
+    }
+    if (p.mes < 1 || p.mes > 12) throw FechaInvalida(texto);
+    if (p.dia > 0 && !FechaValida(p.anio, p.mes, p.dia)) return -1.0;
+    if (texto.size() >= 13) p.hora = parte(11, 2);
+    if (texto.size() >= 16) p.minuto = parte(14, 2);
+    if (texto.size() >= 19) p.segundo = parte(17, 2);
+    if (texto.size() > 19 && texto[19] == '.') {
+        size_t fin = 20;
+        while (fin < texto.size() && texto[fin] >= '0' && texto[fin] <= '9') ++fin;
+        p.milisegundo = parte(20, fin - 20);
+    }
+    try {
+        return ComponerFechaHora(p);
+    } catch (const ErrorConversion&) {
+        throw FechaInvalida(texto);
+    }
+}
+
+std::string FechaHoraAIso(double fechaHora) {
+    const PartesFechaHora p = DescomponerFechaHora(fechaHora);
+    auto dos = [](int v) {
+        std::string s = std::to_string(v);
+        return s.size() < 2 ? "0" + s : s;
+    };
+    std::string r = std::to_string(p.anio) + "-" + dos(p.mes) + "-" + dos(p.dia);
+    if (p.hora != 0 || p.minuto != 0) r += " " + dos(p.hora) + ":" + dos(p.minuto);
+    return r;
+}
+
+}  // namespace varn

@@ -1,0 +1,54 @@
+// Dates and date-times of the system.
+//
+// A date-time is a double counting days since 1899-12-30 00:00, the fraction
+// being the time of day; a day number (kDia) is its whole part as int32
+// (2023-01-01 is day 44927). Calendar arithmetic uses <chrono> civil dates:
+// no locale and no time zone is ever consulted. Every routine here is pure
+// and safe to call from any thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace varn {
+
+struct PartesFechaHora {
+    int anio = 1899, mes = 12, dia = 30;
+    int hora = 0, minuto = 0, segundo = 0, milisegundo = 0;
+};
+
+// Day number of a calendar date (no range check: callers pass valid dates).
+int32_t DiaDeFecha(int anio, int mes, int dia);
+
+// True when (anio, mes, dia) names a real calendar day.
+bool FechaValida(int anio, int mes, int dia);
+
+// Date-time of the given parts. Throws ErrorConversion when the date or the
+// time of day is out of range.
+double ComponerFechaHora(const PartesFechaHora& p);
+
+// Splits a date-time into its calendar parts, the time rounded to the
+// millisecond (a time that rounds up to 24:00 moves to the next day).
+PartesFechaHora DescomponerFechaHora(double fechaHora);
+
+// Reads "yyyy-mm-dd[ hh[:nn[:ss[.zzz]]]]" by fixed positions; the characters
+// at positions 5, 8, 11, 14 and 17 (1-based) may be anything. Year 0 reads as
+// 1900 (and then month 0 as 1, day 0 as 1). A day beyond the end of its month
+// gives -1.0. Non-numeric parts throw ErrorConversion; a month, hour, minute,
+// second or millisecond out of range throws ErrorConversion.
+//   IsoAFechaHora("2023-07-15 13:45:30.250")
+double IsoAFechaHora(std::string_view texto);
+
+// "2023-01-05", with " 06:30" appended when hour or minute is not zero;
+// the year is not padded and seconds never appear.
+std::string FechaHoraAIso(double fechaHora);
+
+// Strict decimal integer: an optional sign and digits only, within int32.
+// Throws ErrorConversion ("\"x\" no es un valor entero válido") otherwise.
+int32_t TextoAEntero(std::string_view texto);
+
+// Rounds to the nearest integer, halves to the even neighbour.
+double RedondearPar(double x);
+
+}  // namespace varn

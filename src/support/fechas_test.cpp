@@ -1,0 +1,70 @@
+#include "support/fechas.h"
+
+#include <gtest/gtest.h>
+
+#include "support/errores.h"
+
+namespace varn {
+namespace {
+
+constexpr double kMs = 1.0 / 86400000.0;
+
+TEST(Fechas, DiaDeFechaEnLaEscalaDelSistema) {
+    EXPECT_EQ(DiaDeFecha(1899, 12, 30), 0);
+    EXPECT_EQ(DiaDeFecha(2023, 1, 1), 44927);
+    EXPECT_EQ(DiaDeFecha(2023, 3, 15), 45000);
+}
+
+TEST(Fechas, IsoAFechaHoraCasos) {
+    struct Caso {
+        const char* texto;
+        double esperado;
+    } casos[] = {
+        {"2023-01-01", 44927.0},
+        {"2023-02-29", -1.0},
+        {"2024-02-29", 0.0 + DiaDeFecha(2024, 2, 29)},
+        {"2023-07-15 13:45", DiaDeFecha(2023, 7, 15) + (13 * 60 + 45) / 1440.0},
+        {"2023-07-15 13:45:30.250",
+         DiaDeFecha(2023, 7, 15) + ((13 * 3600 + 45 * 60 + 30) * 1000 + 250) * kMs},
+        {"0000-00-00", 0.0 + DiaDeFecha(1900, 1, 1)},
+        {"2023/01/05T06", DiaDeFecha(2023, 1, 5) + 0.25},
+    };
+    for (const auto& c : casos) {
+        EXPECT_NEAR(IsoAFechaHora(c.texto), c.esperado, 1e-9) << c.texto;
+    }
+}
+
+TEST(Fechas, IsoAFechaHoraFallos) {
+    for (const char* t : {"", "abcd-01-01", "2023-13-01", "2023-00-10", "2023-01-00",
+                          "2023-01-01 25:00", "2023-01-01 10:61", "2023-1-5"}) {
+        EXPECT_THROW(IsoAFechaHora(t), ErrorConversion) << t;
+    }
+}
+
+TEST(Fechas, FechaHoraAIso) {
+    EXPECT_EQ(FechaHoraAIso(DiaDeFecha(2023, 1, 5)), "2023-01-05");
+    EXPECT_EQ(FechaHoraAIso(DiaDeFecha(2023, 1, 5) + (6 * 3600 + 30 * 60 + 15) / 86400.0),
+              "2023-01-05 06:30");
+    // A time a hair below midnight rounds to the next day, not to "24:00".
+    EXPECT_EQ(FechaHoraAIso(44927.0 - 1e-12), "2023-01-01");
+}
+
+TEST(Fechas, TextoAEntero) {
+    EXPECT_EQ(TextoAEntero("-5"), -5);
+    EXPECT_EQ(TextoAEntero("+7"), 7);
+    EXPECT_EQ(TextoAEntero("2147483647"), 2147483647);
+    EXPECT_EQ(TextoAEntero("-2147483648"), -2147483647 - 1);
+    for (const char* t : {"", "-", "1 ", " 1", "1.0", "2147483648", "99999999999999999999"}) {
+        EXPECT_THROW(TextoAEntero(t), ErrorConversion) << t;
+    }
+}
+
+TEST(Fechas, RedondearParMitadesAlPar) {
+    EXPECT_EQ(RedondearPar(2.5), 2.0);
+    EXPECT_EQ(RedondearPar(3.5), 4.0);
+    EXPECT_EQ(RedondearPar(-3.5), -4.0);
+    EXPECT_EQ(RedondearPar(44931.75), 44932.0);
+}
+
+}  // namespace
+}  // namespace varn
