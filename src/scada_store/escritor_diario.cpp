@@ -1,0 +1,1 @@
+// Daily file writer: filled in with the store.
