@@ -1,0 +1,90 @@
+#include "comun/proceso.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "comun/carpeta_temporal.h"
+
+extern char** environ;
+
+namespace varn::prueba {
+
+std::string Programa(const std::string& nombre) {
+    if (nombre.find('/') != std::string::npos) return nombre;
+    return std::string(VARN_BIN_DIR) + "/" + nombre;
+}
+
+ResultadoProceso Ejecutar(const std::string& programa, const std::vector<std::string>& argumentos,
+                          const std::map<std::string, std::string>& entorno,
+                          const std::string& carpeta, int limiteSegundos) {
+    CarpetaTemporal tmp("proceso");
+    const std::string fSalida = (tmp / "stdout").string(), fError = (tmp / "stderr").string();
+    const std::string ruta = Programa(programa);
+
+    // Environment of the child: ours, with the overrides applied.
+    std::map<std::string, std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const char* igual = std::strchr(*e, '=');
+        if (igual) env[std::string(*e, static_cast<size_t>(igual - *e))] = igual + 1;
+    }
+    for (const auto& [k, v] : entorno) {
+        if (v == "\x01") {
+            env.erase(k);
+        } else {
+            env[k] = v;
+        }
+    }
+    std::vector<std::string> envTextos;
+    for (const auto& [k, v] : env) envTextos.push_back(k + "=" + v);
+    std::vector<char*> envp, argv;
+    for (auto& s : envTextos) envp.push_back(s.data());
+    envp.push_back(nullptr);
+    std::vector<std::string> args{ruta};
+    args.insert(args.end(), argumentos.begin(), argumentos.end());
+    for (auto& s : args) argv.push_back(s.data());
+    argv.push_back(nullptr);
+
+    ResultadoProceso r;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int o = open(fSalida.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int e = open(fError.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int n = open("/dev/null", O_RDONLY);
+        if (o < 0 || e < 0 || n < 0) _exit(126);
+        dup2(n, 0);
+        dup2(o, 1);
+        dup2(e, 2);
+        if (!carpeta.empty() && chdir(carpeta.c_str()) != 0) _exit(126);
+        execve(ruta.c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
+    if (pid < 0) return r;
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(limiteSegundos);
+    int estado = 0;
+    for (;;) {
+        const pid_t w = waitpid(pid, &estado, WNOHANG);
+        if (w == pid) break;
+        if (std::chrono::steady_clock::now() > limite) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &estado, 0);
+            r.agotado = true;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!r.agotado && WIFEXITED(estado)) r.estado = WEXITSTATUS(estado);
+    r.salida = LeerArchivo(fSalida);
+    r.error = LeerArchivo(fError);
+    return r;
+}
+
+}  // namespace varn::prueba
