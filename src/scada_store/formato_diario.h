@@ -1,0 +1,93 @@
+// Byte layout of the daily file (.dat): one measure, one calendar day.
+//
+// The file is little-endian, fields one after the other with no alignment:
+//
+//   archivo    := cabecera muestra*
+//   cabecera   := menos_version:int32   offset  0  format version, negated (< 0)
+//                 nid_Medida:int32      offset  4
+//                 kDia:int32            offset  8
+//                 dtUltimaActualizacion:double  offset 12
+//                 dtAuxiliar:double     offset 20
+//                 n:int32               offset 28  sample count; negative reads as 0
+//   muestra    := dt:double             +0
+//                 valor:double          +8
+//                 calidad:int32         +16  negative = value not valid
+//                 relleno:4 bytes       +20  ignored by readers, zero when written
+//
+// The header is 32 bytes and every sample 24; a file holds exactly
+// 32 + 24 * n bytes (readers accept trailing bytes and ignore them). Only the
+// sign of menos_version is meaningful: every negative value reads the same.
+// The .dbk backup of a day has the same layout.
+//
+// TRecMedida is laid out exactly like one sample record (checked below), so a
+// reader on a little-endian machine can copy the sample bytes straight into a
+// vector of TRecMedida. This header has no dependencies: the store's reader
+// and the daily file writer (tests, benchmark, simulator) share it.
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace varn {
+
+// One sample: a date-time, its value and a quality code (negative = invalid).
+struct TRecMedida {
+    double dt = 0.0;
+    double valor = 0.0;
+    int32_t calidad = 0;
+};
+
+// The samples of one day, in increasing dt order.
+using TDAOfRecMedida = std::vector<TRecMedida>;
+
+namespace diario {
+
+inline constexpr std::size_t kTamCabecera = 32;
+inline constexpr std::size_t kTamRegistro = 24;
+
+inline constexpr std::size_t kPosMenosVersion = 0;
+inline constexpr std::size_t kPosNidMedida = 4;
+inline constexpr std::size_t kPosKDia = 8;
+inline constexpr std::size_t kPosDtUltimaActualizacion = 12;
+inline constexpr std::size_t kPosDtAuxiliar = 20;
+inline constexpr std::size_t kPosCantidad = 28;
+
+inline constexpr std::size_t kPosRegDt = 0;
+inline constexpr std::size_t kPosRegValor = 8;
+inline constexpr std::size_t kPosRegCalidad = 16;
+
+// True when TRecMedida's memory image is the on-disk record (24 bytes,
+// same offsets, little-endian IEEE doubles), so samples can be copied whole.
+inline constexpr bool kRegistroEsImagenDeMemoria =
+    std::endian::native == std::endian::little && sizeof(TRecMedida) == kTamRegistro &&
+    offsetof(TRecMedida, dt) == kPosRegDt && offsetof(TRecMedida, valor) == kPosRegValor &&
+    offsetof(TRecMedida, calidad) == kPosRegCalidad && sizeof(double) == 8;
+
+// Little-endian field readers and writers over raw bytes (any alignment).
+inline uint32_t LeerU32(const unsigned char* p) {
+    return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) |
+           (uint32_t{p[3]} << 24);
+}
+inline int32_t LeerI32(const unsigned char* p) { return static_cast<int32_t>(LeerU32(p)); }
+inline double LeerF64(const unsigned char* p) {
+    const uint64_t bits = uint64_t{LeerU32(p)} | (uint64_t{LeerU32(p + 4)} << 32);
+    return std::bit_cast<double>(bits);
+}
+inline void EscribirU32(unsigned char* p, uint32_t v) {
+    p[0] = static_cast<unsigned char>(v);
+    p[1] = static_cast<unsigned char>(v >> 8);
+    p[2] = static_cast<unsigned char>(v >> 16);
+    p[3] = static_cast<unsigned char>(v >> 24);
+}
+inline void EscribirI32(unsigned char* p, int32_t v) { EscribirU32(p, static_cast<uint32_t>(v)); }
+inline void EscribirF64(unsigned char* p, double v) {
+    const auto bits = std::bit_cast<uint64_t>(v);
+    EscribirU32(p, static_cast<uint32_t>(bits));
+    EscribirU32(p + 4, static_cast<uint32_t>(bits >> 32));
+}
+
+}  // namespace diario
+}  // namespace varn
