@@ -1,0 +1,175 @@
+#include "query/dataset_generico.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include "support/errores.h"
+
+namespace varn {
+namespace {
+
+char Minuscula(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool IgualesEnMinusculas(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (Minuscula(a[i]) != Minuscula(b[i])) return false;
+    }
+    return true;
+}
+
+// Removes every byte up to and including space from both ends.
+std::string_view Recortar(std::string_view s) {
+    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
+    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
+    return s;
+}
+
+}  // namespace
+
+// ---- TDataRecord ----
+
+TDataRecord::TDataRecord(const TDataSetGenerico& dataSet_)
+    : dataSet(&dataSet_), valores(static_cast<size_t>(dataSet_.nCampos)) {}
+
+void TDataRecord::SetValor(int32_t i, std::string valor) {
+    valores.at(static_cast<size_t>(i)) = std::move(valor);
+}
+
+const std::string& TDataRecord::GetValor(int32_t i) const {
+    return valores.at(static_cast<size_t>(i));
+}
+
+TField& TDataRecord::CrearField(int32_t i) {
+    if (i < 0 || static_cast<size_t>(i) >= valores.size()) throw ErrorIndiceLista::Fuera(i);
+    fieldsCreados.push_back(std::make_unique<TField>(valores[static_cast<size_t>(i)]));
+    return *fieldsCreados.back();
+}
+
+std::string TDataRecord::ToString() const {
+    std::string r;
+    for (const std::string& v : valores) {
+        r += v;
+        r += ", ";
+    }
+    return r;
+}
+
+// ---- TDataRecords ----
+
+TDataRecords::TDataRecords(const TDataSetGenerico& dataSet_) : dataSet(&dataSet_) {
+    filas_.reserve(static_cast<size_t>(dataSet_.nRegistros));
+    for (int32_t i = 0; i < dataSet_.nRegistros; ++i) filas_.emplace_back(dataSet_);
+}
+
+TDataRecord& TDataRecords::operator[](int32_t i) {
+    if (i < 0 || i >= Count()) throw ErrorIndiceLista::Fuera(i);
+    return filas_[static_cast<size_t>(i)];
+}
+
+const TDataRecord& TDataRecords::operator[](int32_t i) const {
+    if (i < 0 || i >= Count()) throw ErrorIndiceLista::Fuera(i);
+    return filas_[static_cast<size_t>(i)];
+}
+
+// ---- TFieldListEmulator ----
+
+TField& TFieldListEmulator::operator[](int32_t i) const { return dataSet->Campo(i); }
+
+// ---- TDataSetGenerico ----
+
+TDataSetGenerico::TDataSetGenerico() : Fields(*this) {}
+
+TDataSetGenerico::TDataSetGenerico(int32_t nRegistros_, int32_t nCampos_) : Fields(*this) {
+    Create(nRegistros_, nCampos_);
+}
+
+TDataSetGenerico::~TDataSetGenerico() = default;
+
+void TDataSetGenerico::Create(int32_t nRegistros_, int32_t nCampos_) {
+    if (nRegistros_ < 0) throw ErrorIndiceLista::Fuera(nRegistros_);
+    if (nCampos_ < 0) throw ErrorIndiceLista::Fuera(nCampos_);
+    nRegistros = nRegistros_;
+    nCampos = nCampos_;
+    campos.assign(static_cast<size_t>(nCampos), TDescripcionDeCampo{});
+    registros = TDataRecords(*this);
+    iRegistro = -1;
+}
+
+void TDataSetGenerico::First() { iRegistro = 0; }
+
+void TDataSetGenerico::Next() {
+    if (iRegistro < nRegistros) ++iRegistro;
+}
+
+bool TDataSetGenerico::Eof() {
+    if (iRegistro < 0) Next();
+    return iRegistro >= nRegistros;
+}
+
+TDataRecord& TDataSetGenerico::Registro(int32_t i) { return registros[i]; }
+
+TDataRecord* TDataSetGenerico::RegistroActual() {
+    if (iRegistro < 0 || iRegistro >= nRegistros) return nullptr;
+    return &registros[iRegistro];
+}
+
+TField& TDataSetGenerico::Campo(int32_t i) {
+    if (iRegistro < 0) Next();
+    return Registro(iRegistro).CrearField(i);
+}
+
+int32_t TDataSetGenerico::IndiceDeCampo(std::string_view nombre) const {
+    for (size_t k = 0; k < campos.size(); ++k) {
+        if (IgualesEnMinusculas(campos[k].nombre, nombre)) return static_cast<int32_t>(k);
+    }
+    throw Excepcion(" No se encuentra el campo: " + std::string(nombre));
+}
+
+std::string TDataSetGenerico::GetValor(int32_t fila, std::string_view nombre,
+                                       std::string_view porDefecto) {
+    const int32_t k = IndiceDeCampo(nombre);
+    const std::string_view v = Recortar(Registro(fila).GetValor(k));
+    return std::string(v.empty() ? porDefecto : v);
+}
+
+std::string TDataSetGenerico::GetAsString(int32_t fila, std::string_view nombre) {
+    return GetValor(fila, nombre, {});
+}
+
+void TDataSetGenerico::SavaDataSet(const std::string& archivo) {
+    const std::string ruta = archivo + ".xlt";
+    std::ofstream f(ruta, std::ios::binary | std::ios::trunc);
+    if (!f) {
+        throw ErrorEntradaSalida("No se puede crear el archivo " + ruta + ": " +
+                                 std::strerror(errno));
+    }
+    if (nCampos < 1) throw Excepcion("SavaDataSet ( Datast vacío ) ");
+
+    // Each cell is read by its field's name, so a repeated name shows the
+    // first field of that name; the lookup is done once per column.
+    std::vector<int32_t> columna(campos.size());
+    std::string linea;
+    for (size_t j = 0; j < campos.size(); ++j) {
+        columna[j] = IndiceDeCampo(campos[j].nombre);
+        if (j > 0) linea += '\t';
+        linea += campos[j].nombre;
+    }
+    linea += "\r\n";
+    f.write(linea.data(), static_cast<std::streamsize>(linea.size()));
+    for (int32_t i = 0; i < nRegistros; ++i) {
+        const TDataRecord& fila = registros[i];
+        linea.clear();
+        for (size_t j = 0; j < columna.size(); ++j) {
+            if (j > 0) linea += '\t';
+            linea += Recortar(fila.GetValor(columna[j]));
+        }
+        linea += "\r\n";
+        f.write(linea.data(), static_cast<std::streamsize>(linea.size()));
+    }
+    f.close();
+    if (!f) throw ErrorEntradaSalida("No se puede escribir el archivo " + ruta);
+}
+
+}  // namespace varn

@@ -1,0 +1,96 @@
+#include "query/robot_http_post.h"
+
+#include <charconv>
+#include <fstream>
+#include <system_error>
+
+#include "query/transporte_http.h"
+#include "support/errores.h"
+
+namespace varn {
+namespace {
+
+bool MismoNombre(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void TRobotHttpPost::AgregarParametro(std::string_view nombre, std::string_view valor) {
+    for (size_t i = 0; i < nombres.size(); ++i) {
+        if (MismoNombre(nombres[i], nombre)) {
+            valores[i] = std::string(valor);
+            return;
+        }
+    }
+    nombres.emplace_back(nombre);
+    valores.emplace_back(valor);
+}
+
+void TRobotHttpPost::AgregarParametro(std::string_view nombre, int32_t valor) {
+    char buf[16];
+    const auto [fin, ec] = std::to_chars(buf, buf + sizeof buf, valor);
+    AgregarParametro(nombre, std::string_view(buf, static_cast<size_t>(fin - buf)));
+}
+
+std::string TRobotHttpPost::Cuerpo() const {
+    std::string cuerpo;
+    for (size_t i = 0; i < nombres.size(); ++i) {
+        if (i > 0) cuerpo += '&';
+        cuerpo += UrlEncodeForm(nombres[i]);
+        cuerpo += '=';
+        cuerpo += UrlEncodeForm(valores[i]);
+    }
+    return cuerpo;
+}
+
+void TRobotHttpPost::Ejecutar(std::string_view metodo, const std::filesystem::path& archivo) {
+    namespace fs = std::filesystem;
+    AjustesPeticion a;
+    a.metodo = std::string(metodo);
+    a.url = url;
+    a.tipoContenido = kTipoFormulario;
+    a.agenteUsuario = kAgenteUsuario;
+    a.http10 = true;
+    a.keepAlive = true;
+    a.tiempoEsperaMs = 90000;
+    a.cuerpo = Cuerpo();
+
+    std::error_code ec;
+    const fs::path carpeta = archivo.parent_path();
+    if (!carpeta.empty() && !fs::is_directory(carpeta, ec)) {
+        fs::create_directories(carpeta, ec);
+        if (ec) {
+            throw ErrorEntradaSalida("No se puede crear la carpeta " + carpeta.string() + ": " +
+                                     ec.message());
+        }
+    }
+    if (fs::exists(fs::symlink_status(archivo, ec))) {
+        fs::remove(archivo, ec);
+        if (ec) {
+            throw ErrorEntradaSalida("No se puede borrar el archivo " + archivo.string() + ": " +
+                                     ec.message());
+        }
+    }
+    std::ofstream f(archivo, std::ios::binary | std::ios::trunc);
+    if (!f) throw ErrorEntradaSalida("No se puede crear el archivo " + archivo.string());
+
+    // The body goes to the file as it arrives; a failed request leaves the
+    // file empty or holding the part that arrived.
+    a.receptor = [&f](std::string_view trozo) {
+        f.write(trozo.data(), static_cast<std::streamsize>(trozo.size()));
+        return static_cast<bool>(f);
+    };
+    TransporteHttp(std::move(a)).Ejecutar();
+    f.close();
+    if (!f) throw ErrorEntradaSalida("No se puede escribir el archivo " + archivo.string());
+}
+
+}  // namespace varn

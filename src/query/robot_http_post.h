@@ -1,0 +1,53 @@
+// Sends one HTML-style form to a web address and stores the reply body in a
+// file, whatever the HTTP status. The daily archive download uses it:
+//
+//   TRobotHttpPost robot(host + "/zeros/getvhdiario.php");
+//   robot.AgregarParametro("p", codigo);
+//   robot.AgregarParametro("m", nidMedida);
+//   robot.Ejecutar("POST", carpeta / "x.zip");   // then inspect the file
+//
+// The request is always direct (no proxy), HTTP/1.0, form-encoded, with a
+// 90 s time-out per socket operation. One object per download, one thread.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace varn {
+
+class TRobotHttpPost {
+public:
+    explicit TRobotHttpPost(std::string url_) : url(std::move(url_)) {}
+
+    // Sets field nombre (compared without letter case): an existing field
+    // keeps its position and takes the new value; otherwise it is appended.
+    void AgregarParametro(std::string_view nombre, std::string_view valor);
+    // The same with the value written as a decimal integer ("-5").
+    void AgregarParametro(std::string_view nombre, int32_t valor);
+
+    // "name=value" pairs in field order, each part through UrlEncodeForm,
+    // joined by "&"; "" for no field.
+    std::string Cuerpo() const;
+
+    // Creates the folder chain of archivo when missing, deletes archivo and
+    // creates it empty, then sends the form with the given method and writes
+    // the reply body into the file as it arrives. A request that fails throws
+    // nothing: the file stays empty (or holds the part that arrived). A folder
+    // or file that cannot be created, deleted or written throws
+    // ErrorEntradaSalida before anything is sent (or when writing).
+    void Ejecutar(std::string_view metodo, const std::filesystem::path& archivo);
+
+    std::string url;
+    std::vector<std::string> nombres;
+    std::vector<std::string> valores;
+};
+
+// Form encoding: A-Z a-z 0-9 . _ - copied, space -> "+", every other byte
+// "%" + two upper-case hex digits. "d=1 2&x" -> "d%3D1+2%26x".
+std::string UrlEncodeForm(std::string_view texto);
+
+}  // namespace varn

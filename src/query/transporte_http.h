@@ -1,0 +1,85 @@
+// One HTTP exchange over libcurl: the single HTTP client of the system, used
+// by the query client, the form poster and the login.
+//
+// Every request is made by a fresh client configured from AjustesPeticion and
+// hands back the complete response body whatever the HTTP status (an error
+// page is a body like any other). Nothing is thrown for network failures:
+// they come back as transporteOk == false with a Spanish description.
+//
+// How the settings map onto libcurl:
+//   - tiempoEsperaMs, "the time-out of each socket operation", bounds the
+//     connection (CURLOPT_CONNECTTIMEOUT_MS) and any stall of the transfer:
+//     when less than one byte per second moves for that many seconds the
+//     transfer is abandoned (CURLOPT_LOW_SPEED_LIMIT / _TIME). A slow but
+//     steady reply is never cut.
+//   - keep-alive is a request header, as the service expects from an
+//     HTTP/1.0 client: "Connection: keep-alive" plus "Keep-Alive: <s>" when a
+//     keep-alive time-out is given, "Connection: close" otherwise. The
+//     connection itself is never reused (each request has its own client).
+//   - An empty proxyHost means a direct connection: environment proxies
+//     (http_proxy, HTTPS_PROXY...) are never obeyed. A proxy user is sent
+//     with Basic authentication.
+//   - TLS peers and host names are always verified against the system's
+//     certificate store plus the certificates of the deployment setting
+//     ca_file (Ajustes().ca_file), when set.
+//   - Only http and https are spoken; redirects are not followed.
+//
+// Thread-safe: libcurl is initialised once per process, and each call uses
+// its own handle.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace varn {
+
+struct AjustesPeticion {
+    std::string metodo = "POST";  // "POST", "GET" or any other verb
+    std::string url;              // a URL without scheme is plain HTTP
+    std::string tipoContenido;    // Content-Type; empty sends none
+    std::string agenteUsuario;    // User-Agent; empty sends none
+    bool http10 = true;           // HTTP/1.0 (else HTTP/1.1)
+    bool keepAlive = true;
+    long keepAliveSegundos = 0;   // 0: no Keep-Alive time-out header
+    long tiempoEsperaMs = 90000;  // per socket operation, see above
+    std::string proxyHost;        // empty: direct connection
+    std::string proxyPuerto;      // empty: 8080
+    std::string proxyUsuario, proxyClave;
+    std::string cuerpo;           // request body (sent with POST and other verbs but GET)
+    // When set, the response body is handed over in pieces as it arrives
+    // instead of being kept in ResultadoPeticion::cuerpo; returning false
+    // abandons the transfer.
+    std::function<bool(std::string_view)> receptor;
+};
+
+struct ResultadoPeticion {
+    bool transporteOk = false;  // the exchange completed (whatever its status)
+    long estadoHttp = 0;        // 0 when no response arrived
+    std::string cuerpo;         // the complete body (empty with a receptor)
+    std::string error;          // Spanish description when !transporteOk
+};
+
+// The well-known user agent the services expect from this system.
+inline constexpr std::string_view kAgenteUsuario =
+    "Mozilla/5.0 (Windows NT 5.1) AppleWebKit/537.36 (KHTML, like Gecko) "
+    "Chrome/34.0.1847.137 Safari/537.36";
+inline constexpr std::string_view kTipoFormulario = "application/x-www-form-urlencoded";
+
+class TransporteHttp {
+public:
+    explicit TransporteHttp(AjustesPeticion ajustes) : ajustes_(std::move(ajustes)) {}
+
+    // Sends the request once and waits for the whole reply. Never throws for
+    // network, TLS or proxy failures (see ResultadoPeticion); the body that
+    // arrived before a failure is kept.
+    ResultadoPeticion Ejecutar() const;
+
+    const AjustesPeticion& ajustes() const { return ajustes_; }
+
+private:
+    AjustesPeticion ajustes_;
+};
+
+}  // namespace varn

@@ -1,0 +1,101 @@
+// Client of the remote SQL query service.
+//
+// The service takes an SQL text in a form post ("xo=query&sql=<encoded>",
+// "&psp=<token>" when the connection has a token) and answers with lines
+// between "+inicio_query" and "+fin_query": a status line ("+error" and the
+// message lines, or anything else and the result lines: R, F, F types,
+// F names, R x F percent-encoded values).
+//
+//   auto con = CrearConexionSeries();
+//   if (auto r = con->Consultar("SELECT nid FROM centrales")) { ... }
+//   else std::cerr << con->ultimoError;
+//
+// A connection keeps no network connection between requests; it is used by
+// one thread at a time. Retries print "reintentando: N" on standard output.
+// The token (psp) is never part of any message.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "query/dataset_generico.h"
+#include "support/errores.h"
+
+namespace varn {
+
+class ConsultaSQLException : public Excepcion {
+public:
+    using Excepcion::Excepcion;
+};
+
+class TResultadoQuery;
+
+class TDBrosxCon {
+public:
+    TDBrosxCon(std::string host_, std::string puerto_, std::string script_, std::string psp_);
+
+    // base + ":" + puerto + script, the base being host when it contains
+    // "http", else "http://" + host. An empty puerto becomes (and stays)
+    // "443" when host begins with "https:", else "80".
+    std::string Url();
+
+    // Posts "xo=" + servicio ["&" + parametros] ["&psp=" + psp] and returns
+    // the result lines of the reply (between the status line and the end
+    // marker). An attempt whose reply has no start marker followed by a line
+    // is retried up to reintentos times, each retry announced on standard
+    // output. Throws ConsultaSQLException:
+    //   "TResultadoQuery.ros: error, no se recibió +inicio_<servicio>"
+    //   "TResultadoQuery.ros: " + message lines each followed by CR LF
+    std::vector<std::string> ros(std::string_view servicio, std::string_view parametros,
+                                 int reintentos);
+
+    // Runs the SQL text and returns the filled result, or nullptr with the
+    // failure's message in ultimoError. Never throws.
+    std::unique_ptr<TResultadoQuery> Consultar(std::string_view sql, int reintentos = 0);
+
+    // Field 0 of row 0 of Consultar(sql), as decoded (not trimmed); the empty
+    // text when the query fails or returns no row.
+    std::string ConsultarValor(std::string_view sql, int reintentos = 0);
+
+    std::string host, puerto, script, psp;
+    std::string proxy_host, proxy_puerto, proxy_user, proxy_pass;
+    std::string ultimoError;            // message of the last failed Consultar
+    std::string ultimoErrorTransporte;  // network detail of the last failed attempt
+                                        // (unreachable host or proxy, TLS), else ""
+};
+
+// A dataset filled by one query.
+class TResultadoQuery : public TDataSetGenerico {
+public:
+    TResultadoQuery() = default;
+    // Runs Cargar(conexion, "query", sql, reintentos); throws on any failure.
+    TResultadoQuery(TDBrosxCon& conexion, std::string_view sql, int reintentos);
+
+    // Posts "sql=" + UrlEncode(sql) through conexion.ros and fills the
+    // dataset. R and F are checked against the lines received before anything
+    // is set up: ErrorConversion when one is not a decimal integer,
+    // ErrorIndiceLista when one is negative or the reply is too short for
+    // them. Call once, on a dataset not set up yet.
+    void Cargar(TDBrosxCon& conexion, std::string_view servicio, std::string_view sql,
+                int reintentos);
+};
+
+// The standard connection: host from the deployment setting query_host
+// (Excepcion naming the setting when unset), puerto from query_port,
+// script "/scripts/rosx.php", no token, no proxy.
+std::unique_ptr<TDBrosxCon> CrearConexionSeries();
+// The same with psp from the deployment setting psp.
+std::unique_ptr<TDBrosxCon> CrearConexionSeriesConToken();
+
+// Percent-encodes every byte but A-Z a-z 0-9 . _ - (space too: "%20"),
+// with upper-case hex digits. "SELECT NOW();" -> "SELECT%20NOW%28%29%3B".
+std::string UrlEncode(std::string_view texto);
+
+// Decodes "%hh" (either case; up to two characters are taken after "%");
+// every other character, "+" included, is copied. When the characters after
+// a "%" are not hexadecimal the whole result is "". "a%20b" -> "a b".
+std::string UrlDecode(std::string_view texto);
+
+}  // namespace varn
