@@ -44,8 +44,7 @@ void EscribirArchivoDiario(const std::filesystem::path& ruta, int32_t nid, int32
         f.close();
         if (!f) {
             std::filesystem::remove(temporal, ec);
-            throw ErrorEntradaSalida("No fue posible escribir el archivo diario: " +
-                                     ruta.string());
+            throw ErrorEntradaSalida("No fue posible escribir el archivo diario: " + ruta.string());
         }
     }
     std::filesystem::rename(temporal, ruta, ec);

@@ -68,8 +68,7 @@ inline constexpr bool kRegistroEsImagenDeMemoria =
 
 // Little-endian field readers and writers over raw bytes (any alignment).
 inline uint32_t LeerU32(const unsigned char* p) {
-    return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) |
-           (uint32_t{p[3]} << 24);
+    return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
 }
 inline int32_t LeerI32(const unsigned char* p) { return static_cast<int32_t>(LeerU32(p)); }
 inline double LeerF64(const unsigned char* p) {

@@ -1,0 +1,45 @@
+// Test helper of the store: a temporary home with the fixed folders, the
+// process settings pointed at it for the life of the object. Used only by
+// the store's tests (header-only, not part of the library's interface).
+#pragma once
+
+#include <cstdlib>
+#include <span>
+
+#include "comun/carpeta_temporal.h"
+#include "scada_store/carpetas.h"
+#include "scada_store/escritor_diario.h"
+#include "scada_store/ventana_diaria.h"
+#include "support/ajustes_despliegue.h"
+
+namespace varn::prueba {
+
+class AlmacenPrueba {
+  public:
+    AlmacenPrueba() : carpeta_("almacen") {
+        ::setenv("VARN_HOME", carpeta_.ruta().c_str(), 1);
+        RecargarAjustes();
+        IniciarCarpetasFijas();
+    }
+    ~AlmacenPrueba() {
+        ::unsetenv("VARN_HOME");
+        RecargarAjustes();
+    }
+    AlmacenPrueba(const AlmacenPrueba&) = delete;
+    AlmacenPrueba& operator=(const AlmacenPrueba&) = delete;
+
+    const std::filesystem::path& home() const { return carpeta_.ruta(); }
+
+    // Writes the daily file of (nid, kDia) where the store looks for it.
+    std::filesystem::path Dia(int32_t nid, int32_t kDia, std::span<const TRecMedida> muestras,
+                              double dtUltimaActualizacion = 1.0) const {
+        const auto ruta = NombreArchivoDiario(nid, kDia, true);
+        EscribirArchivoDiario(ruta, nid, kDia, dtUltimaActualizacion, -1.0, muestras);
+        return ruta;
+    }
+
+  private:
+    CarpetaTemporal carpeta_;
+};
+
+}  // namespace varn::prueba

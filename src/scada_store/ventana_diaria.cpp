@@ -1,0 +1,221 @@
+#include "scada_store/ventana_diaria.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <system_error>
+
+#include "scada_store/carpetas.h"
+#include "support/errores.h"
+#include "support/fechas.h"
+
+namespace varn {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace diario;
+
+static_assert(sizeof(TRecMedida) == kTamRegistro, "TRecMedida must be one 24-byte record");
+static_assert(offsetof(TRecMedida, dt) == kPosRegDt &&
+                  offsetof(TRecMedida, valor) == kPosRegValor &&
+                  offsetof(TRecMedida, calidad) == kPosRegCalidad,
+              "TRecMedida fields must sit at the record's offsets");
+
+struct Cabecera {
+    int32_t menosVersion, nid, kDia, n;
+    double dtUltimaActualizacion, dtAuxiliar;
+};
+
+Cabecera DecodificarCabecera(const unsigned char* p) {
+    return Cabecera{LeerI32(p + kPosMenosVersion),
+                    LeerI32(p + kPosNidMedida),
+                    LeerI32(p + kPosKDia),
+                    LeerI32(p + kPosCantidad),
+                    LeerF64(p + kPosDtUltimaActualizacion),
+                    LeerF64(p + kPosDtAuxiliar)};
+}
+
+[[noreturn]] void ErrorVersion() {
+    throw Excepcion("TVentanaDiara.CreateFromStream menos_version>= 0");
+}
+
+[[noreturn]] void ErrorCabeceraCorta(const std::string& nombre, unsigned long long tam) {
+    throw ErrorEntradaSalida("Archivo diario dañado: " + nombre + " tiene " + std::to_string(tam) +
+                             " bytes, menos que los " + std::to_string(kTamCabecera) +
+                             " de su cabecera");
+}
+
+[[noreturn]] void ErrorMuestrasCortas(const std::string& nombre, int32_t n,
+                                      unsigned long long caben) {
+    throw ErrorEntradaSalida("Archivo diario dañado: " + nombre + " anuncia " + std::to_string(n) +
+                             " muestras pero solo contiene " + std::to_string(caben));
+}
+
+// Turns `cuantos` records of raw bytes into samples (only needed when the
+// memory image of TRecMedida differs from the file's record).
+void DecodificarMuestras(const unsigned char* p, std::size_t cuantos, TRecMedida* destino) {
+    for (std::size_t k = 0; k < cuantos; ++k, p += kTamRegistro) {
+        destino[k] = TRecMedida{LeerF64(p + kPosRegDt), LeerF64(p + kPosRegValor),
+                                LeerI32(p + kPosRegCalidad)};
+    }
+}
+
+std::unique_ptr<TVentanaDiaria> VentanaDeCabecera(const Cabecera& c) {
+    auto v = std::make_unique<TVentanaDiaria>();
+    v->nid_Medida = c.nid;
+    v->kDia = c.kDia;
+    v->dtUltimaActualizacion = c.dtUltimaActualizacion;
+    v->dtAuxiliar = c.dtAuxiliar;
+    return v;
+}
+
+// Reads up to `bytes` bytes of the stream into destino; returns how many came.
+std::size_t LeerFlujo(std::istream& flujo, char* destino, std::size_t bytes) {
+    flujo.read(destino, static_cast<std::streamsize>(bytes));
+    return static_cast<std::size_t>(flujo.gcount());
+}
+
+// Closes a FILE* on every path out of LeerArchivo.
+struct CerrarArchivo {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+}  // namespace
+
+std::unique_ptr<TVentanaDiaria> TVentanaDiaria::Create(int32_t nid_Medida, int32_t kDia,
+                                                       TDAOfRecMedida muestras,
+                                                       double dtUltimaActualizacion,
+                                                       double dtAuxiliar) {
+    auto v = std::make_unique<TVentanaDiaria>();
+    v->nid_Medida = nid_Medida;
+    v->kDia = kDia;
+    v->dtUltimaActualizacion = dtUltimaActualizacion;
+    v->dtAuxiliar = dtAuxiliar;
+    v->muestras = std::move(muestras);
+    return v;
+}
+
+std::unique_ptr<TVentanaDiaria> TVentanaDiaria::CreateFromStream(std::istream& flujo,
+                                                                 const std::string& nombre) {
+    unsigned char cab[kTamCabecera];
+    const std::size_t leidos = LeerFlujo(flujo, reinterpret_cast<char*>(cab), kTamCabecera);
+    if (leidos >= 4 && LeerI32(cab + kPosMenosVersion) >= 0) ErrorVersion();
+    if (leidos < kTamCabecera) ErrorCabeceraCorta(nombre, leidos);
+    const Cabecera c = DecodificarCabecera(cab);
+    auto v = VentanaDeCabecera(c);
+    if (c.n <= 0) return v;
+    const auto n = static_cast<std::size_t>(c.n);
+
+    // When the stream can tell its length, refuse a count it cannot hold
+    // before allocating anything for it.
+    flujo.clear();
+    const std::istream::pos_type aqui = flujo.tellg();
+    if (aqui != std::istream::pos_type(-1)) {
+        flujo.seekg(0, std::ios::end);
+        const std::istream::pos_type fin = flujo.tellg();
+        flujo.seekg(aqui);
+        if (fin != std::istream::pos_type(-1) && fin >= aqui) {
+            const auto restantes = static_cast<unsigned long long>(fin - aqui);
+            if (restantes / kTamRegistro < n)
+                ErrorMuestrasCortas(nombre, c.n, restantes / kTamRegistro);
+        }
+        flujo.clear();
+    }
+
+    // Read in bounded chunks so that an unseekable stream that ends early
+    // costs no more memory than what actually arrived.
+    constexpr std::size_t kTrozo = 1 << 16;  // records per read
+    std::vector<unsigned char> crudo;
+    std::size_t hechos = 0;
+    while (hechos < n) {
+        const std::size_t cuantos = std::min(kTrozo, n - hechos);
+        v->muestras.resize(hechos + cuantos);
+        std::size_t llegaron;
+        if constexpr (kRegistroEsImagenDeMemoria) {
+            llegaron = LeerFlujo(flujo, reinterpret_cast<char*>(v->muestras.data() + hechos),
+                                 cuantos * kTamRegistro);
+        } else {
+            crudo.resize(cuantos * kTamRegistro);
+            llegaron = LeerFlujo(flujo, reinterpret_cast<char*>(crudo.data()), crudo.size());
+            DecodificarMuestras(crudo.data(), llegaron / kTamRegistro, v->muestras.data() + hechos);
+        }
+        if (llegaron < cuantos * kTamRegistro) {
+            ErrorMuestrasCortas(nombre, c.n, hechos + llegaron / kTamRegistro);
+        }
+        hechos += cuantos;
+    }
+    return v;
+}
+
+std::unique_ptr<TVentanaDiaria> TVentanaDiaria::LeerArchivo(const fs::path& ruta) {
+    const std::string nombre = ruta.string();
+    std::error_code ec;
+    const auto tam = static_cast<unsigned long long>(fs::file_size(ruta, ec));
+    std::unique_ptr<std::FILE, CerrarArchivo> f(ec ? nullptr : std::fopen(nombre.c_str(), "rb"));
+    if (!f) throw ErrorEntradaSalida("No fue posible abrir el archivo diario: " + nombre);
+    // Unbuffered: the header and the sample block are each one read call,
+    // the samples going straight into the window's vector.
+    std::setvbuf(f.get(), nullptr, _IONBF, 0);
+
+    unsigned char cab[kTamCabecera];
+    const std::size_t leidos = std::fread(cab, 1, kTamCabecera, f.get());
+    if (leidos >= 4 && LeerI32(cab + kPosMenosVersion) >= 0) ErrorVersion();
+    if (leidos < kTamCabecera) ErrorCabeceraCorta(nombre, leidos);
+    const Cabecera c = DecodificarCabecera(cab);
+    auto v = VentanaDeCabecera(c);
+    if (c.n <= 0) return v;
+    const auto n = static_cast<std::size_t>(c.n);
+    const unsigned long long caben = tam >= kTamCabecera ? (tam - kTamCabecera) / kTamRegistro : 0;
+    if (caben < n) ErrorMuestrasCortas(nombre, c.n, caben);
+
+    v->muestras.resize(n);
+    if constexpr (kRegistroEsImagenDeMemoria) {
+        const std::size_t llegaron = std::fread(v->muestras.data(), 1, n * kTamRegistro, f.get());
+        if (llegaron < n * kTamRegistro) ErrorMuestrasCortas(nombre, c.n, llegaron / kTamRegistro);
+    } else {
+        std::vector<unsigned char> crudo(n * kTamRegistro);
+        const std::size_t llegaron = std::fread(crudo.data(), 1, crudo.size(), f.get());
+        if (llegaron < crudo.size()) ErrorMuestrasCortas(nombre, c.n, llegaron / kTamRegistro);
+        DecodificarMuestras(crudo.data(), n, v->muestras.data());
+    }
+    return v;
+}
+
+std::unique_ptr<TVentanaDiaria> TVentanaDiaria::CreateFromFile(int32_t nid_Medida, int32_t kDia) {
+    const fs::path ruta = NombreArchivoDiario(nid_Medida, kDia, true);
+    std::error_code ec;
+    if (!fs::exists(ruta, ec)) return Create(nid_Medida, kDia, {}, -1.0, -1.0);
+    return LeerArchivo(ruta);
+}
+
+fs::path NombreArchivoDiario(int32_t nid_Medida, int32_t kDia, bool crearCarpetas) {
+    const std::string nid = std::to_string(nid_Medida);
+    const fs::path anio = CarpetaDatosScada() / std::to_string(DescomponerFechaHora(kDia).anio);
+    const fs::path medida = anio / nid;
+    if (crearCarpetas) {
+        AsegurarCarpeta(anio);
+        AsegurarCarpeta(medida);
+    }
+    return medida / ("m" + nid + "d" + std::to_string(kDia) + ".dat");
+}
+
+int BuscarIndice(int32_t& i, const TDAOfRecMedida& muestras, double t) {
+    const auto ultimo = static_cast<int32_t>(muestras.size()) - 1;
+    if (i < 0) {
+        i = 0;
+    } else if (i > ultimo) {
+        i = ultimo;
+    }
+    if (t >= muestras[i].dt) {
+        const double tt = t + kToleranciaBusqueda;
+        while (i < ultimo && tt >= muestras[i + 1].dt) ++i;
+        return i == ultimo ? 1 : 0;
+    }
+    --i;
+    while (i >= 0 && t < muestras[i].dt) --i;
+    if (i >= 0) return 0;
+    i = 0;
+    return -1;
+}
+
+}  // namespace varn

@@ -1,0 +1,76 @@
+// The daily window: the samples of one measure for one day, read from the
+// day's file in the local store (layout in formato_diario.h), the path of
+// that file, and the forward sample search that the cursor is built on.
+//
+// A window is built by one of its three constructors and then only read.
+// It owns its sample vector; the vector is allocated once, when the window
+// is made. Windows are independent values: nothing is shared between them.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <istream>
+#include <memory>
+#include <string>
+
+#include "scada_store/formato_diario.h"
+
+namespace varn {
+
+class TVentanaDiaria {
+  public:
+    int32_t nid_Medida = 0;
+    int32_t kDia = 0;                     // the header's day when read from a file
+    double dtUltimaActualizacion = -1.0;  // -1.0 for a window made empty
+    double dtAuxiliar = -1.0;             // kept, never consulted
+    TDAOfRecMedida muestras;              // increasing dt; empty when the day has no data
+
+    // A window in memory over the given samples (moved in, not copied).
+    static std::unique_ptr<TVentanaDiaria> Create(int32_t nid_Medida, int32_t kDia,
+                                                  TDAOfRecMedida muestras,
+                                                  double dtUltimaActualizacion, double dtAuxiliar);
+
+    // Reads one daily file from a stream positioned at its start. nid_Medida
+    // and kDia come from the file's header. nombre names the source in error
+    // messages. Throws:
+    //  - Excepcion "TVentanaDiara.CreateFromStream menos_version>= 0" when the
+    //    first integer is not negative;
+    //  - ErrorEntradaSalida naming the source when the stream ends inside the
+    //    header or before the announced samples (a count the source cannot
+    //    hold is refused before anything is allocated for it).
+    static std::unique_ptr<TVentanaDiaria> CreateFromStream(std::istream& flujo,
+                                                            const std::string& nombre = "flujo");
+
+    // The window of a day of the local store: the path is
+    // NombreArchivoDiario(nid_Medida, kDia, true), so the year and measure
+    // folders are created when missing. An absent file gives an empty window
+    // of that measure and day with both stamps -1.0. A present file is read
+    // with a single read of its samples straight into the sample vector;
+    // its errors are those of CreateFromStream (naming the file), plus
+    // ErrorEntradaSalida when it cannot be opened or read.
+    static std::unique_ptr<TVentanaDiaria> CreateFromFile(int32_t nid_Medida, int32_t kDia);
+
+    // Reads a daily file at an explicit path (the work of CreateFromFile once
+    // the path is known). The file must exist.
+    static std::unique_ptr<TVentanaDiaria> LeerArchivo(const std::filesystem::path& ruta);
+};
+
+// Path of a daily file: CarpetaDatosScada() / <year of kDia> / <nid_Medida> /
+// "m<nid_Medida>d<kDia>.dat". With crearCarpetas, the year folder and then
+// the measure folder are created when missing, one level each; a failure
+// throws ErrorEntradaSalida "Error al intentar crear la carpeta: " + path.
+//   NombreArchivoDiario(1234, 45000, false)  // .../datos_scada/2023/1234/m1234d45000.dat
+std::filesystem::path NombreArchivoDiario(int32_t nid_Medida, int32_t kDia, bool crearCarpetas);
+
+// Forward tolerance of BuscarIndice: 0.1 ms in days.
+inline constexpr double kToleranciaBusqueda = 1.1574073921494232e-9;
+
+// Finds the sample at or before t, starting from index i (left there by the
+// previous call) and moving i to it. REQUIRES: !muestras.empty().
+// Returns 1 when t is at or after the last sample (i = last); 0 when sample i
+// is at or before t and the next one lies later; -1 when t is before every
+// sample (i = 0). Walking forward, a sample stamped up to 0.1 ms after t
+// counts as being at t; walking backward compares exactly.
+int BuscarIndice(int32_t& i, const TDAOfRecMedida& muestras, double t);
+
+}  // namespace varn
