@@ -1,0 +1,276 @@
+#include "series/libro_opencalc.h"
+
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+#include "series/ods_formato.h"
+#include "series/xls_formato.h"
+#include "series/xlsx_formato.h"
+#include "support/errores.h"
+
+namespace varn {
+namespace {
+
+// Extension exactly as written, dot included ("" when there is none).
+std::string Extension(const std::string& archivo) {
+    return std::filesystem::path(archivo).extension().string();
+}
+
+// A fresh name beside `archivo` for the temporary copy written by Guardar.
+std::filesystem::path NombreTemporal(const std::filesystem::path& archivo) {
+    static std::atomic<unsigned> contador{0};
+    const auto marca = std::chrono::steady_clock::now().time_since_epoch().count();
+    std::string nombre = "." + archivo.filename().string() + ".tmp" + std::to_string(marca) + "_" +
+                         std::to_string(contador++) + archivo.extension().string();
+    return archivo.parent_path() / nombre;
+}
+
+}  // namespace
+
+TFormatoLibro FromatOfExt(const std::string& extension) {
+    if (extension == ".ods") return TFormatoLibro::Ods;
+    if (extension == ".xlsx") return TFormatoLibro::Xlsx;
+    if (extension == ".xls") return TFormatoLibro::Xls;
+    throw Excepcion("TLibroOpenCalc.FromatOfExt; No se reconoce la extensión: " + extension);
+}
+
+// ---------------------------------------------------------------- THojaLibro
+
+TCeldaLibro& THojaLibro::Celda(size_t fila, size_t columna) {
+    if (filas.size() <= fila) filas.resize(fila + 1);
+    auto& f = filas[fila];
+    if (f.size() <= columna) f.resize(columna + 1);
+    return f[columna];
+}
+
+uint32_t THojaLibro::AgregarTexto(std::string_view texto) {
+    textos.emplace_back(texto);
+    return static_cast<uint32_t>(textos.size() - 1);
+}
+
+uint32_t THojaLibro::IndiceFormato(const std::string& formato) {
+    for (size_t i = 0; i < formatos.size(); ++i) {
+        if (formatos[i] == formato) return static_cast<uint32_t>(i);
+    }
+    formatos.push_back(formato);
+    return static_cast<uint32_t>(formatos.size() - 1);
+}
+
+size_t THojaLibro::MaxColumnas() const {
+    size_t n = 0;
+    for (const auto& f : filas) n = std::max(n, f.size());
+    return n;
+}
+
+// ---------------------------------------------------------------- texts
+
+std::string TextoRealExacto(double x) {
+    if (std::isnan(x)) return "NaN";
+    if (std::isinf(x)) return x > 0 ? "INF" : "-INF";
+    char buf[64];
+    // The shortest scientific form tells the exponent; moderate exponents are
+    // shown in fixed notation, which to_chars also keeps shortest.
+    auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
+    const std::string_view sci(buf, static_cast<size_t>(r.ptr - buf));
+    const auto e = sci.find('e');
+    int exponente = 0;
+    std::from_chars(sci.data() + e + 1 + (sci[e + 1] == '+' ? 1 : 0), sci.data() + sci.size(),
+                    exponente);
+    if (exponente >= -5 && exponente < 16) {
+        r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed);
+        return std::string(buf, r.ptr);
+    }
+    return std::string(sci);
+}
+
+std::string Utf8Saneado(std::string_view t) {
+    std::string r;
+    r.reserve(t.size());
+    size_t i = 0;
+    while (i < t.size()) {
+        const auto c = static_cast<unsigned char>(t[i]);
+        size_t n = 0;
+        if (c < 0x80) {
+            n = 1;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            n = 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            n = 3;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            n = 4;
+        }
+        bool valida = n > 0 && i + n <= t.size();
+        for (size_t k = 1; valida && k < n; ++k) {
+            valida = (static_cast<unsigned char>(t[i + k]) & 0xC0) == 0x80;
+        }
+        if (valida && n >= 3) {
+            // No overlong forms, surrogates or code points past U+10FFFF.
+            const auto c1 = static_cast<unsigned char>(t[i + 1]);
+            if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 >= 0xA0) || (c == 0xF0 && c1 < 0x90) ||
+                (c == 0xF4 && c1 >= 0x90)) {
+                valida = false;
+            }
+        }
+        if (valida) {
+            r.append(t.substr(i, n));
+            i += n;
+        } else {
+            r.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            r.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+            ++i;
+        }
+    }
+    return r;
+}
+
+// ---------------------------------------------------------------- book
+
+TLibroOpenCalc::TLibroOpenCalc(bool escribir, std::string archivo)
+    : archivo_(std::move(archivo)), escribir_(escribir), formato_(FromatOfExt(Extension(archivo_))) {
+    if (escribir_) {
+        hoja_.nombre = "x";
+        return;
+    }
+    switch (formato_) {
+        case TFormatoLibro::Ods: hoja_ = LeerOds(archivo_); break;
+        case TFormatoLibro::Xlsx: hoja_ = LeerXlsx(archivo_); break;
+        case TFormatoLibro::Xls: hoja_ = LeerXls(archivo_); break;
+    }
+}
+
+void TLibroOpenCalc::Guardar() {
+    if (!escribir_) throw Excepcion("El libro \"" + archivo_ + "\" se abrió para lectura");
+    const std::filesystem::path destino(archivo_);
+    const std::filesystem::path temporal = NombreTemporal(destino);
+    try {
+        switch (formato_) {
+            case TFormatoLibro::Ods: EscribirOds(hoja_, temporal.string()); break;
+            case TFormatoLibro::Xlsx: EscribirXlsx(hoja_, temporal.string()); break;
+            case TFormatoLibro::Xls: EscribirXls(hoja_, temporal.string()); break;
+        }
+        std::error_code ec;
+        std::filesystem::rename(temporal, destino, ec);
+        if (ec) {
+            throw Excepcion("No se puede escribir el libro \"" + archivo_ + "\": " + ec.message());
+        }
+    } catch (...) {
+        std::error_code ignorado;
+        std::filesystem::remove(temporal, ignorado);
+        throw;
+    }
+}
+
+TCeldaLibro& TLibroOpenCalc::CeldaEscritura() {
+    if (fila < 0 || columna < 0) throw Excepcion("Cursor del libro fuera de la hoja");
+    return hoja_.Celda(static_cast<size_t>(fila), static_cast<size_t>(columna++));
+}
+
+void TLibroOpenCalc::EscribirTexto(std::string_view texto) {
+    const uint32_t i = hoja_.AgregarTexto(texto);
+    auto& c = CeldaEscritura();
+    c.tipo = TTipoCelda::Texto;
+    c.indice = i;
+}
+
+void TLibroOpenCalc::EscribirReal(double x) {
+    if (!std::isfinite(x)) {  // no format stores these as numbers
+        EscribirTexto(TextoRealExacto(x));
+        return;
+    }
+    auto& c = CeldaEscritura();
+    c.tipo = TTipoCelda::Numero;
+    c.valor = x;
+}
+
+void TLibroOpenCalc::EscribirEntero(int32_t i) {
+    auto& c = CeldaEscritura();
+    c.tipo = TTipoCelda::Entero;
+    c.valor = i;
+}
+
+void TLibroOpenCalc::EscribirFechaHora(double t, const std::string& formato) {
+    const uint32_t f = hoja_.IndiceFormato(formato);
+    auto& c = CeldaEscritura();
+    c.tipo = TTipoCelda::FechaHora;
+    c.valor = t;
+    c.indice = f;
+}
+
+void TLibroOpenCalc::NuevaFila() {
+    ++fila;
+    columna = 0;
+}
+
+void TLibroOpenCalc::EscribirTextoYSaltar(std::string_view texto) {
+    EscribirTexto(texto);
+    NuevaFila();
+}
+
+void TLibroOpenCalc::EscribirEnteroYSaltar(int32_t i) {
+    EscribirEntero(i);
+    NuevaFila();
+}
+
+void TLibroOpenCalc::AnexarCelda(std::string& destino) {
+    const int32_t c = columna++;
+    if (fila < 0 || c < 0 || static_cast<size_t>(fila) >= hoja_.filas.size()) return;
+    const auto& f = hoja_.filas[static_cast<size_t>(fila)];
+    if (static_cast<size_t>(c) >= f.size()) return;
+    const TCeldaLibro& celda = f[static_cast<size_t>(c)];
+    switch (celda.tipo) {
+        case TTipoCelda::Vacia: return;
+        case TTipoCelda::Texto: destino += hoja_.textos[celda.indice]; return;
+        case TTipoCelda::Numero:
+        case TTipoCelda::Entero: {
+            const size_t inicio = destino.size();
+            destino += TextoRealExacto(celda.valor);
+            if (separadorDecimal_ != '.') {
+                for (size_t k = inicio; k < destino.size(); ++k) {
+                    if (destino[k] == '.') destino[k] = separadorDecimal_;
+                }
+            }
+            return;
+        }
+        case TTipoCelda::FechaHora: {
+            char buf[64];
+            const auto r = std::to_chars(buf, buf + sizeof buf, celda.valor,
+                                         std::chars_format::general, 15);
+            for (char* p = buf; p != r.ptr; ++p) {
+                if (*p == '.') *p = separadorDecimal_;
+            }
+            destino.append(buf, r.ptr);
+            return;
+        }
+    }
+}
+
+std::string TLibroOpenCalc::LeerCelda() {
+    std::string r;
+    AnexarCelda(r);
+    return r;
+}
+
+void TLibroOpenCalc::SaltarFila() {
+    ++fila;
+    columna = 0;
+}
+
+void TLibroOpenCalc::LeerRenglon(std::string& linea, int maxVacias) {
+    linea.clear();
+    int vacias = 0;
+    std::string celda;
+    while (vacias < maxVacias) {
+        celda.clear();
+        AnexarCelda(celda);
+        vacias = celda.empty() ? vacias + 1 : 0;
+        if (!linea.empty()) linea.push_back('\t');
+        linea += celda;
+    }
+    SaltarFila();
+}
+
+}  // namespace varn

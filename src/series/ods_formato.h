@@ -1,0 +1,44 @@
+// OpenDocument spreadsheet (.ods) files of one worksheet.
+//
+// Writing: a ZIP whose first entry is "mimetype", stored uncompressed, then
+// content.xml, styles.xml, meta.xml and META-INF/manifest.xml. content.xml is
+// streamed as text: numbers keep full precision (shortest round-trip text in
+// office:value), integers carry a no-decimals number style, date-times an
+// office:date-value and a date style built from their format string, texts
+// their paragraphs (runs of blanks, tabs and line ends encoded as ODF asks).
+//
+// Reading: the first table of content.xml, with float, percentage, currency,
+// date, time, boolean and string cells, repeated rows and columns, covered
+// cells and the text:s / text:tab / text:line-break marks inside paragraphs.
+// Runs of empty rows and cells are only materialised when something follows
+// them, so the usual million trailing empty rows cost nothing.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "series/libro_opencalc.h"
+
+namespace varn {
+
+// Writes `hoja` to `archivo`, which must not exist. Throws Excepcion.
+void EscribirOds(const THojaLibro& hoja, const std::string& archivo);
+
+// Reads the first worksheet of `archivo`. Throws Excepcion when the file is
+// not a readable spreadsheet.
+THojaLibro LeerOds(const std::string& archivo);
+
+// ODF date-time text of a date-time: "2023-01-01T05:00:00", with ".mmm"
+// when the milliseconds are not zero.
+std::string FechaHoraAIsoOdf(double t);
+
+// Reads "yyyy-mm-dd" with an optional "Thh:mm:ss[.fff]" (a time-zone suffix
+// is ignored); false when the text is not of that form.
+bool IsoOdfAFechaHora(std::string_view texto, double& t);
+
+// The elements of an ODF number:date-style for a format string such as
+// "yyyy-mm-dd hh": y, m, d, h, n (minutes), s runs and "m" right after an
+// hour or right before a second run as minutes; anything else is literal text.
+std::string ElementosEstiloFecha(const std::string& formato);
+
+}  // namespace varn

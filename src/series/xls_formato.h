@@ -1,0 +1,34 @@
+// Excel 97-2003 workbooks (.xls, BIFF8) of one worksheet.
+//
+// Writing is our own small BIFF8 writer inside a compound file (xls_cfb.h).
+// The "Workbook" stream holds:
+//   globals: BOF, CODEPAGE (1200), WINDOW1, FONT x5, FORMAT (one per
+//            date-time format, ids from 164), XF x15 style + cell XFs
+//            (15 general, 16 integer "0", 17.. one per date format), STYLE,
+//            BOUNDSHEET "x", SST (+ CONTINUE), EOF
+//   sheet:   BOF, DIMENSIONS, WINDOW2, NUMBER / LABELSST cells, EOF
+// Numbers are NUMBER records (full doubles); date-times are NUMBER records
+// whose XF carries the custom date format; texts go to the SST, as 8-bit
+// characters when every character is Latin-1 and as UTF-16 otherwise, split
+// over CONTINUE records as BIFF8 asks. A sheet holds at most 65536 rows and
+// 256 columns, a text 32767 characters.
+//
+// Reading goes through FreeXL, which tells date and date-time cells from
+// their number format (to the second).
+#pragma once
+
+#include <string>
+
+#include "series/libro_opencalc.h"
+
+namespace varn {
+
+// Writes `hoja` to `archivo`, which must not exist. Throws Excepcion when the
+// sheet exceeds the format's limits or the file cannot be written.
+void EscribirXls(const THojaLibro& hoja, const std::string& archivo);
+
+// Reads the first worksheet of `archivo`. Throws Excepcion when the file is
+// not a readable .xls workbook.
+THojaLibro LeerXls(const std::string& archivo);
+
+}  // namespace varn

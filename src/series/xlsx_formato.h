@@ -1,0 +1,43 @@
+// Office Open XML workbooks (.xlsx) of one worksheet.
+//
+// Written by our own streamed writer (libzip + XML text): numbers keep the
+// shortest text that reads back to the same double (the bundled
+// libxlsxwriter prints 16 significant digits and so loses the last bit of
+// many doubles). Texts go to the shared-strings part, integers use the
+// built-in "0" format and date-times a custom number format made from their
+// format string.
+//
+// Read by our own reader (libzip + pugixml): the first sheet of
+// xl/workbook.xml found through its relationship, shared and inline strings,
+// and number cells whose number format is a date or time format (built-in
+// ids or a custom code holding y, m, d, h or s outside quotes and brackets)
+// read as date-times.
+#pragma once
+
+#include <string>
+
+#include "series/libro_opencalc.h"
+
+namespace varn {
+
+// Longest text a cell of .xlsx or .xls may hold.
+inline constexpr size_t kMaxCaracteresCeldaExcel = 32767;
+
+// Writes `hoja` to `archivo`, which must not exist. Throws Excepcion.
+void EscribirXlsx(const THojaLibro& hoja, const std::string& archivo);
+
+// Reads the first worksheet of `archivo`. Throws Excepcion when the file is
+// not a readable workbook.
+THojaLibro LeerXlsx(const std::string& archivo);
+
+// Excel number-format code for one of our date-time formats: "n" runs
+// (minutes) become "m"; everything else is kept ("yyyy-mm-dd hh" stays).
+std::string FormatoFechaExcel(const std::string& formato);
+
+// True when an Excel number-format code shows a date or a time.
+bool EsFormatoFechaExcel(std::string_view codigo);
+
+// Characters of a UTF-8 text as Excel counts them (UTF-16 code units).
+size_t UnidadesUtf16(std::string_view utf8);
+
+}  // namespace varn
