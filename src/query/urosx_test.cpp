@@ -1,0 +1,339 @@
+#include "query/urosx.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "comun/carpeta_temporal.h"
+#include "comun/proxy_prueba.h"
+#include "comun/servidor_loopback.h"
+#include "support/ajustes_despliegue.h"
+
+namespace varn {
+namespace {
+
+using prueba::ServidorLoopback;
+
+constexpr const char* kAgente =
+    "Mozilla/5.0 (Windows NT 5.1) AppleWebKit/537.36 (KHTML, like Gecko) "
+    "Chrome/34.0.1847.137 Safari/537.36";
+
+// A query service on loopback that answers every post with the reply set by
+// the test (and the HTTP status set by it).
+class ServicioQuery {
+public:
+    explicit ServicioQuery(ServidorLoopback& s) : s_(s) {
+        s_.servidor().Post("/scripts/rosx.php",
+                           [this](const httplib::Request&, httplib::Response& r) {
+                               std::lock_guard<std::mutex> l(m_);
+                               r.status = estado_;
+                               r.set_content(respuesta_, "text/plain");
+                           });
+        s_.Iniciar();
+    }
+    void Responder(std::string respuesta, int estado = 200) {
+        std::lock_guard<std::mutex> l(m_);
+        respuesta_ = std::move(respuesta);
+        estado_ = estado;
+    }
+    TDBrosxCon Conexion(const std::string& psp = "") const {
+        return TDBrosxCon("127.0.0.1", std::to_string(s_.puerto()), "/scripts/rosx.php", psp);
+    }
+
+private:
+    ServidorLoopback& s_;
+    std::mutex m_;
+    std::string respuesta_;
+    int estado_ = 200;
+};
+
+// The server records a request after it has answered it: wait (at most
+// limiteMs) until it has recorded n of them, and return how many it has.
+size_t Recibidas(const ServidorLoopback& s, size_t n, int limiteMs = 2000) {
+    for (int i = 0; i < limiteMs / 10 && s.CantidadPeticiones() < n; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return s.CantidadPeticiones();
+}
+
+// Sets (or, with nullptr, removes) an environment variable for one test and
+// reloads the deployment settings; both are restored at the end.
+class Entorno {
+public:
+    Entorno(const char* nombre, const char* valor) : nombre_(nombre) {
+        if (const char* v = getenv(nombre)) {
+            antes_ = v;
+            habia_ = true;
+        }
+        if (valor) {
+            setenv(nombre, valor, 1);
+        } else {
+            unsetenv(nombre);
+        }
+        RecargarAjustes();
+    }
+    ~Entorno() {
+        if (habia_) {
+            setenv(nombre_.c_str(), antes_.c_str(), 1);
+        } else {
+            unsetenv(nombre_.c_str());
+        }
+        RecargarAjustes();
+    }
+
+private:
+    std::string nombre_, antes_;
+    bool habia_ = false;
+};
+
+TEST(Urosx, ReplyLayouts) {
+    ServidorLoopback servidor;
+    ServicioQuery servicio(servidor);
+    struct Caso {
+        const char* nombre;
+        std::string respuesta;
+        std::string error;  // empty: success with the counts below
+        int32_t filas = 0, campos = 0;
+    } casos[] = {
+        {"noise before, surplus after the end marker",
+         "<html>aviso\n+inicio_query\nok\n1\n2\nint4\ntext\nnid_SCADA\nNombre\n5\nA%20b\n"
+         "+fin_query\n9\n",
+         "", 1, 2},
+        {"CR LF line ends", "+inicio_query\r\nok\r\n1\r\n1\r\nint4\r\nn\r\n5\r\n", "", 1, 1},
+        {"CR line ends", "+inicio_query\rok\r1\r1\rint4\rn\r5", "", 1, 1},
+        {"no end marker, surplus lines ignored", "+inicio_query\nok\n1\n1\nt\nn\n5\n6\n7\n", "",
+         1, 1},
+        {"status line is the end marker", "+inicio_query\n+fin_query\n3\n1\nt\nn\na\nb\nc\n", "",
+         0, 0},
+        {"zero rows, two fields", "+inicio_query\nok\n0\n2\nt1\nt2\na\nb\n+fin_query\n", "", 0,
+         2},
+        {"marker is the last line", "basura\n+inicio_query\n",
+         "TResultadoQuery.ros: error, no se recibió +inicio_query"},
+        {"empty body", "", "TResultadoQuery.ros: error, no se recibió +inicio_query"},
+        {"service error",
+         "+inicio_query\n+error\nERROR: syntax error\nLINE 1\n+fin_query\nfuera\n",
+         "TResultadoQuery.ros: ERROR: syntax error\r\nLINE 1\r\n"},
+        {"service error without message", "+inicio_query\n+error\n", "TResultadoQuery.ros: "},
+        {"R not an integer", "+inicio_query\nok\nuno\n1\n",
+         "\"uno\" no es un valor entero válido"},
+        {"F not an integer", "+inicio_query\nok\n1\n1x\n",
+         "\"1x\" no es un valor entero válido"},
+        {"too few values", "+inicio_query\nok\n2\n1\nt\nn\n5\n+fin_query\n7\n",
+         "Índice de lista fuera de límites (5)"},
+        {"only R", "+inicio_query\nok\n2\n", "Índice de lista fuera de límites (1)"},
+        {"two billion rows", "+inicio_query\nok\n2000000000\n1\nt\nn\n5\n",
+         "Índice de lista fuera de límites (5)"},
+        {"two billion rows without fields", "+inicio_query\nok\n2000000000\n0\n",
+         "Índice de lista fuera de límites (2)"},
+        {"huge row and field counts", "+inicio_query\nok\n2147483647\n2147483647\n",
+         "Índice de lista fuera de límites (2)"},
+        {"negative R", "+inicio_query\nok\n-1\n1\nt\nn\n",
+         "Índice de lista fuera de límites (-1)"},
+        {"negative F", "+inicio_query\nok\n1\n-3\n", "Índice de lista fuera de límites (-3)"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        servicio.Responder(c.respuesta);
+        TDBrosxCon con = servicio.Conexion();
+        con.ultimoError = "anterior";
+        const auto r = con.Consultar("SELECT 1");
+        if (c.error.empty()) {
+            ASSERT_NE(r, nullptr) << con.ultimoError;
+            EXPECT_EQ(r->nRegistros, c.filas);
+            EXPECT_EQ(r->nCampos, c.campos);
+            EXPECT_EQ(r->registros.Count(), c.filas);
+            EXPECT_EQ(con.ultimoError, "anterior");  // a success never clears it
+        } else {
+            EXPECT_EQ(r, nullptr);
+            EXPECT_EQ(con.ultimoError, c.error);
+        }
+    }
+}
+
+TEST(Urosx, FillsNamesTypesAndDecodedValues) {
+    ServidorLoopback servidor;
+    ServicioQuery servicio(servidor);
+    // An error page status does not matter: the body is read all the same.
+    servicio.Responder(
+        "+inicio_query\nok\n2\n3\nint4\nTEXT\nfloat8\nnid_SCADA\nNombre\nlat\n"
+        "7\nCentral%20A\n-32.5\n8\n%zz\n%20x%20\n+fin_query\n",
+        500);
+    TDBrosxCon con = servicio.Conexion();
+    const auto r = con.Consultar("SELECT 1");
+    ASSERT_NE(r, nullptr) << con.ultimoError;
+    EXPECT_EQ(r->campos[0].nombre, "nid_scada");
+    EXPECT_EQ(r->campos[1].nombre, "nombre");
+    EXPECT_EQ(r->campos[1].tipo, "TEXT");
+    EXPECT_EQ(r->Registro(0).ToString(), "7, Central A, -32.5, ");
+    EXPECT_EQ(r->Registro(1).ToString(), "8, ,  x , ");
+    EXPECT_EQ(r->GetAsString(1, "LAT"), "x");
+    int32_t suma = 0;
+    for (r->First(); !r->Eof(); r->Next()) suma += r->Fields[0].AsInteger(0);
+    EXPECT_EQ(suma, 15);
+
+    servicio.Responder("+inicio_query\nok\n1\n1\nt\nn\n%202023%20\n");
+    EXPECT_EQ(con.ConsultarValor("SELECT NOW();"), " 2023 ");
+    servicio.Responder("+inicio_query\nok\n0\n1\nt\nn\n");
+    EXPECT_EQ(con.ConsultarValor("SELECT NOW();"), "");
+    servicio.Responder("nada");
+    EXPECT_EQ(con.ConsultarValor("SELECT NOW();"), "");
+}
+
+TEST(Urosx, RequestAsReceived) {
+    ServidorLoopback servidor;
+    ServicioQuery servicio(servidor);
+    servicio.Responder("+inicio_query\n+fin_query\n");
+    TDBrosxCon sinToken = servicio.Conexion();
+    TDBrosxCon conToken = servicio.Conexion("t0k+en/=%");
+    ASSERT_NE(sinToken.Consultar("SELECT NOW();"), nullptr) << sinToken.ultimoError;
+    ASSERT_NE(conToken.Consultar("SELECT a, b"), nullptr) << conToken.ultimoError;
+
+    ASSERT_EQ(Recibidas(servidor, 2), 2u);
+    const auto p = servidor.Peticiones();
+    EXPECT_EQ(p[0].cuerpo, "xo=query&sql=SELECT%20NOW%28%29%3B");
+    EXPECT_EQ(p[1].cuerpo, "xo=query&sql=SELECT%20a%2C%20b&psp=t0k+en/=%");
+    for (const auto& q : p) {
+        EXPECT_EQ(q.metodo, "POST");
+        EXPECT_EQ(q.ruta, "/scripts/rosx.php");
+        EXPECT_EQ(q.version, "HTTP/1.0");
+        EXPECT_EQ(q.Cabecera("Content-Type"), "application/x-www-form-urlencoded");
+        EXPECT_EQ(q.Cabecera("User-Agent"), kAgente);
+        EXPECT_EQ(q.Cabecera("Connection"), "keep-alive");
+        EXPECT_EQ(q.Cabecera("Keep-Alive"), "10");
+        EXPECT_EQ(q.Cabecera("Authorization"), "");
+    }
+}
+
+TEST(Urosx, RetriesAnnounceThemselvesOnStandardOutput) {
+    ServidorLoopback servidor;
+    ServicioQuery servicio(servidor);
+    servicio.Responder("Service Unavailable", 503);
+    TDBrosxCon con = servicio.Conexion();
+
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(con.Consultar("SELECT 1", 2), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "reintentando: 1\nreintentando: 2\n");
+    EXPECT_EQ(Recibidas(servidor, 3), 3u);
+    EXPECT_EQ(con.ultimoError, "TResultadoQuery.ros: error, no se recibió +inicio_query");
+
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(con.Consultar("SELECT 1"), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(Recibidas(servidor, 4), 4u);
+
+    // ros itself raises the protocol's exception kind.
+    EXPECT_THROW(con.ros("query", "sql=1", 0), ConsultaSQLException);
+}
+
+TEST(Urosx, UnreachableServiceFailsWithTheMarkerMessage) {
+    TDBrosxCon con("127.0.0.1", std::to_string(prueba::PuertoLibre()), "/scripts/rosx.php", "");
+    EXPECT_EQ(con.Consultar("SELECT 1"), nullptr);
+    EXPECT_EQ(con.ultimoError, "TResultadoQuery.ros: error, no se recibió +inicio_query");
+    EXPECT_NE(con.ultimoErrorTransporte.find("No se puede conectar"), std::string::npos)
+        << con.ultimoErrorTransporte;
+}
+
+TEST(Urosx, UrlRule) {
+    struct Caso {
+        std::string host, puerto, url, puertoDespues;
+    } casos[] = {
+        {"consultas.example", "80", "http://consultas.example:80/scripts/rosx.php", "80"},
+        {"consultas.example", "", "http://consultas.example:80/scripts/rosx.php", "80"},
+        {"https://consultas.example", "", "https://consultas.example:443/scripts/rosx.php",
+         "443"},
+        {"http://consultas.example", "", "http://consultas.example:80/scripts/rosx.php", "80"},
+        {"https://consultas.example", "8443", "https://consultas.example:8443/scripts/rosx.php",
+         "8443"},
+        // The scheme test is a plain substring test.
+        {"myhttphost", "81", "myhttphost:81/scripts/rosx.php", "81"},
+    };
+    for (const Caso& c : casos) {
+        TDBrosxCon con(c.host, c.puerto, "/scripts/rosx.php", "");
+        EXPECT_EQ(con.Url(), c.url) << c.host;
+        EXPECT_EQ(con.puerto, c.puertoDespues) << c.host;
+    }
+}
+
+TEST(Urosx, HttpsIsVerifiedAgainstCaFile) {
+    prueba::CarpetaTemporal dir("tls");
+    const auto cert = prueba::CrearCertificadoAutofirmado(dir.ruta().string());
+    ServidorLoopback servidor(cert.certificado, cert.clave);
+    servidor.servidor().Post("/scripts/rosx.php", [](const httplib::Request&, httplib::Response& r) {
+        r.set_content("+inicio_query\nok\n1\n1\nt\nn\nseguro\n", "text/plain");
+    });
+    servidor.Iniciar();
+    TDBrosxCon con("https://127.0.0.1", std::to_string(servidor.puerto()), "/scripts/rosx.php",
+                   "");
+    {
+        Entorno sinCa("VARN_CA_FILE", nullptr);
+        EXPECT_EQ(con.Consultar("SELECT 1"), nullptr);
+        EXPECT_EQ(con.ultimoError, "TResultadoQuery.ros: error, no se recibió +inicio_query");
+        EXPECT_NE(con.ultimoErrorTransporte.find("verificar"), std::string::npos)
+            << con.ultimoErrorTransporte;
+    }
+    {
+        Entorno conCa("VARN_CA_FILE", cert.certificado.c_str());
+        EXPECT_EQ(con.ConsultarValor("SELECT 1"), "seguro") << con.ultimoErrorTransporte;
+    }
+    {
+        Entorno caAusente("VARN_CA_FILE", (dir / "no_existe.pem").string().c_str());
+        EXPECT_EQ(con.Consultar("SELECT 1"), nullptr);
+        EXPECT_NE(con.ultimoErrorTransporte.find("ca_file"), std::string::npos);
+    }
+    EXPECT_EQ(Recibidas(servidor, 1), 1u);
+}
+
+TEST(Urosx, ProxyWithUserAndPassword) {
+    prueba::ProxyPrueba proxy("usuario", "s3creta");
+    if (!proxy.Disponible()) GTEST_SKIP() << proxy.motivo();
+    ServidorLoopback servidor;
+    ServicioQuery servicio(servidor);
+    servicio.Responder("+inicio_query\nok\n1\n1\nt\nn\nvia%20proxy\n");
+    TDBrosxCon con = servicio.Conexion();
+    con.proxy_host = "127.0.0.1";
+    con.proxy_puerto = std::to_string(proxy.puerto());
+    con.proxy_user = "usuario";
+    con.proxy_pass = "s3creta";
+    EXPECT_EQ(con.ConsultarValor("SELECT 1"), "via proxy") << con.ultimoErrorTransporte;
+    ASSERT_EQ(Recibidas(servidor, 1), 1u);
+    EXPECT_NE(servidor.Peticiones()[0].Cabecera("Via"), "");  // it really went through
+
+    con.proxy_pass = "otra";
+    EXPECT_EQ(con.Consultar("SELECT 1"), nullptr);
+    EXPECT_EQ(con.ultimoError, "TResultadoQuery.ros: error, no se recibió +inicio_query");
+    EXPECT_EQ(Recibidas(servidor, 2, 300), 1u);  // refused by the proxy, never forwarded
+}
+
+TEST(Urosx, ConnectionsFromDeploymentSettings) {
+    prueba::CarpetaTemporal dir("ajustes");
+    prueba::EscribirArchivo(dir / "varn.ini", "");
+    Entorno config("VARN_CONFIG", (dir / "varn.ini").string().c_str());
+    Entorno puerto("VARN_QUERY_PORT", "8080");
+    Entorno psp("VARN_PSP", "ficha");
+    {
+        Entorno sinHost("VARN_QUERY_HOST", nullptr);
+        try {
+            CrearConexionSeries();
+            FAIL() << "no exception";
+        } catch (const Excepcion& e) {
+            EXPECT_NE(std::string(e.what()).find("VARN_QUERY_HOST"), std::string::npos);
+        }
+    }
+    Entorno host("VARN_QUERY_HOST", "consultas.example");
+    const auto a = CrearConexionSeries();
+    const auto b = CrearConexionSeriesConToken();
+    for (const auto* c : {a.get(), b.get()}) {
+        EXPECT_EQ(c->host, "consultas.example");
+        EXPECT_EQ(c->puerto, "8080");
+        EXPECT_EQ(c->script, "/scripts/rosx.php");
+        EXPECT_EQ(c->proxy_host, "");
+    }
+    EXPECT_EQ(a->psp, "");
+    EXPECT_EQ(b->psp, "ficha");
+}
+
+}  // namespace
+}  // namespace varn
