@@ -1,0 +1,17 @@
+// The batch mode of varn_batch: replays a series job from a parameters file.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "query/urosx.h"
+
+namespace varn {
+
+// argumentos are the command-line arguments after the program name:
+// parameters file, series file, and optionally the first and the last day as
+// date text. conexion is the standard (token-less) connection. Throws on any
+// failure; progress goes to standard output through EscribirLinea.
+void EjecutarLote(TDBrosxCon& conexion, const std::vector<std::string>& argumentos);
+
+}  // namespace varn

@@ -1,0 +1,63 @@
+#include "programa.h"
+
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "codigos.h"
+#include "lote.h"
+#include "query/urosx.h"
+
+namespace varn {
+namespace {
+
+constexpr const char* kUso =
+    "Uso:\n"
+    "  varn_batch bajarCodigosLineas PREFIJO\n"
+    "      Descarga las listas de puntos de demanda, líneas de alta tensión y centrales\n"
+    "      en PREFIJOdemandas.xlt, PREFIJOlineas.xlt y PREFIJOcentrales.xlt.\n"
+    "  varn_batch ARCHIVO_PARAMETROS ARCHIVO_SERIES [PRIMER_DIA [ULTIMO_DIA]]\n"
+    "      Repite el trabajo de series descrito en ARCHIVO_PARAMETROS (_params.txt) y\n"
+    "      escribe ARCHIVO_SERIES; los días se dan como aaaa-mm-dd.\n"
+    "\n"
+    "Ajustes (varn.ini junto al programa o en $VARN_CONFIG; cada clave se puede dar\n"
+    "en su variable de entorno):\n"
+    "  query_host   VARN_QUERY_HOST   servidor de consultas (puede empezar por http:// o https://)\n"
+    "  query_port   VARN_QUERY_PORT   puerto del servidor de consultas (80)\n"
+    "  psp          VARN_PSP          credencial de acceso para la lista de líneas\n"
+    "  archive_host VARN_ARCHIVE_HOST servidor de archivos diarios\n"
+    "  archive_code VARN_ARCHIVE_CODE código de acceso al servidor de archivos\n"
+    "  home         VARN_HOME         carpeta raíz de los datos locales\n"
+    "  ca_file      VARN_CA_FILE      certificados adicionales de confianza para TLS\n";
+
+}  // namespace
+
+int EjecutarPrograma(int argc, char** argv) {
+    const std::vector<std::string> argumentos(argv + (argc > 0 ? 1 : 0), argv + argc);
+    if (argumentos.empty() || argumentos[0] == "-h" || argumentos[0] == "--help") {
+        std::cout << kUso;
+        return 2;
+    }
+    try {
+        const auto primera = CrearConexionSeries();
+        const auto segunda = CrearConexionSeriesConToken();
+        const std::string prefijo = argumentos.size() > 1 ? argumentos[1] : std::string();
+        if (argumentos[0] == "bajarCodigosLineas") {
+            BajarCodigos(*primera, *segunda, prefijo);
+        } else {
+            EjecutarLote(*primera, argumentos);
+        }
+        std::cout.flush();
+        return 0;
+    } catch (const std::exception& e) {
+        std::cout.flush();
+        std::cerr << e.what() << std::endl;
+    } catch (...) {
+        std::cout.flush();
+        std::cerr << "Error desconocido" << std::endl;
+    }
+    return 1;
+}
+
+}  // namespace varn
