@@ -1,14 +1,13 @@
 #include "support/evaluador.h"
 
 #include <cassert>
-#include <charconv>
 #include <cmath>
 #include <string>
-#include <system_error>
 
 #include "support/convenciones.h"
 #include "support/errores.h"
 #include "support/fechas.h"
+#include "support/numero_evaluador.h"
 
 namespace varn {
 namespace {
@@ -47,57 +46,9 @@ constexpr double kLimiteTrig = 9e18;
 constexpr double kLimiteEntero = 1e9;
 constexpr double kLimiteCuadrado = 1e246;
 
-constexpr bool EsDigito(char c) { return c >= '0' && c <= '9'; }
+using detalle::EsDigito;
 constexpr bool EsLetra(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 constexpr char Mayuscula(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-
-// Decimal order of magnitude of a number text made of digits, at most one
-// '.', and an optional exponent ("0.001E-400" -> -403). Only used to tell an
-// underflow from an overflow when from_chars reports the value out of range.
-long OrdenDecimal(std::string_view s) {
-    size_t e = s.find_first_of("eE");
-    long exponente = 0;
-    if (e != std::string_view::npos) {
-        std::string_view x = s.substr(e + 1);
-        bool negativo = !x.empty() && x[0] == '-';
-        if (!x.empty() && (x[0] == '-' || x[0] == '+')) x.remove_prefix(1);
-        for (char c : x) exponente = exponente * 10 + (c - '0');
-        if (negativo) exponente = -exponente;
-        s = s.substr(0, e);
-    }
-    long enteros = 0;  // significant digits before the point
-    long cerosTrasPunto = 0;
-    bool punto = false, significativo = false;
-    for (char c : s) {
-        if (c == '.') {
-            punto = true;
-        } else if (!significativo && c == '0') {
-            if (punto) ++cerosTrasPunto;
-        } else {
-            significativo = true;
-            if (!punto) ++enteros;
-        }
-    }
-    return exponente + (enteros > 0 ? enteros - 1 : -(cerosTrasPunto + 1));
-}
-
-// Converts a number text that uses '.' as its point. Underflow reads as 0;
-// overflow, or text that is not entirely a number, fails.
-bool ConvertirNumero(std::string_view s, double& valor) {
-    double v = 0.0;
-    const auto r = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (r.ptr != s.data() + s.size()) return false;
-    if (r.ec == std::errc::result_out_of_range) {
-        if (OrdenDecimal(s) < 0) {
-            valor = 0.0;
-            return true;
-        }
-        return false;
-    }
-    if (r.ec != std::errc()) return false;
-    valor = v;
-    return true;
-}
 
 }  // namespace
 
@@ -109,50 +60,25 @@ int TMathParser::Explorar() {
     const char ch = Mayuscula(texto_[posicion_]);
     if (ch == '!') return kExclamacion;
 
-    const char sep = separadorDecimal_;
-    if (EsDigito(ch) || ch == sep) {
-        size_t i = posicion_;
-        bool conSeparador = false;
-        while (i < n && (EsDigito(texto_[i]) || (texto_[i] == sep && !conSeparador))) {
-            if (texto_[i] == sep) conSeparador = true;
-            ++i;
-        }
-        if (i - posicion_ == 1 && texto_[posicion_] == sep) return kInvalido;
-        if (i < n && Mayuscula(texto_[i]) == 'E') {
-            ++i;
-            if (i < n && (texto_[i] == '+' || texto_[i] == '-')) ++i;
-            for (int k = 0; k < 4 && i < n && EsDigito(texto_[i]); ++k) ++i;
-        }
-        const std::string_view numero = texto_.substr(posicion_, i - posicion_);
-        bool convertido;
+    if (EsDigito(ch) || ch == separadorDecimal_) {
+        size_t fin = posicion_;
         double valor = 0.0;
-        if (sep == '.' && numero[0] != '.') {
-            convertido = ConvertirNumero(numero, valor);
-        } else {
-            // Map the process separator to '.' and add the leading "0".
-            char corto[64];
-            std::string largo;
-            char* destino = corto;
-            if (numero.size() + 1 > sizeof corto) {
-                largo.resize(numero.size() + 1);
-                destino = largo.data();
-            }
-            size_t k = 0;
-            if (numero[0] == sep) destino[k++] = '0';
-            for (char c : numero) destino[k++] = c == sep ? '.' : c;
-            convertido = ConvertirNumero(std::string_view(destino, k), valor);
-        }
-        if (!convertido) {
-            errorMatematico_ = true;
-            errorSintaxis_ = kNumeroInvalido;
-            ++posicion_;
-            largoToken_ = 1;
-            return kExclamacion;
+        switch (detalle::LeerNumero(texto_, posicion_, separadorDecimal_, fin, valor)) {
+            case detalle::LecturaNumero::kSoloSeparador:
+                return kInvalido;
+            case detalle::LecturaNumero::kInconvertible:
+                errorMatematico_ = true;
+                errorSintaxis_ = kNumeroInvalido;
+                ++posicion_;
+                largoToken_ = 1;
+                return kExclamacion;
+            case detalle::LecturaNumero::kValido:
+                break;
         }
         token_.valor = valor;
         token_.funcion = 0;
-        largoToken_ = numero.size();
-        posicion_ = i;
+        largoToken_ = fin - posicion_;
+        posicion_ = fin;
         return kNumero;
     }
 
@@ -568,6 +494,7 @@ void TMathParser::Analizar() {
 }
 
 bool IntentarEvaluarReal(std::string_view texto, double& valor) noexcept {
+    if (detalle::NumeroSimple(texto, SeparadorDecimal(), valor)) return true;
     TMathParser p;
     p.FijarTexto(texto);
     p.Analizar();
@@ -577,6 +504,8 @@ bool IntentarEvaluarReal(std::string_view texto, double& valor) noexcept {
 }
 
 double EvaluarReal(std::string_view texto) {
+    double valor = 0.0;
+    if (detalle::NumeroSimple(texto, SeparadorDecimal(), valor)) return valor;
     TMathParser p;
     p.FijarTexto(texto);
     p.Analizar();

@@ -168,6 +168,9 @@ TEST(Evaluador, SeparadorDecimalDelProceso) {
     FijarConvenciones(c);
     EXPECT_EQ(EvaluarReal("1,5"), 1.5);
     EXPECT_EQ(EvaluarReal(",25E+1"), 2.5);
+    EXPECT_EQ(EvaluarReal("-1,5*2"), -3.0);
+    EXPECT_EQ(EvaluarReal(std::string(80, '0') + "3,25"), 3.25);  // longer than the stack buffer
+    EXPECT_THROW(EvaluarReal("1,5,3"), ErrorConversion);
     double v = 0;
     EXPECT_FALSE(IntentarEvaluarReal("1.5", v));
     {
@@ -195,6 +198,26 @@ TEST(Evaluador, ProfundidadDeLaPila) {
         EXPECT_TRUE(p.Fallo()) << t;
         EXPECT_EQ(p.ErrorSintaxis(), TMathParser::kPilaLlena) << t;
         EXPECT_THROW(EvaluarReal(t), ErrorConversion) << t;
+    }
+}
+
+// Plain numbers take a shortcut around the parser; it must agree with the
+// full parse on values and on failures.
+TEST(Evaluador, AtajoDeNumerosIgualAlAnalisisCompleto) {
+    for (const char* t :
+         {"0", "-0", "12.5", " -12.5 ", "- 3", ".5", "-.5", "1.", "2.5E-001", "1e+3", "7E0001",
+          "1E12345", "1E400", "-1E-400", "2E", "1.2.3", ".", "-", "- -1", "1 2", "1e5x",
+          "00012", "9007199254740993", "1.7976931348623157e308", "4.9406564584124654E-324"}) {
+        TMathParser p;
+        p.FijarTexto(t);
+        p.Analizar();
+        double v = 0.0;
+        const bool ok = IntentarEvaluarReal(t, v);
+        EXPECT_EQ(ok, !p.Fallo()) << t;
+        if (ok) {
+            EXPECT_EQ(v, p.Valor()) << t;
+            EXPECT_EQ(std::signbit(v), std::signbit(p.Valor())) << t;
+        }
     }
 }
 
