@@ -97,7 +97,8 @@ class TMathParser {
 // ErrorConversion with
 //   Error: desbordamiento de punto flotante al evaluar "<texto>"
 // when the result overflows the double range. Allocates nothing unless it
-// throws.
+// throws (or a number text under a decimal separator other than '.' is
+// longer than 63 characters).
 //   double v = EvaluarReal("(1+2)^3");  // 27
 double EvaluarReal(std::string_view texto);
 
