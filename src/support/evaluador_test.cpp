@@ -204,10 +204,31 @@ TEST(Evaluador, ProfundidadDeLaPila) {
 // Plain numbers take a shortcut around the parser; it must agree with the
 // full parse on values and on failures.
 TEST(Evaluador, AtajoDeNumerosIgualAlAnalisisCompleto) {
-    for (const char* t :
-         {"0", "-0", "12.5", " -12.5 ", "- 3", ".5", "-.5", "1.", "2.5E-001", "1e+3", "7E0001",
-          "1E12345", "1E400", "-1E-400", "2E", "1.2.3", ".", "-", "- -1", "1 2", "1e5x",
-          "00012", "9007199254740993", "1.7976931348623157e308", "4.9406564584124654E-324"}) {
+    for (const char* t : {"0",
+                          "-0",
+                          "12.5",
+                          " -12.5 ",
+                          "- 3",
+                          ".5",
+                          "-.5",
+                          "1.",
+                          "2.5E-001",
+                          "1e+3",
+                          "7E0001",
+                          "1E12345",
+                          "1E400",
+                          "-1E-400",
+                          "2E",
+                          "1.2.3",
+                          ".",
+                          "-",
+                          "- -1",
+                          "1 2",
+                          "1e5x",
+                          "00012",
+                          "9007199254740993",
+                          "1.7976931348623157e308",
+                          "4.9406564584124654E-324"}) {
         TMathParser p;
         p.FijarTexto(t);
         p.Analizar();
