@@ -1,0 +1,130 @@
+// The SCADA cursor: reads one measure across consecutive daily windows as one
+// continuous step signal and resamples it onto a regular grid, giving the
+// value at the first instant and then, step by step, the time-weighted
+// average over each step (the mean direction for angles in degrees).
+//
+// A sample holds its value from its own time until the next sample, across
+// day boundaries and across days without data. Steps touched by an invalid
+// sample (calidad < 0) give -555555.0; where no value exists the cursor gives
+// the caller's valorSinDato.
+//
+// Usage for one series: construct; IniciarPasos once (row 0);
+// SiguientePasoPromedio once per further row, in order; destroy.
+//   TCursorScada c(1234, kDiaDesde, kDiaHasta, -222222.0, false, false);
+//   double v0 = c.IniciarPasos(dtDesde, dtHasta, 10.0 / 1440, estado);
+//   double v1 = c.SiguientePasoPromedio(t, estado);
+//
+// Ownership: the cursor owns its windows (at most two alive at a time: the
+// current one and one earlier day with samples). Pointers to samples that it
+// returns stay valid until the next call that moves it.
+// Errors: opening a daily window may throw (a corrupt daily file, a folder
+// that cannot be created); the error propagates and the cursor must then only
+// be destroyed. Not thread-safe: one cursor belongs to one thread; separate
+// cursors share nothing.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "scada_store/formato_diario.h"
+#include "scada_store/ventana_diaria.h"
+
+namespace varn {
+
+// Value of a step (or of the first value) governed by an invalid sample.
+inline constexpr double kValorInvalido = -555555.0;
+// calidad of the placeholder sample that stands where no sample exists.
+inline constexpr int32_t kCalidadMarcador = -1520;
+
+double CosGrados(double grados);
+double SinGrados(double grados);
+// Direction of (x, y) in degrees, in [0, 360]: 0 along +x, 90 along +y; a
+// vector a hair below +x gives 360; |x| < 1e-10 gives 90, 270 or 0 by y.
+double AnguloDeComponentes(double x, double y);
+
+class TCursorScada {
+  public:
+    // Opens the window of kDiaDesde as the current window (its folders are
+    // created when missing); iMuestra = 0, no earlier window. Throws what
+    // TVentanaDiaria::CreateFromFile throws.
+    TCursorScada(int32_t nid_Medida, int32_t kDiaDesde, int32_t kDiaHasta, double valorSinDato,
+                 bool esAngulo, bool alCuadrado);
+    static std::unique_ptr<TCursorScada> Create(int32_t nid_Medida, int32_t kDiaDesde,
+                                                int32_t kDiaHasta, double valorSinDato,
+                                                bool esAngulo, bool alCuadrado);
+    ~TCursorScada();
+    TCursorScada(const TCursorScada&) = delete;
+    TCursorScada& operator=(const TCursorScada&) = delete;
+
+    // Places the cursor on the sample at or before t, searching from
+    // iMuestra, walking back over days without samples down to kDiaDesde and
+    // into the earlier window. estado: 0 found (ventana/iMuestra on it);
+    // 1 the day of t is after kDiaHasta; -1 the day of t is before kDiaDesde,
+    // or no sample at or before t in the reachable days; -3 no day from
+    // kDiaDesde to the day of t has samples. Cursor unchanged for 1 and the
+    // first -1 case.
+    void Posicionar(double t, int32_t& estado);
+
+    // The sample at or before t (Posicionar), or nullptr with iMuestra = -1.
+    const TRecMedida* MuestraEn(double t);
+
+    // The sample after the current one: the next of the current window, else
+    // the first sample of the next day with samples, opening day k + 1 only
+    // while limite > k (so the last day opened is limite rounded up). The
+    // current window, when it has samples, becomes the earlier window.
+    // nullptr when no later sample exists up to the limit; the cursor then
+    // stays where it is and every later call with that limit gives nullptr.
+    const TRecMedida* SiguienteMuestra(double limite);
+
+    // Prepares stepping from dtDesde to dtHasta by dtPaso (days, > 0; else
+    // Excepcion) and returns the value of step 0: the value held at dtDesde
+    // (squared when alCuadrado), or -555555.0 when no valid sample governs it.
+    // estado: 0 samples before and after; -1 none at or before dtDesde;
+    // 1 none after it up to dtHasta; -2 neither. kPaso = 0 afterwards.
+    double IniciarPasos(double dtDesde, double dtHasta, double dtPaso, int32_t& estado);
+
+    // Advances one step; t := the step's time (end of its interval). Returns
+    // the time-weighted mean over (t - dtPaso, t] (values squared when
+    // alCuadrado; the mean direction for an angle) with estado 0, -555555.0
+    // with estado 0 when an invalid sample governs any part of it, valorSinDato
+    // with estado 1 when the samples ran out before t (and for every later
+    // step), valorSinDato with estado -1 past the last step (t unchanged).
+    double SiguientePasoPromedio(double& t, int32_t& estado);
+
+    // Replaces ventanaAnterior by the window of the latest day before the
+    // current window's day, down to kDiaDesde, that has samples (none when
+    // no such day exists).
+    void CargarAnterior();
+
+    // State, readable for inspection and tests.
+    const TVentanaDiaria& ventana() const { return *ventana_; }
+    const TVentanaDiaria* ventanaAnterior() const { return ventanaAnterior_.get(); }
+    int32_t iMuestra() const { return iMuestra_; }
+    const TRecMedida& muestraAnt() const { return muestraAnt_; }
+    const TRecMedida& muestraSig() const { return muestraSig_; }
+    int32_t kPaso() const { return kPaso_; }
+    int32_t nPasos() const { return nPasos_; }
+
+  private:
+    double Valor(const TRecMedida& m) const;
+    void AbrirComoActual(int32_t kDia);
+
+    std::unique_ptr<TVentanaDiaria> ventana_;          // never null after construction
+    std::unique_ptr<TVentanaDiaria> ventanaAnterior_;  // an earlier day with samples, or null
+    int32_t nid_Medida_;
+    int32_t kDiaDesde_;
+    int32_t kDiaHasta_;
+    double valorSinDato_;
+    bool esAngulo_;
+    bool alCuadrado_;
+    int32_t iMuestra_ = 0;
+    TRecMedida muestraAnt_;
+    TRecMedida muestraSig_;
+    double dtDesde_ = 0.0;
+    double dtHasta_ = 0.0;
+    double dtPaso_ = 0.0;
+    int32_t kPaso_ = 0;
+    int32_t nPasos_ = 0;
+};
+
+}  // namespace varn

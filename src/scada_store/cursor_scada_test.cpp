@@ -1,0 +1,260 @@
+#include "scada_store/cursor_scada.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <random>
+#include <vector>
+
+#include "scada_store/almacen_prueba.h"
+#include "support/errores.h"
+
+namespace varn {
+namespace {
+
+using prueba::AlmacenPrueba;
+
+constexpr int32_t kNid = 4321;
+constexpr int32_t D = 45000;
+constexpr double kMin = 1.0 / 1440.0;
+constexpr double kSinDato = -222222.0;
+constexpr double kInv = kValorInvalido;
+
+// Minutes divided (not multiplied by 1/1440) so that binary fractions of a
+// day, such as 11.25 minutes, come out exact.
+double T(int32_t dia, double minutos) { return dia + minutos / 1440.0; }
+
+struct Muestra {
+    double minuto;
+    double valor;
+    int32_t calidad = 0;
+};
+
+// Days of the test store: day number -> samples (minutes into that day).
+using Dias = std::map<int32_t, std::vector<Muestra>>;
+
+void Escribir(const AlmacenPrueba& almacen, const Dias& dias) {
+    for (const auto& [dia, ms] : dias) {
+        std::vector<TRecMedida> recs;
+        for (const Muestra& m : ms) recs.push_back({T(dia, m.minuto), m.valor, m.calidad});
+        almacen.Dia(kNid, dia, recs);
+    }
+}
+
+struct Esperado {
+    double valor;
+    int32_t estado;
+};
+
+struct Caso {
+    const char* nombre;
+    Dias dias;
+    double desde, hasta, pasoMin;
+    bool angulo = false, cuadrado = false;
+    std::vector<Esperado> esperado;  // [0] from IniciarPasos, then one per step
+};
+
+// Runs a case the way the series writer does: kDiaDesde = day - 1,
+// kDiaHasta = last day + 2, IniciarPasos then SiguientePasoPromedio.
+void Correr(const Caso& c) {
+    AlmacenPrueba almacen;
+    Escribir(almacen, c.dias);
+    TCursorScada cursor(kNid, static_cast<int32_t>(std::trunc(c.desde)) - 1,
+                        static_cast<int32_t>(std::trunc(c.hasta)) + 2, kSinDato, c.angulo,
+                        c.cuadrado);
+    for (size_t k = 0; k < c.esperado.size(); ++k) {
+        int32_t estado = 99;
+        double t = -7;
+        const double v = k == 0 ? cursor.IniciarPasos(c.desde, c.hasta, c.pasoMin / 1440.0, estado)
+                                : cursor.SiguientePasoPromedio(t, estado);
+        EXPECT_NEAR(v, c.esperado[k].valor, 1e-7) << c.nombre << ", paso " << k;
+        EXPECT_EQ(estado, c.esperado[k].estado) << c.nombre << ", paso " << k;
+        if (k > 0 && estado != -1) {
+            EXPECT_NEAR(t, c.desde + static_cast<double>(k) * c.pasoMin / 1440.0, 1e-12)
+                << c.nombre << ", paso " << k;
+        }
+    }
+}
+
+TEST(CursorScada, CasosTrabajados) {
+    const std::vector<Esperado> horaFin12 = [] {
+        std::vector<Esperado> e(6, {11, 0});                     // 11:00 .. 11:50
+        for (int i = 0; i < 7; ++i) e.push_back({kSinDato, 1});  // 12:00 .. 13:00
+        e.push_back({kSinDato, -1});
+        return e;
+    }();
+    Dias hasta12;
+    for (int h = 0; h <= 12; ++h) hasta12[D].push_back({h * 60.0, static_cast<double>(h)});
+
+    Dias desde06;
+    for (int h = 6; h < 24; ++h) desde06[D].push_back({h * 60.0, h - 1.0});
+    desde06[D + 1] = {{0, 100}};
+    std::vector<Esperado> e06(7, {kInv, 0});  // step 0, then steps ending 01:00 .. 06:00
+    e06[0].estado = -1;
+    e06.push_back({5, 0});  // 06:00-07:00 held 5
+    e06.push_back({6, 0});
+
+    const Dias gaps = {
+        {D, {{0, 2}, {720, 4}}}, {D + 3, {{720, 10}, {1080, 1}}}, {D + 4, {{0, 9}, {360, 8}}}};
+
+    // The angle cases use a step of 1/64 day and samples at binary fractions
+    // of a day, so that "equal times" are exactly equal.
+    // clang-format off
+    const Caso casos[] = {
+        {"promedio 15", {{D, {{0, 10}, {5, 20}, {20, 30}}}}, T(D, 0), T(D, 15), 10, false, false,
+         {{10, 0}, {15, 0}, {kSinDato, -1}, {kSinDato, -1}}},
+        {"muestra marcada", {{D, {{0, 10}, {5, 20, -1}, {20, 30}}}}, T(D, 0), T(D, 15), 10, false, false,
+         {{10, 0}, {kInv, 0}}},
+        {"primer valor marcado", {{D, {{0, 10, -4}, {5, 20}, {20, 30}}}}, T(D, 0), T(D, 15), 10, false, false,
+         {{kInv, 0}, {kInv, 0}}},
+        {"angulos 350 y 10", {{D, {{0, 350}, {11.25, 10}, {45, 0}}}}, T(D, 0), T(D, 30), 22.5, true, false,
+         {{350, 0}, {360, 0}}},
+        {"angulos 80 y 100", {{D, {{0, 80}, {11.25, 100}, {45, 0}}}}, T(D, 0), T(D, 30), 22.5, true, false,
+         {{80, 0}, {90, 0}}},
+        {"angulos opuestos", {{D, {{0, 90}, {11.25, 270}, {45, 0}}}}, T(D, 0), T(D, 30), 22.5, true, false,
+         {{90, 0}, {0, 0}}},
+        {"cuadrados 3 y 5", {{D, {{0, 3}, {5, 5}, {20, 0}}}}, T(D, 0), T(D, 15), 10, false, true,
+         {{9, 0}, {17, 0}}},
+        {"valor del dia anterior", {{D - 1, {{600, 7}, {1200, 8}}}, {D + 1, {{0, 1}}}}, T(D, 0), T(D, 35), 10,
+         false, false, {{8, 0}, {8, 0}, {8, 0}, {8, 0}, {kSinDato, -1}}},
+        {"datos desde las 06:00", desde06, T(D, 0), T(D, 490), 60, false, false, e06},
+        {"datos hasta las 12:00", hasta12, T(D, 660), T(D, 785), 10, false, false, horaFin12},
+        {"huecos de varios dias, paso diario", gaps, T(D, 0), T(D + 4, 60), 1440, false, false,
+         {{2, 0}, {3, 0}, {4, 0}, {4, 0}, {4.75, 0}, {kSinDato, -1}}},
+        {"hueco dentro de un paso", gaps, T(D, 0), T(D + 4, 60), 2880, false, false,
+         {{2, 0}, {3.5, 0}, {4.375, 0}, {kSinDato, -1}}},
+        {"sin ningun dato", {}, T(D, 0), T(D, 35), 10, false, false,
+         {{kInv, -2}, {kSinDato, 1}, {kSinDato, 1}, {kSinDato, 1}, {kSinDato, -1}}},
+    };
+    // clang-format on
+    for (const Caso& c : casos) Correr(c);
+}
+
+TEST(CursorScada, PosicionarYMuestras) {
+    AlmacenPrueba almacen;
+    Escribir(almacen, {{D, {{60, 1}, {120, 2}}}, {D + 2, {{30, 3}}}});
+    TCursorScada c(kNid, D, D + 3, kSinDato, false, false);
+    struct {
+        double t;
+        int32_t estado;
+        double valor;  // of MuestraEn when estado is 0
+    } casos[] = {
+        {T(D - 1, 600), -1, 0}, {T(D + 4, 0), 1, 0},  {T(D, 30), -1, 0},    {T(D, 90), 0, 1},
+        {T(D + 1, 600), 0, 2},  {T(D + 2, 10), 0, 2}, {T(D + 2, 40), 0, 3}, {T(D + 3, 10), 0, 3},
+    };
+    for (const auto& k : casos) {
+        int32_t estado = 99;
+        c.Posicionar(k.t, estado);
+        EXPECT_EQ(estado, k.estado) << k.t;
+        const TRecMedida* m = c.MuestraEn(k.t);
+        EXPECT_EQ(m != nullptr, k.estado == 0) << k.t;
+        if (m) {
+            EXPECT_EQ(m->valor, k.valor) << k.t;
+        }
+        EXPECT_TRUE(c.ventanaAnterior() == nullptr || !c.ventanaAnterior()->muestras.empty());
+    }
+    // No day from kDiaDesde to the day of t has samples.
+    TCursorScada vacio(kNid + 1, D, D + 3, kSinDato, false, false);
+    int32_t estado = 0;
+    vacio.Posicionar(T(D + 1, 0), estado);
+    EXPECT_EQ(estado, -3);
+
+    // SiguienteMuestra walks to later days up to the limit, then stays.
+    TCursorScada s(kNid, D, D + 3, kSinDato, false, false);
+    ASSERT_NE(s.MuestraEn(T(D, 60)), nullptr);
+    EXPECT_EQ(s.SiguienteMuestra(T(D, 0))->valor, 2);
+    EXPECT_EQ(s.SiguienteMuestra(T(D + 1, 0)), nullptr);  // day D+1 only, empty
+    EXPECT_EQ(s.SiguienteMuestra(T(D + 1, 0)), nullptr);
+    EXPECT_EQ(s.SiguienteMuestra(T(D + 1, 1))->valor, 3);
+    EXPECT_EQ(s.ventanaAnterior()->kDia, D);
+}
+
+TEST(CursorScada, FuncionesAngulares) {
+    struct {
+        double x, y, grados;
+    } casos[] = {{1, 0, 0},  {0, 1, 90},    {0, -1, 270}, {0, 0, 0},        {-1, 0, 180},
+                 {1, 1, 45}, {-1, -1, 225}, {1, -1, 315}, {1, -1e-12, 360}, {5e-11, 0, 0}};
+    for (const auto& c : casos) {
+        EXPECT_NEAR(AnguloDeComponentes(c.x, c.y), c.grados, 1e-9) << c.x << "," << c.y;
+    }
+    EXPECT_NEAR(CosGrados(60), 0.5, 1e-15);
+    EXPECT_NEAR(SinGrados(30), 0.5, 1e-15);
+}
+
+// The linear average against a plain integration of the step signal, over
+// several days with a missing day, an empty day, irregular samples and a
+// few invalid ones.
+TEST(CursorScada, PromedioLinealContraIntegracionDeReferencia) {
+    AlmacenPrueba almacen;
+    std::mt19937 gen(20240611);
+    std::uniform_real_distribution<double> minuto(0, 1440), valor(-100, 100), u(0, 1);
+    std::vector<TRecMedida> todas;
+    for (int32_t dia = D - 1; dia <= D + 7; ++dia) {
+        if (dia == D + 2 || dia == D + 3) continue;  // no file
+        std::vector<TRecMedida> recs;
+        const int n = dia == D + 4 ? 0 : 1 + static_cast<int>(u(gen) * 60);
+        for (int i = 0; i < n; ++i) {
+            recs.push_back({T(dia, minuto(gen)), valor(gen), u(gen) < 0.02 ? -1 : 0});
+        }
+        std::sort(recs.begin(), recs.end(),
+                  [](const TRecMedida& a, const TRecMedida& b) { return a.dt < b.dt; });
+        almacen.Dia(kNid, dia, recs);
+        todas.insert(todas.end(), recs.begin(), recs.end());
+    }
+    const double desde = T(D, 437.3), hasta = T(D + 6, 200), paso = 17 * kMin;
+
+    // Index of the sample holding at time x (last with dt <= x).
+    auto vigente = [&](double x) {
+        return std::upper_bound(todas.begin(), todas.end(), x,
+                                [](double v, const TRecMedida& m) { return v < m.dt; }) -
+               todas.begin() - 1;
+    };
+    TCursorScada c(kNid, D - 1, static_cast<int32_t>(hasta) + 2, kSinDato, false, false);
+    int32_t estado = 0;
+    const auto i0 = vigente(desde);
+    ASSERT_GE(i0, 0);
+    EXPECT_EQ(c.IniciarPasos(desde, hasta, paso, estado),
+              todas[i0].calidad < 0 ? kInv : todas[i0].valor);
+    EXPECT_EQ(estado, 0);
+    int pasos = 0, invalidos = 0;
+    for (int k = 1;; ++k) {
+        double t = 0;
+        const double v = c.SiguientePasoPromedio(t, estado);
+        if (estado == -1) break;
+        ASSERT_EQ(estado, 0) << "paso " << k;
+        const double fin = desde + k * paso, ini = fin - paso;
+        auto i = vigente(ini);
+        double s = 0;
+        bool valido = true;
+        for (double desdePieza = ini; desdePieza < fin; ++i) {
+            const double hastaPieza =
+                i + 1 < static_cast<long>(todas.size()) ? std::min(fin, todas[i + 1].dt) : fin;
+            if (todas[i].calidad < 0) valido = false;
+            s += (hastaPieza - desdePieza) * todas[i].valor;
+            desdePieza = hastaPieza;
+        }
+        if (!valido) {
+            ++invalidos;
+            EXPECT_EQ(v, kInv) << "paso " << k;
+        } else {
+            EXPECT_NEAR(v, s / paso, 1e-9 * (1 + std::fabs(s / paso))) << "paso " << k;
+        }
+        ++pasos;
+    }
+    EXPECT_EQ(pasos, static_cast<int>(std::trunc((hasta - desde) / paso)));
+    EXPECT_GT(pasos, 400);
+    EXPECT_GT(invalidos, 0);
+    EXPECT_LT(invalidos, pasos / 2);
+}
+
+TEST(CursorScada, PasoNoPositivoEsError) {
+    AlmacenPrueba almacen;
+    TCursorScada c(kNid, D, D + 1, kSinDato, false, false);
+    int32_t estado = 0;
+    EXPECT_THROW(c.IniciarPasos(T(D, 0), T(D, 60), 0.0, estado), Excepcion);
+}
+
+}  // namespace
+}  // namespace varn
