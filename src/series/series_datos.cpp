@@ -1,0 +1,384 @@
+#include "series/series_datos.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string_view>
+
+#include "series/libro_opencalc.h"
+#include "support/convenciones.h"
+#include "support/errores.h"
+#include "support/evaluador.h"
+#include "support/fechas.h"
+#include "support/tokenizador.h"
+
+namespace varn {
+namespace {
+
+// Lines of a series file, counted. Past the end every read gives an empty
+// line (and still counts), so a short file fails at its first missing value.
+class FuenteLineas {
+public:
+    virtual ~FuenteLineas() = default;
+    // The next line, without its line end; valid until the next call.
+    virtual std::string_view Siguiente() = 0;
+    // False when what is left of the source cannot hold `lineas` more lines
+    // carrying `valores` values in all: used to refuse absurd counts before
+    // storage is allocated.
+    virtual bool PuedeContener(double lineas, double valores) const = 0;
+};
+
+// A text file read in large blocks; lines end with LF (a CR before it is
+// dropped).
+class FuenteTexto : public FuenteLineas {
+public:
+    explicit FuenteTexto(const std::string& archivo) {
+        f_ = std::fopen(archivo.c_str(), "rb");
+        if (f_ == nullptr) return;
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(archivo, ec)) {
+            std::fclose(f_);
+            f_ = nullptr;
+            return;
+        }
+        tamano_ = std::filesystem::file_size(archivo, ec);
+        if (ec) tamano_ = 0;
+        buffer_.resize(kBloque);
+    }
+    ~FuenteTexto() override {
+        if (f_ != nullptr) std::fclose(f_);
+    }
+    bool Abierta() const { return f_ != nullptr; }
+
+    std::string_view Siguiente() override {
+        for (;;) {
+            const char* ini = buffer_.data() + inicio_;
+            const void* lf = std::memchr(ini, '\n', fin_ - inicio_);
+            if (lf != nullptr) {
+                const size_t largo = static_cast<size_t>(static_cast<const char*>(lf) - ini);
+                inicio_ += largo + 1;
+                consumidos_ += largo + 1;
+                return SinCr(std::string_view(ini, largo));
+            }
+            if (eof_) {
+                const std::string_view resto(ini, fin_ - inicio_);
+                consumidos_ += resto.size();
+                inicio_ = fin_;
+                return SinCr(resto);
+            }
+            // Keep the partial line and read more behind it.
+            const size_t parcial = fin_ - inicio_;
+            if (inicio_ > 0) {
+                std::memmove(buffer_.data(), ini, parcial);
+                inicio_ = 0;
+                fin_ = parcial;
+            }
+            if (buffer_.size() - fin_ < kBloque / 2) buffer_.resize(buffer_.size() * 2);
+            const size_t n = std::fread(buffer_.data() + fin_, 1, buffer_.size() - fin_, f_);
+            if (n == 0) {
+                if (std::ferror(f_)) throw Excepcion("error de lectura");
+                eof_ = true;
+            }
+            fin_ += n;
+        }
+    }
+
+    bool PuedeContener(double lineas, double valores) const override {
+        const double restantes = tamano_ > consumidos_ ? static_cast<double>(tamano_ - consumidos_) : 0;
+        // Every line but the last needs its line end; every value a digit
+        // and a separator.
+        return lineas <= restantes + 1 && valores * 2 <= restantes + 1;
+    }
+
+private:
+    static constexpr size_t kBloque = 1 << 20;
+    static std::string_view SinCr(std::string_view l) {
+        if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+        return l;
+    }
+
+    std::FILE* f_ = nullptr;
+    std::vector<char> buffer_;
+    size_t inicio_ = 0, fin_ = 0;
+    bool eof_ = false;
+    uint64_t tamano_ = 0, consumidos_ = 0;
+};
+
+// A series workbook: each row is a line, its cells joined by TAB up to a run
+// of three empty cells.
+class FuenteLibro : public FuenteLineas {
+public:
+    explicit FuenteLibro(const std::string& archivo) : libro_(false, archivo) {
+        libro_.FijarSeparadorDecimal('.');
+        for (const auto& f : libro_.hoja().filas) {
+            for (const auto& c : f) celdas_ += c.tipo != TTipoCelda::Vacia ? 1 : 0;
+        }
+    }
+    std::string_view Siguiente() override {
+        libro_.LeerRenglon(linea_, 3);
+        return linea_;
+    }
+    bool PuedeContener(double lineas, double valores) const override {
+        const double filas = static_cast<double>(libro_.hoja().filas.size());
+        return lineas <= filas - libro_.fila + 1 && valores <= static_cast<double>(celdas_);
+    }
+
+private:
+    TLibroOpenCalc libro_;
+    std::string linea_;
+    size_t celdas_ = 0;
+};
+
+class ErrorLinea : public Excepcion {
+public:
+    explicit ErrorLinea(int64_t linea) : Excepcion("Error leyendo línea: " + std::to_string(linea)) {}
+};
+
+// A value token: "ERROR" or a real expression.
+double Valor(std::string_view token) {
+    if (token == "ERROR") return kValorError;
+    return EvaluarReal(token);
+}
+
+class Lector {
+public:
+    Lector(FuenteLineas& fuente, TSeriesDeDatos& s) : fuente_(fuente), s_(s) {}
+
+    void Leer() {
+        std::string_view l = Linea();
+        LectorLinea primera(l);
+        primera.QuitarNoImprimiblesIniciales();
+        if (primera.Resto().find("VERSION_FORMATO_SERIES") != std::string_view::npos) {
+            primera.SiguientePalabra();
+            s_.version = primera.SiguienteEntero();
+            primera.SiguientePalabraHasta("//");
+            s_.descripcion = std::string(primera.Resto());
+            LectorLinea segunda(Linea());
+            s_.nSeries = segunda.SiguienteEntero();
+        } else {
+            s_.version = 0;
+            s_.nSeries = primera.SiguienteEntero();
+        }
+        Comprobar(s_.nSeries >= 0 && fuente_.PuedeContener(0, s_.nSeries));
+
+        LectorLinea fecha(Linea());
+        s_.anio = fecha.SiguienteEntero();
+        s_.mes = fecha.SiguienteEntero();
+        s_.dia = fecha.SiguienteEntero();
+        s_.hora = fecha.SiguienteEntero();
+        s_.minuto = fecha.SiguienteEntero();
+        s_.segundo = fecha.SiguienteEntero();
+        s_.periodoHoras = LectorLinea(Linea()).SiguienteReal();
+        s_.nPuntos = LectorLinea(Linea()).SiguienteEntero();
+        Comprobar(s_.nPuntos >= 0 &&
+                  fuente_.PuedeContener(s_.nPuntos, static_cast<double>(s_.nSeries) * s_.nPuntos));
+        s_.puntosPorCiclo = LectorLinea(Linea()).SiguienteReal();
+        s_.nCronicas = 1;
+        if (s_.version > 2) {
+            s_.nCronicas = LectorLinea(Linea()).SiguienteEntero();
+            const double lineas = static_cast<double>(s_.nCronicas) * s_.nPuntos;
+            Comprobar(s_.nCronicas >= 1 &&
+                      fuente_.PuedeContener(lineas, lineas * static_cast<double>(s_.nSeries)));
+        }
+
+        s_.tipos.assign(static_cast<size_t>(s_.nSeries), TIPO_SERIE::SALIDA);
+        if (s_.version > 0) {
+            std::string_view tipos = Linea();
+            for (auto& t : s_.tipos) {
+                size_t i = 0;
+                while (i < tipos.size() && EsSeparadorPalabra(tipos[i])) ++i;
+                Comprobar(i < tipos.size() && (tipos[i] == 'x' || tipos[i] == 'y'));
+                t = tipos[i] == 'x' ? TIPO_SERIE::ENTRADA : TIPO_SERIE::SALIDA;
+                tipos.remove_prefix(i + 1);
+            }
+        }
+
+        s_.cronicas.clear();
+        s_.cronicas.reserve(static_cast<size_t>(s_.nCronicas));
+        for (int32_t k = 0; k < s_.nCronicas; ++k) {
+            TDAOfVectR serie;
+            serie.reserve(static_cast<size_t>(s_.nSeries));
+            for (int32_t j = 0; j < s_.nSeries; ++j) serie.emplace_back(s_.nPuntos);
+            s_.cronicas.push_back(std::move(serie));
+        }
+        s_.nombres.clear();
+
+        std::vector<double*> columnas(static_cast<size_t>(s_.nSeries));
+        for (int32_t k = 1; k <= s_.nCronicas; ++k) {
+            if (s_.version > 2) {
+                Linea();
+                Linea();
+            }
+            LectorLinea nombres(Linea());
+            if (k == 1) {
+                for (int32_t j = 0; j < s_.nSeries; ++j) {
+                    s_.nombres.emplace_back(nombres.SiguientePalabra());
+                }
+            }
+            auto& cronica = s_.cronicas[static_cast<size_t>(k - 1)];
+            for (int32_t j = 0; j < s_.nSeries; ++j) columnas[j] = cronica[j].datos();
+            for (int32_t i = 1; i <= s_.nPuntos; ++i) {
+                LectorLinea muestra(Linea());
+                muestra.SiguientePalabra();  // the instant
+                for (int32_t j = 0; j < s_.nSeries; ++j) {
+                    columnas[j][i] = Valor(muestra.SiguientePalabra());
+                }
+            }
+        }
+    }
+
+    int64_t lineas() const { return lineas_; }
+
+private:
+    std::string_view Linea() {
+        ++lineas_;
+        return fuente_.Siguiente();
+    }
+    void Comprobar(bool condicion) const {
+        if (!condicion) throw ErrorLinea(lineas_);
+    }
+
+    FuenteLineas& fuente_;
+    TSeriesDeDatos& s_;
+    int64_t lineas_ = 0;
+};
+
+bool TerminaEnOds(const std::string& archivo) {
+    return archivo.size() >= 4 && archivo.compare(archivo.size() - 4, 4, ".ods") == 0;
+}
+
+const char* const kFormatoInstante = "yyyy-mm-dd hh";
+
+}  // namespace
+
+std::unique_ptr<TSeriesDeDatos> TSeriesDeDatos::CreateFromArchivo(const std::string& archivo) {
+    auto s = std::make_unique<TSeriesDeDatos>();
+    s->archivo = archivo;
+    std::unique_ptr<FuenteLineas> fuente;
+    try {
+        if (TerminaEnOds(archivo)) {
+            fuente = std::make_unique<FuenteLibro>(archivo);
+        } else {
+            auto texto = std::make_unique<FuenteTexto>(archivo);
+            if (!texto->Abierta()) throw ErrorLinea(0);
+            fuente = std::move(texto);
+        }
+    } catch (const std::exception&) {
+        throw ErrorLinea(0);
+    }
+
+    Lector lector(*fuente, *s);
+    try {
+        {
+            SeccionFormatoEstandar seccion;
+            lector.Leer();
+        }
+        fuente.reset();  // close the source before the derived fields
+        s->CalcularDerivados();
+    } catch (const std::exception&) {
+        throw ErrorLinea(lector.lineas());
+    }
+    s->Clasificar();
+    return s;
+}
+
+void TSeriesDeDatos::CalcularDerivados() {
+    PartesFechaHora p;
+    p.anio = anio;
+    p.mes = mes;
+    p.dia = dia;
+    p.hora = hora;
+    p.minuto = minuto;
+    p.segundo = segundo;
+    primeraMuestra = ComponerFechaHora(p);
+    inicioAnio = DiaDeFecha(anio, 1, 1);
+    inicioDia = DiaDeFecha(anio, mes, dia);
+    dtEntreMuestras = periodoHoras / 24.0;
+    duracionCiclo = dtEntreMuestras * puntosPorCiclo;
+    if (duracionCiclo < 0.9) {
+        origenCiclo = primeraMuestra;
+        faseInicial = 0.0;
+    } else {
+        origenCiclo = std::abs(duracionCiclo - 1.0) < 0.1 ? inicioDia : inicioAnio;
+        faseInicial = (primeraMuestra - origenCiclo) / duracionCiclo;
+    }
+}
+
+void TSeriesDeDatos::Clasificar() {
+    nSalidas = 0;
+    nEntradas = 0;
+    nombresSalidas.clear();
+    nombresEntradas.clear();
+    for (size_t j = 0; j < tipos.size(); ++j) {
+        const std::string nombre = j < nombres.size() ? nombres[j] : std::string();
+        if (tipos[j] == TIPO_SERIE::ENTRADA) {
+            ++nEntradas;
+            nombresEntradas.push_back(nombre);
+        } else {
+            ++nSalidas;
+            nombresSalidas.push_back(nombre);
+        }
+    }
+    if (!cronicas.empty()) SeleccionarCronica(1);
+}
+
+void TSeriesDeDatos::SeleccionarCronica(int32_t k) {
+    if (k < 1 || k > static_cast<int32_t>(cronicas.size())) throw ErrorIndiceLista::Fuera(k);
+    cronicaActual = k;
+    seriesActuales.clear();
+    salidas.clear();
+    entradas.clear();
+    auto& cronica = cronicas[static_cast<size_t>(k - 1)];
+    for (size_t j = 0; j < cronica.size(); ++j) {
+        TVectR* v = &cronica[j];
+        seriesActuales.push_back(v);
+        const bool entrada = j < tipos.size() && tipos[j] == TIPO_SERIE::ENTRADA;
+        (entrada ? entradas : salidas).push_back(v);
+    }
+}
+
+void TSeriesDeDatos::EscribirLibro(const std::string& destino) {
+    TLibroOpenCalc libro(true, destino);
+    SeccionFormatoEstandar seccion;
+    CalcularDerivados();
+
+    libro.EscribirTexto("VERSION_FORMATO_SERIES:");
+    libro.EscribirEntero(3);
+    libro.EscribirTexto("//");
+    libro.EscribirTextoYSaltar(descripcion);
+    libro.EscribirEnteroYSaltar(nSeries);
+    for (int32_t v : {anio, mes, dia, hora, minuto, segundo}) libro.EscribirTexto(std::to_string(v));
+    libro.EscribirTextoYSaltar("// año mes dia hora minuto segudo de la fecha de primer muestra");
+    libro.EscribirReal(periodoHoras);
+    libro.EscribirTextoYSaltar("// periodo de muestreo en horas ");
+    libro.EscribirEntero(nPuntos);
+    libro.EscribirTextoYSaltar("// cantidad de puntos totales por serie");
+    libro.EscribirReal(puntosPorCiclo);
+    libro.EscribirTextoYSaltar("// cantidad de puntos en un ciclo");
+    libro.EscribirEntero(nCronicas);
+    libro.EscribirTextoYSaltar("// cantidad de cronicas por serie");
+    std::string letras;
+    for (TIPO_SERIE t : tipos) letras.push_back(t == TIPO_SERIE::ENTRADA ? 'x' : 'y');
+    libro.EscribirTexto(letras);
+    libro.EscribirTextoYSaltar("// tipo de cada serie y = SALIDA, x = ENTRADA");
+
+    for (int32_t k = 1; k <= nCronicas; ++k) {
+        SeleccionarCronica(k);
+        libro.NuevaFila();
+        libro.EscribirTexto("kCron:");
+        libro.EscribirEnteroYSaltar(k);
+        libro.EscribirTexto("");
+        for (int32_t j = 0; j < nSeries; ++j) {
+            libro.EscribirTexto(static_cast<size_t>(j) < nombres.size() ? nombres[j] : std::string());
+        }
+        libro.NuevaFila();
+        for (int32_t i = 1; i <= nPuntos; ++i) {
+            libro.EscribirFechaHora(primeraMuestra + (i - 1) * dtEntreMuestras, kFormatoInstante);
+            for (TVectR* v : seriesActuales) libro.EscribirReal((*v)[i]);
+            libro.NuevaFila();
+        }
+    }
+    libro.Guardar();
+}
+
+}  // namespace varn
