@@ -1,0 +1,51 @@
+// The parameters file of a series job: a small text file that people can read
+// and edit, written before every job and read back to run it (the desktop
+// program writes it next to the series file; the console program replays it).
+//
+// Layout (CR LF line ends, labels in UTF-8; TAB between a value and its label):
+//   2023-01-01<TAB>Día_Desde.
+//   2023-01-31<TAB>Días Hasta (inclusive).
+//   10<TAB>minutos entre muestras.
+//   1<TAB>Generar ODS.
+//   2<TAB>Cantidad de medidas.
+//   Para cada medida un renglón con:
+//   EsAngulo{0|1}<TAB>nid_Medida<TAB>Nombre_Serie
+//   0<TAB>1201<TAB>Potencia activa          (one line per measure)
+//
+// Reading is positional: labels are never looked at, tokens may be separated
+// by TAB, blank, ',' or ';', and the name is the rest of its line with blanks
+// turned into '_'.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "support/xmatdefs.h"
+
+namespace varn {
+
+struct TParametrosLote {
+    int32_t diaDesde = 0;    // first day, whole day number
+    int32_t diaHasta = 0;    // last day, inclusive
+    int32_t minutos = 0;     // minutes between samples
+    bool generarODS = false; // also write the workbook copy
+    TDAOfBoolean esAngulo;   // per measure: averaged as an angle in degrees
+    TDAofNInt nidMedida;     // per measure: identifier in the daily store
+    TDAofString nombreSerie; // per measure: column name in the series file
+};
+
+// Creates or overwrites the file with the job. n is taken from nidMedida; the
+// caller keeps the three arrays the same length. A file that cannot be
+// written throws ErrorEntradaSalida naming it.
+void EscribirParametros(const std::string& archivo, int32_t diaDesde, int32_t diaHasta,
+                        int32_t minutos, bool generarODS, const TDAOfBoolean& esAngulo,
+                        const TDAofNInt& nidMedida, const TDAofString& nombreSerie);
+
+// Reads a job back. A missing file throws ErrorEntradaSalida; a value that is
+// not an integer (also one missing because the file is too short) throws
+// ErrorConversion; a malformed date fails as IsoAFechaHora does; a negative
+// measure count throws Excepcion. No range is checked otherwise (a reversed
+// interval or an unknown measure passes through).
+TParametrosLote LeerParametros(const std::string& archivo);
+
+}  // namespace varn
