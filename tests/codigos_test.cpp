@@ -1,0 +1,242 @@
+// End-to-end tests of varn_batch's code-list mode against a query service on
+// loopback: the three .xlt files byte for byte, the token sent with the
+// high-voltage lines query only, and how failures end the program.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "comun/carpeta_temporal.h"
+#include "comun/proceso.h"
+#include "comun/servidor_loopback.h"
+#include "query/urosx.h"
+
+namespace varn {
+namespace {
+
+using prueba::CarpetaTemporal;
+using prueba::LeerArchivo;
+using prueba::ServidorLoopback;
+
+constexpr const char* kToken = "Tk+9/x=Z";
+
+const std::string kSqlDemandas =
+    "SELECT centrales.centralgeneradora as nombre, (codigosmedidasscada.nid) as nid_SCADA,  "
+    "codigosmedidasscada.codigo as codigo, latitud as lat, longitud as lon FROM "
+    "codigosmedidasscada INNER JOIN centrales ON centrales.nid = codigosmedidasscada.central JOIN "
+    "tiposdecentrales on centrales.tipo = tiposdecentrales.nid WHERE centrales.tipo IN (9) AND "
+    "codigosmedidasscada.tipomedida IN (1, 17) AND codigosmedidasscada.estado > 0 ORDER BY tipo";
+const std::string kSqlLineas =
+    "SELECT b_a.tension AS tension_a, b_b.tension AS tension_b, b_a.descripcion as estacion_a, "
+    "b_b.descripcion as estacion_b, medida_scada as nid_SCADA FROM public.linea_alta JOIN "
+    "public.barra_alta AS b_a ON linea_alta.barra_a=b_a.id JOIN public.barra_alta AS b_b ON "
+    "linea_alta.barra_b=b_b.id WHERE b_a.tension>=150 AND b_b.tension>=150 AND b_a.estacion>0 AND "
+    "b_b.estacion>0 AND b_a.estacion<>b_b.estacion;";
+const std::string kSqlCentrales =
+    "SELECT centrales.centralgeneradora as nombre, (codigosmedidasscada.nid) as nid_SCADA,  "
+    "codigosmedidasscada.codigo as codigo, latitud as lat, longitud as lon FROM "
+    "codigosmedidasscada INNER JOIN centrales ON centrales.nid = codigosmedidasscada.central JOIN "
+    "tiposdecentrales on centrales.tipo = tiposdecentrales.nid WHERE centrales.tipo IN "
+    "(0,1,2,3,4, 6) AND codigosmedidasscada.tipomedida IN (1, 17) AND codigosmedidasscada.estado "
+    "> 0 ORDER BY tipo";
+
+// A successful reply with percent-encoded values.
+std::string Respuesta(const std::vector<std::string>& nombres,
+                      const std::vector<std::vector<std::string>>& filas) {
+    std::string r = "+inicio_query\nok\n" + std::to_string(filas.size()) + "\n" +
+                    std::to_string(nombres.size()) + "\n";
+    for (size_t j = 0; j < nombres.size(); ++j) r += "text\n";
+    for (const auto& n : nombres) r += n + "\n";
+    for (const auto& f : filas) {
+        for (const auto& v : f) r += UrlEncode(v) + "\r\n";
+    }
+    return r + "+fin_query\n";
+}
+
+const std::string kRespuestaDemandas =
+    Respuesta({"nombre", "nid_SCADA", "codigo", "lat", "lon"},
+              {{"Demanda Norte", "101", "DN1", "-30.9", "-55.5"},
+               {" Demanda\tSur ", "102", "DS", "", ""}});
+const std::string kRespuestaLineas =
+    Respuesta({"tension_a", "tension_b", "estacion_a", "estacion_b", "nid_SCADA"},
+              {{"500", "500", "Palmar", "Montevideo A", "2001"}});
+const std::string kRespuestaCentrales =
+    Respuesta({"nombre", "nid_SCADA", "codigo", "lat", "lon"},
+              {{"Central Ñ", "7", "CN", "-32.5", "-57.1"}});
+
+const std::string kDemandas =
+    "nombre\tnid_scada\tcodigo\tlat\tlon\r\n"
+    "Demanda Norte\t101\tDN1\t-30.9\t-55.5\r\n"
+    "Demanda\tSur\t102\tDS\t\t\r\n";
+const std::string kLineas =
+    "tension_a\ttension_b\testacion_a\testacion_b\tnid_scada\r\n"
+    "500\t500\tPalmar\tMontevideo A\t2001\r\n";
+const std::string kCentrales =
+    "nombre\tnid_scada\tcodigo\tlat\tlon\r\n"
+    "Central Ñ\t7\tCN\t-32.5\t-57.1\r\n";
+
+// The query service: each of the three SQL texts gets its reply from the
+// table (changeable by the test); any other text gets a service error.
+class Servicio {
+public:
+    Servicio() {
+        servidor_.servidor().Post("/scripts/rosx.php", [this](const httplib::Request& req,
+                                                              httplib::Response& r) {
+            std::lock_guard<std::mutex> l(m_);
+            const auto it = respuestas_.find(req.get_param_value("sql"));
+            r.set_content(it == respuestas_.end() ? "+inicio_query\n+error\nSQL desconocido\n"
+                                                  : it->second,
+                          "text/plain");
+        });
+        servidor_.Iniciar();
+    }
+    void Responder(const std::string& sql, const std::string& respuesta) {
+        std::lock_guard<std::mutex> l(m_);
+        respuestas_[sql] = respuesta;
+    }
+    std::vector<prueba::PeticionRecibida> Peticiones(size_t esperadas) const {
+        for (int i = 0; i < 200 && servidor_.CantidadPeticiones() < esperadas; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return servidor_.Peticiones();
+    }
+    int puerto() const { return servidor_.puerto(); }
+
+private:
+    ServidorLoopback servidor_;
+    std::mutex m_;
+    std::map<std::string, std::string> respuestas_{{kSqlDemandas, kRespuestaDemandas},
+                                                   {kSqlLineas, kRespuestaLineas},
+                                                   {kSqlCentrales, kRespuestaCentrales}};
+};
+
+class CodigosLineas : public testing::Test {
+protected:
+    CodigosLineas() {
+        prueba::EscribirArchivo(dir_ / "varn.ini", "");
+        std::filesystem::create_directories(dir_ / "home");
+        std::filesystem::create_directories(dir_ / "listas");
+    }
+    prueba::ResultadoProceso Ejecutar(const std::vector<std::string>& argumentos,
+                                      std::map<std::string, std::string> extra = {}) {
+        std::map<std::string, std::string> entorno = {
+            {"VARN_CONFIG", (dir_ / "varn.ini").string()},
+            {"VARN_HOME", (dir_ / "home").string()},
+            {"VARN_QUERY_HOST", "127.0.0.1"},
+            {"VARN_QUERY_PORT", std::to_string(servicio_.puerto())},
+            {"VARN_PSP", kToken},
+            {"VARN_CA_FILE", "\x01"},
+        };
+        for (auto& [k, v] : extra) entorno[k] = v;
+        auto r = prueba::Ejecutar("varn_batch", argumentos, entorno, dir_.ruta().string(), 30);
+        EXPECT_FALSE(r.agotado);
+        EXPECT_EQ(r.salida.find(kToken), std::string::npos) << r.salida;
+        EXPECT_EQ(r.error.find(kToken), std::string::npos) << r.error;
+        return r;
+    }
+    std::string Prefijo() const { return (dir_ / "listas" / "x_").string(); }
+    std::string Lista(const std::string& nombre) const {
+        return (dir_ / "listas" / ("x_" + nombre + ".xlt")).string();
+    }
+
+    CarpetaTemporal dir_{"codigos"};
+    Servicio servicio_;
+};
+
+TEST_F(CodigosLineas, WritesTheThreeListsAndSendsTheTokenWithTheLinesQueryOnly) {
+    // Arguments 3 and 4 are ignored in this mode.
+    const auto r = Ejecutar({"bajarCodigosLineas", Prefijo(), "2023-01-01", "x"});
+    EXPECT_EQ(r.estado, 0) << r.error;
+    EXPECT_EQ(r.salida, "");
+    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(LeerArchivo(Lista("demandas")), kDemandas);
+    EXPECT_EQ(LeerArchivo(Lista("lineas")), kLineas);
+    EXPECT_EQ(LeerArchivo(Lista("centrales")), kCentrales);
+
+    const auto p = servicio_.Peticiones(3);
+    ASSERT_EQ(p.size(), 3u);
+    EXPECT_EQ(p[0].cuerpo, "xo=query&sql=" + UrlEncode(kSqlDemandas));
+    EXPECT_EQ(p[1].cuerpo, "xo=query&sql=" + UrlEncode(kSqlLineas) + "&psp=" + kToken);
+    EXPECT_EQ(p[2].cuerpo, "xo=query&sql=" + UrlEncode(kSqlCentrales));
+}
+
+TEST_F(CodigosLineas, FailuresEndTheProgramKeepingEarlierFiles) {
+    struct Caso {
+        const char* nombre;
+        std::map<std::string, std::string> respuestas;
+        std::string mensaje;               // on standard error
+        std::vector<std::string> escritos;  // files that must exist
+    } casos[] = {
+        {"lines query fails",
+         {{kSqlLineas, "+inicio_query\n+error\npermiso denegado\n+fin_query\n"}},
+         "TResultadoQuery.ros: permiso denegado\r\n\n",
+         {"demandas"}},
+        // Each failed query reports its own message, not the last one of
+        // its connection.
+        {"first and third fail",
+         {{kSqlDemandas, "+inicio_query\n+error\nprimero\n"},
+          {kSqlCentrales, "+inicio_query\n+error\ntercero\n"}},
+         "TResultadoQuery.ros: primero\r\n\n",
+         {}},
+        {"plants query answers nothing", {{kSqlCentrales, "<html>502</html>"}},
+         "TResultadoQuery.ros: error, no se recibió +inicio_query\n",
+         {"demandas", "lineas"}},
+        {"dataset without fields", {{kSqlLineas, "+inicio_query\n+fin_query\n"}},
+         "SavaDataSet ( Datast vacío ) \n",
+         {"demandas", "lineas"}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        for (const char* n : {"demandas", "lineas", "centrales"}) std::filesystem::remove(Lista(n));
+        for (const auto& [sql, respuesta] : c.respuestas) servicio_.Responder(sql, respuesta);
+        const size_t antes = servicio_.Peticiones(0).size();
+        const auto r = Ejecutar({"bajarCodigosLineas", Prefijo()});
+        EXPECT_EQ(r.estado, 1);
+        EXPECT_EQ(r.error, c.mensaje);
+        std::vector<std::string> escritos;
+        for (const char* n : {"demandas", "lineas", "centrales"}) {
+            if (std::filesystem::exists(Lista(n))) escritos.push_back(n);
+        }
+        EXPECT_EQ(escritos, c.escritos);
+        // All three queries ran before any file was written.
+        EXPECT_EQ(servicio_.Peticiones(antes + 3).size(), antes + 3);
+        servicio_.Responder(kSqlDemandas, kRespuestaDemandas);
+        servicio_.Responder(kSqlLineas, kRespuestaLineas);
+        servicio_.Responder(kSqlCentrales, kRespuestaCentrales);
+    }
+}
+
+TEST_F(CodigosLineas, CommandLineAndSettingsErrors) {
+    const auto ayuda = Ejecutar({"--help"});
+    EXPECT_EQ(ayuda.estado, 2);
+    EXPECT_NE(ayuda.salida.find("bajarCodigosLineas"), std::string::npos);
+    EXPECT_NE(ayuda.salida.find("VARN_QUERY_HOST"), std::string::npos);
+    EXPECT_EQ(Ejecutar({}).estado, 2);
+
+    const auto sinHost = Ejecutar({"bajarCodigosLineas", Prefijo()}, {{"VARN_QUERY_HOST", "\x01"}});
+    EXPECT_EQ(sinHost.estado, 1);
+    EXPECT_NE(sinHost.error.find("VARN_QUERY_HOST"), std::string::npos) << sinHost.error;
+
+    const std::string sinCarpeta = (dir_ / "no_existe" / "x_").string();
+    const auto carpeta = Ejecutar({"bajarCodigosLineas", sinCarpeta});
+    EXPECT_EQ(carpeta.estado, 1);
+    EXPECT_NE(carpeta.error.find(sinCarpeta + "demandas.xlt"), std::string::npos)
+        << carpeta.error;
+
+    // The keyword is case-sensitive: anything else is the batch mode, which
+    // fails on its own and touches neither the service nor the lists.
+    const size_t antes = servicio_.Peticiones(0).size();
+    const auto otro = Ejecutar({"bajarcodigoslineas", Prefijo()});
+    EXPECT_EQ(otro.estado, 1);
+    EXPECT_NE(otro.error, "");
+    EXPECT_FALSE(std::filesystem::exists(Lista("demandas")));
+    EXPECT_EQ(servicio_.Peticiones(0).size(), antes);
+}
+
+}  // namespace
+}  // namespace varn
