@@ -187,21 +187,32 @@ void TablaTextos(Flujo& f, const std::vector<TextoBiff>& textos, uint32_t usos) 
 }
 
 std::string FlujoLibro(const THojaLibro& hoja) {
-    // Texts in SST order: the sheet's text table as it stands.
+    // Texts in SST order: the sheet's text table without its empty texts,
+    // whose cells are left empty (an empty SST string makes some readers,
+    // FreeXL among them, refuse the whole file).
+    constexpr uint32_t kSinTexto = 0xFFFFFFFF;
     std::vector<TextoBiff> textos;
+    std::vector<uint32_t> indiceSst(hoja.textos.size(), kSinTexto);
     textos.reserve(hoja.textos.size());
-    for (const auto& t : hoja.textos) {
-        textos.push_back(ATextoBiff(t));
+    for (size_t i = 0; i < hoja.textos.size(); ++i) {
+        if (hoja.textos[i].empty()) continue;
+        indiceSst[i] = static_cast<uint32_t>(textos.size());
+        textos.push_back(ATextoBiff(hoja.textos[i]));
         if (textos.back().unidades.size() > kMaxCaracteresCeldaExcel) {
             throw Excepcion("un texto excede 32767 caracteres");
         }
     }
+    const auto vacia = [&](const TCeldaLibro& c) {
+        return c.tipo == TTipoCelda::Vacia ||
+               (c.tipo == TTipoCelda::Texto && indiceSst[c.indice] == kSinTexto);
+    };
     uint32_t usos = 0;
     size_t celdas = 0;
     for (const auto& fila : hoja.filas) {
         for (const auto& c : fila) {
+            if (vacia(c)) continue;
+            ++celdas;
             if (c.tipo == TTipoCelda::Texto) ++usos;
-            if (c.tipo != TTipoCelda::Vacia) ++celdas;
         }
     }
 
@@ -265,14 +276,14 @@ std::string FlujoLibro(const THojaLibro& hoja) {
         const auto& fila = hoja.filas[i];
         for (size_t j = 0; j < fila.size(); ++j) {
             const TCeldaLibro& c = fila[j];
-            if (c.tipo == TTipoCelda::Vacia) continue;
+            if (vacia(c)) continue;
             const size_t q = f.Abrir(c.tipo == TTipoCelda::Texto ? kLabelSst : kNumber);
             f.U16(static_cast<uint16_t>(i));
             f.U16(static_cast<uint16_t>(j));
             switch (c.tipo) {
                 case TTipoCelda::Texto:
                     f.U16(kXfGeneral);
-                    f.U32(c.indice);
+                    f.U32(indiceSst[c.indice]);
                     break;
                 case TTipoCelda::Numero:
                     f.U16(kXfGeneral);

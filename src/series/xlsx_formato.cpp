@@ -322,12 +322,13 @@ bool Referencia(const char* r, size_t& fila, size_t& columna) {
     return true;
 }
 
-std::string RutaHoja(const TZipLectura& zip, const std::string& archivo) {
+std::string RutaHoja(const TZipLectura& zip, const std::string& archivo, std::string& nombre) {
     std::string b1, b2;
     const pugi::xml_document libro = Analizar(zip, "xl/workbook.xml", archivo, b1);
     const pugi::xml_node hojas = Hijo(Hijo(libro, "workbook"), "sheets");
     const pugi::xml_node hoja = Hijo(hojas, "sheet");
     if (!hoja) FalloLectura(archivo, "no tiene hojas");
+    nombre = hoja.attribute("name").value();
     const std::string id = Atributo(hoja, "id").value();
     if (zip.Existe("xl/_rels/workbook.xml.rels")) {
         const pugi::xml_document rel = Analizar(zip, "xl/_rels/workbook.xml.rels", archivo, b2);
@@ -415,7 +416,8 @@ void EscribirXlsx(const THojaLibro& hoja, const std::string& archivo) {
 THojaLibro LeerXlsx(const std::string& archivo) {
     const TZipLectura zip(archivo);
     if (!zip.Existe("xl/workbook.xml")) FalloLectura(archivo, "falta xl/workbook.xml");
-    const std::string rutaHoja = RutaHoja(zip, archivo);
+    std::string nombreHoja;
+    const std::string rutaHoja = RutaHoja(zip, archivo, nombreHoja);
 
     // Shared strings.
     std::vector<std::string> compartidos;
@@ -457,6 +459,7 @@ THojaLibro LeerXlsx(const std::string& archivo) {
     const pugi::xml_document d = Analizar(zip, rutaHoja, archivo, b);
     const pugi::xml_node datos = Hijo(Hijo(d, "worksheet"), "sheetData");
     THojaLibro hoja;
+    hoja.nombre = nombreHoja;
     size_t siguienteFila = 0;
     size_t celdasGrilla = 0;
     for (pugi::xml_node fila = datos.first_child(); fila; fila = fila.next_sibling()) {

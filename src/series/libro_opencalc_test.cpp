@@ -1,0 +1,310 @@
+#include "series/libro_opencalc.h"
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "comun/carpeta_temporal.h"
+#include "series/series_datos.h"
+#include "support/errores.h"
+#include "support/fechas.h"
+
+namespace varn {
+namespace {
+
+using prueba::CarpetaTemporal;
+using prueba::EscribirArchivo;
+using prueba::LeerArchivo;
+
+const std::vector<std::string> kExtensiones = {".ods", ".xlsx", ".xls"};
+
+// Values that lose bits when printed with fewer than 17 digits, and extremes.
+double ValorPrueba(int serie, int i) {
+    switch ((serie * 7 + i) % 6) {
+        case 0: return 0.1 + 0.2 * i;
+        case 1: return 1.0 / (3.0 + i);
+        case 2: return -2.5e-300 * (i + 1);
+        case 3: return 1e21 + i;
+        case 4: return -111111.0;
+        default: return 123456.789012345678 * i;
+    }
+}
+
+// The two-measure hourly day: names, kinds and values, version 3 layout.
+std::unique_ptr<TSeriesDeDatos> SerieHoraria(int nSeries = 3, int nPuntos = 24) {
+    auto s = std::make_unique<TSeriesDeDatos>();
+    s->version = 3;
+    s->nSeries = nSeries;
+    s->anio = 2023;
+    s->mes = 1;
+    s->dia = 1;
+    s->periodoHoras = 1;
+    s->nPuntos = nPuntos;
+    s->puntosPorCiclo = 1;
+    s->nCronicas = 1;
+    s->tipos.assign(static_cast<size_t>(nSeries), TIPO_SERIE::SALIDA);
+    s->cronicas.resize(1);
+    for (int j = 0; j < nSeries; ++j) {
+        s->nombres.push_back(j == 0 ? "P_activa" : j == nSeries - 1 ? "Var(vel)" : "Vel_" + std::to_string(j));
+        TVectR v(nPuntos);
+        for (int i = 1; i <= nPuntos; ++i) v[i] = ValorPrueba(j, i);
+        s->cronicas[0].push_back(std::move(v));
+    }
+    s->Clasificar();
+    return s;
+}
+
+std::vector<std::string> Renglones(const std::string& archivo, int n) {
+    TLibroOpenCalc libro(false, archivo);
+    std::vector<std::string> r;
+    std::string linea;
+    for (int i = 0; i < n; ++i) {
+        libro.LeerRenglon(linea, 3);
+        r.push_back(linea);
+    }
+    return r;
+}
+
+TEST(LibroOpenCalc, ExtensionsAreComparedExactly) {
+    EXPECT_EQ(FromatOfExt(".ods"), TFormatoLibro::Ods);
+    EXPECT_EQ(FromatOfExt(".xlsx"), TFormatoLibro::Xlsx);
+    EXPECT_EQ(FromatOfExt(".xls"), TFormatoLibro::Xls);
+    CarpetaTemporal d("libro");
+    for (const char* ext : {".ODS", ".Xlsx", ".csv", ""}) {
+        try {
+            SerieHoraria()->EscribirLibro((d / ("s" + std::string(ext))).string());
+            ADD_FAILURE() << ext;
+        } catch (const Excepcion& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "TLibroOpenCalc.FromatOfExt; No se reconoce la extensión: " + std::string(ext));
+        }
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(d.ruta()));
+}
+
+TEST(LibroOpenCalc, SeriesWorkbookLayoutIsTheSameInEveryFormat) {
+    CarpetaTemporal d("libro");
+    auto s = SerieHoraria();
+    std::vector<std::vector<std::string>> porFormato;
+    for (const auto& ext : kExtensiones) {
+        const std::string archivo = (d / ("s" + ext)).string();
+        s->EscribirLibro(archivo);
+        TLibroOpenCalc libro(false, archivo);
+        EXPECT_EQ(libro.hoja().nombre, "x") << ext;
+        porFormato.push_back(Renglones(archivo, 37));
+    }
+    const auto& r = porFormato[0];
+    EXPECT_EQ(r[0], "VERSION_FORMATO_SERIES:\t3\t//\t\t\t");
+    EXPECT_EQ(r[1], "3\t\t\t");
+    EXPECT_EQ(r[2], "2023\t1\t1\t0\t0\t0\t// año mes dia hora minuto segudo de la fecha de "
+                    "primer muestra\t\t\t");
+    EXPECT_EQ(r[3], "1\t// periodo de muestreo en horas \t\t\t");
+    EXPECT_EQ(r[7], "yyy\t// tipo de cada serie y = SALIDA, x = ENTRADA\t\t\t");
+    EXPECT_EQ(r[8], "");
+    EXPECT_EQ(r[9], "kCron:\t1\t\t\t");
+    EXPECT_EQ(r[10], "P_activa\tVel_1\tVar(vel)\t\t\t");
+    EXPECT_EQ(r[11].substr(0, r[11].find('\t')), "44927");
+    EXPECT_EQ(r[16].substr(0, r[16].find('\t')), "44927.2083333333");  // 05:00
+    EXPECT_EQ(r[34].substr(0, r[34].find('\t')), "44927.9583333333");  // 23:00, row 35
+    EXPECT_EQ(r[36], "");
+    for (size_t f = 1; f < porFormato.size(); ++f) {
+        for (size_t i = 0; i < r.size(); ++i) {
+            EXPECT_EQ(porFormato[f][i], r[i]) << kExtensiones[f] << " row " << i + 1;
+        }
+    }
+}
+
+TEST(LibroOpenCalc, OdsSeriesWorkbookReadsBackExactly) {
+    CarpetaTemporal d("libro");
+    auto s = SerieHoraria();
+    s->descripcion = "prueba & <año>";
+    const std::string archivo = (d / "s.ods").string();
+    s->EscribirLibro(archivo);
+    auto r = TSeriesDeDatos::CreateFromArchivo(archivo);
+    EXPECT_EQ(r->version, 3);
+    EXPECT_EQ(r->nSeries, 3);
+    EXPECT_EQ(r->nCronicas, 1);
+    EXPECT_EQ(r->nPuntos, 24);
+    EXPECT_EQ(r->descripcion, "\tprueba & <año>");
+    EXPECT_EQ(r->nombres, s->nombres);
+    EXPECT_EQ(r->primeraMuestra, s->primeraMuestra);
+    for (int j = 0; j < 3; ++j) {
+        for (int i = 1; i <= 24; ++i) {
+            EXPECT_EQ((*r->seriesActuales[j])[i], ValorPrueba(j, i)) << j << "," << i;
+        }
+    }
+}
+
+TEST(LibroOpenCalc, NumbersAndDatesReadAsText) {
+    CarpetaTemporal d("libro");
+    const std::vector<std::pair<double, std::string>> numeros = {
+        {100000, "100000"}, {0.1, "0.1"}, {1e-7, "1e-07"}, {-2.5, "-2.5"},
+        {1e21, "1e+21"},    {52560, "52560"}, {0.1 + 0.2, "0.30000000000000004"}};
+    for (const auto& ext : kExtensiones) {
+        const std::string archivo = (d / ("n" + ext)).string();
+        {
+            TLibroOpenCalc libro(true, archivo);
+            for (const auto& [x, texto] : numeros) libro.EscribirReal(x);
+            libro.NuevaFila();
+            libro.EscribirEntero(-7);
+            libro.EscribirFechaHora(44927.5, "yyyy-mm-dd hh:nn");
+            libro.EscribirFechaHora(45000.25, "d/m/yy h:nn:ss");
+            libro.Guardar();
+        }
+        TLibroOpenCalc libro(false, archivo);
+        for (const auto& [x, texto] : numeros) EXPECT_EQ(libro.LeerCelda(), texto) << ext;
+        EXPECT_EQ(libro.LeerCelda(), "") << ext;
+        libro.SaltarFila();
+        EXPECT_EQ(libro.LeerCelda(), "-7") << ext;
+        EXPECT_EQ(libro.LeerCelda(), "44927.5") << ext;
+        EXPECT_EQ(libro.LeerCelda(), "45000.25") << ext;
+        libro.FijarSeparadorDecimal(',');
+        libro.fila = 0;
+        libro.columna = 1;
+        EXPECT_EQ(libro.LeerCelda(), "0,1") << ext;
+    }
+}
+
+TEST(LibroOpenCalc, TextsSurviveEveryFormat) {
+    CarpetaTemporal d("libro");
+    const std::vector<std::string> textos = {
+        "año",          "  dos  blancos   ", "tab\tcomilla \" & <x>", "línea\nsegunda",
+        "€ y 漢字",      "_x0041_ literal",   std::string(300, 'n'),  "Var(vel)"};
+    for (const auto& ext : kExtensiones) {
+        const std::string archivo = (d / ("t" + ext)).string();
+        {
+            TLibroOpenCalc libro(true, archivo);
+            for (const auto& t : textos) libro.EscribirTextoYSaltar(t);
+            libro.Guardar();
+        }
+        TLibroOpenCalc libro(false, archivo);
+        for (const auto& t : textos) {
+            EXPECT_EQ(libro.LeerCelda(), t) << ext;
+            libro.SaltarFila();
+        }
+    }
+}
+
+TEST(LibroOpenCalc, LongNamesAndManySeriesReadBack) {
+    CarpetaTemporal d("libro");
+    auto s = SerieHoraria(300, 3);
+    s->nombres[1] = std::string(300, 'L');
+    s->Clasificar();
+    const std::string ods = (d / "m.ods").string();
+    s->EscribirLibro(ods);
+    auto r = TSeriesDeDatos::CreateFromArchivo(ods);
+    ASSERT_EQ(r->nSeries, 300);
+    EXPECT_EQ(r->nombres, s->nombres);
+    EXPECT_EQ(r->tipos.size(), 300u);
+    EXPECT_EQ((*r->seriesActuales[299])[3], ValorPrueba(299, 3));
+
+    const std::string xlsx = (d / "m.xlsx").string();
+    s->EscribirLibro(xlsx);
+    EXPECT_EQ(Renglones(xlsx, 14), Renglones(ods, 14));
+
+    // An .xls sheet has 256 columns: the export says so and leaves nothing.
+    const std::string xls = (d / "m.xls").string();
+    try {
+        s->EscribirLibro(xls);
+        ADD_FAILURE() << "sin error";
+    } catch (const Excepcion& e) {
+        EXPECT_NE(std::string(e.what()).find("256 columnas"), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(std::filesystem::exists(xls));
+}
+
+TEST(LibroOpenCalc, ExportReplacesAnEarlierWorkbookAndLeavesNoTemporaryFile) {
+    CarpetaTemporal d("libro");
+    for (const auto& ext : kExtensiones) {
+        const std::string archivo = (d / ("r" + ext)).string();
+        SerieHoraria(3, 24)->EscribirLibro(archivo);
+        SerieHoraria(2, 5)->EscribirLibro(archivo);
+        EXPECT_EQ(Renglones(archivo, 2)[1], "2\t\t\t") << ext;
+    }
+    size_t n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(d.ruta())) {
+        (void)e;
+        ++n;
+    }
+    EXPECT_EQ(n, kExtensiones.size());
+}
+
+TEST(LibroOpenCalc, UnsavedBookWritesNothing) {
+    CarpetaTemporal d("libro");
+    {
+        TLibroOpenCalc libro(true, (d / "u.ods").string());
+        libro.EscribirTexto("x");
+    }
+    EXPECT_FALSE(std::filesystem::exists(d / "u.ods"));
+    TLibroOpenCalc lectura(false, [&] {
+        TLibroOpenCalc l(true, (d / "v.ods").string());
+        l.Guardar();
+        return (d / "v.ods").string();
+    }());
+    EXPECT_EQ(lectura.LeerCelda(), "");
+    EXPECT_THROW(lectura.Guardar(), Excepcion);
+}
+
+TEST(LibroOpenCalc, DamagedWorkbooksFailCleanly) {
+    CarpetaTemporal d("libro");
+    for (const auto& ext : kExtensiones) {
+        const auto ruta = d / ("basura" + ext);
+        EscribirArchivo(ruta, std::string(5000, '\x7f') + "PK\x03\x04 no es un libro");
+        EXPECT_THROW(TLibroOpenCalc(false, ruta.string()), Excepcion) << ext;
+        EXPECT_THROW(TLibroOpenCalc(false, (d / ("falta" + ext)).string()), Excepcion) << ext;
+    }
+    // A ZIP without the workbook parts.
+    for (const char* ext : {".ods", ".xlsx"}) {
+        const std::string archivo = (d / (std::string("vacio") + ext)).string();
+        int error = 0;
+        zip_t* z = zip_open(archivo.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        ASSERT_NE(z, nullptr);
+        static const char kTexto[] = "hola";
+        zip_file_add(z, "otro.txt", zip_source_buffer(z, kTexto, 4, 0), 0);
+        ASSERT_EQ(zip_close(z), 0);
+        EXPECT_THROW(TLibroOpenCalc(false, archivo), Excepcion) << ext;
+    }
+    try {
+        TSeriesDeDatos::CreateFromArchivo((d / "basura.ods").string());
+        ADD_FAILURE() << "sin error";
+    } catch (const Excepcion& e) {
+        EXPECT_STREQ(e.what(), "Error leyendo línea: 0");
+    }
+    // A well-formed .ods whose content is not a series.
+    const std::string ods = (d / "texto.ods").string();
+    {
+        TLibroOpenCalc libro(true, ods);
+        libro.EscribirTexto("VERSION_FORMATO_SERIES:");
+        libro.EscribirEnteroYSaltar(3);
+        libro.EscribirTextoYSaltar("muchas");
+        libro.Guardar();
+    }
+    try {
+        TSeriesDeDatos::CreateFromArchivo(ods);
+        ADD_FAILURE() << "sin error";
+    } catch (const Excepcion& e) {
+        EXPECT_STREQ(e.what(), "Error leyendo línea: 2");
+    }
+}
+
+TEST(LibroOpenCalc, OdsContainerStartsWithStoredMimetype) {
+    CarpetaTemporal d("libro");
+    const std::string archivo = (d / "m.ods").string();
+    SerieHoraria()->EscribirLibro(archivo);
+    const std::string bytes = LeerArchivo(archivo);
+    // Local header of the first entry: stored (method 0), name "mimetype",
+    // then the media type itself.
+    ASSERT_GT(bytes.size(), 100u);
+    EXPECT_EQ(bytes.substr(0, 4), std::string("PK\x03\x04", 4));
+    EXPECT_EQ(bytes[8], 0);
+    EXPECT_EQ(bytes[9], 0);
+    EXPECT_EQ(bytes.substr(30, 8), "mimetype");
+    EXPECT_NE(bytes.find("application/vnd.oasis.opendocument.spreadsheet"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace varn
