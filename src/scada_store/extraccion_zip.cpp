@@ -1,0 +1,163 @@
+#include "scada_store/extraccion_zip.h"
+
+#include <zip.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "support/errores.h"
+
+namespace varn {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct CerrarZip {
+    void operator()(zip_t* z) const { zip_discard(z); }
+};
+struct CerrarEntrada {
+    void operator()(zip_file_t* f) const { zip_fclose(f); }
+};
+struct CerrarArchivo {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+[[noreturn]] void Danado(const fs::path& archivo, const std::string& motivo) {
+    throw Excepcion("Archivo ZIP dañado: " + archivo.string() + ": " + motivo);
+}
+
+struct Entrada {
+    zip_uint64_t indice;
+    std::string nombre;
+    zip_uint64_t tam;
+    bool esCarpeta;
+};
+
+// Writes one entry to destino through a temporary file renamed over it.
+void EscribirEntrada(zip_t* z, const fs::path& archivoZip, const Entrada& e,
+                     const fs::path& destino) {
+    fs::path temporal = destino;
+    temporal += ".extrayendo";
+    std::unique_ptr<zip_file_t, CerrarEntrada> entrada(zip_fopen_index(z, e.indice, 0));
+    if (!entrada) Danado(archivoZip, "no se puede leer la entrada " + e.nombre);
+    std::error_code ec;
+    try {
+        {
+            std::unique_ptr<std::FILE, CerrarArchivo> f(
+                std::fopen(temporal.string().c_str(), "wb"));
+            if (!f)
+                throw ErrorEntradaSalida("No fue posible crear el archivo: " + temporal.string());
+            std::vector<char> buf(1 << 16);
+            zip_uint64_t total = 0;
+            for (;;) {
+                const zip_int64_t n = zip_fread(entrada.get(), buf.data(), buf.size());
+                if (n < 0) Danado(archivoZip, "la entrada " + e.nombre + " está dañada");
+                if (n == 0) break;
+                total += static_cast<zip_uint64_t>(n);
+                if (total > e.tam)
+                    Danado(archivoZip, "la entrada " + e.nombre + " excede su tamaño");
+                if (std::fwrite(buf.data(), 1, static_cast<size_t>(n), f.get()) !=
+                    static_cast<size_t>(n)) {
+                    throw ErrorEntradaSalida("No fue posible escribir el archivo: " +
+                                             temporal.string());
+                }
+            }
+            if (total != e.tam) Danado(archivoZip, "la entrada " + e.nombre + " está incompleta");
+            if (std::fclose(f.release()) != 0) {
+                throw ErrorEntradaSalida("No fue posible escribir el archivo: " +
+                                         temporal.string());
+            }
+        }
+        fs::rename(temporal, destino, ec);
+        if (ec) {
+            throw ErrorEntradaSalida("No fue posible reemplazar el archivo: " + destino.string());
+        }
+    } catch (...) {
+        fs::remove(temporal, ec);
+        throw;
+    }
+}
+
+}  // namespace
+
+bool NombreDeEntradaSeguro(std::string_view nombre) {
+    if (nombre.empty() || nombre.front() == '/') return false;
+    if (nombre.find('\\') != std::string_view::npos) return false;
+    if (nombre.find(':') != std::string_view::npos) return false;
+    if (nombre.find('\0') != std::string_view::npos) return false;
+    size_t inicio = 0;
+    while (inicio <= nombre.size()) {
+        size_t fin = nombre.find('/', inicio);
+        if (fin == std::string_view::npos) fin = nombre.size();
+        const std::string_view parte = nombre.substr(inicio, fin - inicio);
+        if (parte == ".." || parte == ".") return false;
+        inicio = fin + 1;
+    }
+    return true;
+}
+
+void ExtraerZip(const fs::path& archivo, const fs::path& carpeta) {
+    std::error_code ec;
+    const auto tam = fs::file_size(archivo, ec);
+    if (ec) Danado(archivo, "no se puede leer");
+    // libzip reads an empty file as an empty archive; an empty answer is not one.
+    if (tam == 0) Danado(archivo, "el archivo está vacío");
+
+    int error = 0;
+    std::unique_ptr<zip_t, CerrarZip> z(
+        zip_open(archivo.string().c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
+    if (!z) {
+        zip_error_t ze;
+        zip_error_init_with_code(&ze, error);
+        const std::string motivo = zip_error_strerror(&ze);
+        zip_error_fini(&ze);
+        Danado(archivo, motivo);
+    }
+    const zip_int64_t n = zip_get_num_entries(z.get(), 0);
+    if (n < 0 || static_cast<zip_uint64_t>(n) > kMaxEntradasZip) {
+        Danado(archivo, "cantidad de entradas inválida");
+    }
+
+    // Check every entry before writing anything.
+    std::vector<Entrada> entradas;
+    for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(n); ++i) {
+        zip_stat_t st;
+        zip_stat_init(&st);
+        if (zip_stat_index(z.get(), i, 0, &st) != 0 || !(st.valid & ZIP_STAT_NAME) ||
+            !(st.valid & ZIP_STAT_SIZE)) {
+            Danado(archivo, "entrada ilegible");
+        }
+        std::string nombre = st.name;
+        if (!NombreDeEntradaSeguro(nombre)) {
+            Danado(archivo, "la entrada \"" + nombre + "\" quedaría fuera de la carpeta");
+        }
+        if (st.size > kMaxBytesEntradaZip) {
+            Danado(archivo, "la entrada " + nombre + " es demasiado grande");
+        }
+        const bool esCarpeta = nombre.back() == '/';
+        entradas.push_back({i, std::move(nombre), st.size, esCarpeta});
+    }
+
+    for (const Entrada& e : entradas) {
+        const fs::path destino = carpeta / fs::path(e.nombre).relative_path();
+        if (e.esCarpeta) {
+            fs::create_directories(destino, ec);
+            if (ec)
+                throw ErrorEntradaSalida("Error al intentar crear la carpeta: " + destino.string());
+            continue;
+        }
+        if (destino.has_parent_path() && destino.parent_path() != carpeta) {
+            fs::create_directories(destino.parent_path(), ec);
+            if (ec) {
+                throw ErrorEntradaSalida("Error al intentar crear la carpeta: " +
+                                         destino.parent_path().string());
+            }
+        }
+        EscribirEntrada(z.get(), archivo, e, destino);
+    }
+}
+
+}  // namespace varn

@@ -1,0 +1,118 @@
+#include "scada_store/sincronizacion.h"
+
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+#include "query/robot_http_post.h"
+#include "query/urosx.h"
+#include "scada_store/carpetas.h"
+#include "scada_store/extraccion_zip.h"
+#include "scada_store/ventana_diaria.h"
+#include "support/ajustes_despliegue.h"
+#include "support/errores.h"
+#include "support/fechas.h"
+
+namespace varn {
+namespace {
+
+namespace fs = std::filesystem;
+
+// "http://" + archive_host + the script path; a host that already carries
+// its scheme is used as it is (a trailing '/' is cut).
+std::string UrlArchivo() {
+    std::string host = Ajustes().Requerido("archive_host");
+    while (!host.empty() && host.back() == '/') host.pop_back();
+    if (!host.starts_with("http://") && !host.starts_with("https://")) host = "http://" + host;
+    return host + "/zeros/getvhdiario.php";
+}
+
+fs::path ConExtension(const fs::path& ruta, const char* extension) {
+    fs::path r = ruta;
+    r.replace_extension(extension);
+    return r;
+}
+
+}  // namespace
+
+std::string SqlIndiceDiarios(int32_t nid_Medida, int32_t kDiaDesde, int32_t kDiaHasta) {
+    return "SELECT dia, dt_ultima_actualizacion, dt_ultimo_dump, medida FROM tsdb_diarios "
+           "WHERE medida = " +
+           std::to_string(nid_Medida) + " AND dia BETWEEN " +
+           std::to_string(static_cast<int64_t>(kDiaDesde) - 1) + " AND " +
+           std::to_string(kDiaHasta) + " ORDER BY dia ";
+}
+
+bool SincronizarDiarios(TDBrosxCon& conexion, int32_t nid_Medida, int32_t kDiaDesde,
+                        int32_t kDiaHasta) {
+    AsegurarCarpeta(CarpetaDatosScada());
+    const auto indice = conexion.Consultar(SqlIndiceDiarios(nid_Medida, kDiaDesde, kDiaHasta));
+    if (!indice) {
+        // Without the index nothing tells whether the cache is current: a job
+        // must not run on it unchecked.
+        throw Excepcion("No fue posible consultar el índice de diarios de la medida " +
+                        std::to_string(nid_Medida) + ": " + conexion.ultimoError);
+    }
+    const std::string codigo = Ajustes().archive_code;
+    bool nadaBajado = true;
+    while (!indice->Eof()) {
+        const int32_t dia = indice->Fields[0].AsInteger(0);
+        const double dtUltimaActualizacion = indice->Fields[1].AsDateTime(0);
+        const int32_t medida = indice->Fields[3].AsInteger(0);
+
+        bool bajar = true;
+        std::error_code ec;
+        if (fs::exists(NombreArchivoDiario(medida, dia, false), ec)) {
+            const auto local = TVentanaDiaria::CreateFromFile(medida, dia);
+            bajar = (dtUltimaActualizacion - local->dtUltimaActualizacion) * 24 * 60 > 1;
+        }
+        if (bajar) {
+            if (!BajarArchivoDiario(codigo, medida, dia)) {
+                throw Excepcion("No fue posible bajar el archivo Medida: " +
+                                std::to_string(medida) + " kDia: " + std::to_string(dia));
+            }
+            nadaBajado = false;
+        }
+        indice->Next();
+    }
+    return nadaBajado;
+}
+
+bool BajarArchivoDiario(const std::string& codigo, int32_t nid_Medida, int32_t kDia) {
+    const int anio = DescomponerFechaHora(kDia).anio;
+    const fs::path dat = NombreArchivoDiario(nid_Medida, kDia, true);
+    const fs::path zip = ConExtension(dat, ".zip");
+    std::error_code ec;
+    fs::remove(zip, ec);
+
+    TRobotHttpPost robot(UrlArchivo());
+    robot.AgregarParametro("p", codigo);
+    robot.AgregarParametro("a", anio);
+    robot.AgregarParametro("m", nid_Medida);
+    robot.AgregarParametro("d", kDia);
+    robot.Ejecutar("POST", zip);
+    if (!fs::exists(zip, ec)) return false;
+
+    const fs::path dbk = ConExtension(dat, ".dbk");
+    bool respaldo = false;
+    if (fs::exists(dat, ec)) {
+        fs::remove(dbk, ec);
+        fs::rename(dat, dbk, ec);
+        if (ec) {
+            throw ErrorEntradaSalida("No fue posible respaldar el archivo: " + dat.string());
+        }
+        respaldo = true;
+    }
+    try {
+        ExtraerZip(zip, dat.parent_path());
+        fs::remove(zip, ec);  // a leftover archive is harmless; the new .dat is in place
+        return fs::exists(dat, ec);
+    } catch (const std::exception&) {
+        if (respaldo) {
+            fs::rename(dbk, dat, ec);
+        }
+        return false;
+    }
+}
+
+}  // namespace varn

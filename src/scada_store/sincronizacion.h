@@ -1,0 +1,53 @@
+// Synchronisation of the local daily store with the archive service.
+//
+// The index table tsdb_diarios on the query service tells which days exist
+// for a measure and when each was last updated; SincronizarDiarios asks it
+// for a day range and downloads, one form post per day, the days that are
+// missing locally or more than one minute older than the index says.
+// BajarArchivoDiario fetches one day as a ZIP from the archive service
+// (deployment setting archive_host) and unpacks it into the day's measure
+// folder, keeping the previous .dat as .dbk.
+//
+// Files of one day, in its measure folder: .dat (current), .dbk (previous
+// version, left by the last refresh), .zip (only during a download, or after
+// one whose unpacking failed). Everything runs on the caller's thread and
+// blocks until done; nothing is locked.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace varn {
+
+class TDBrosxCon;
+
+// The index query for a measure and a day range (the day before kDiaDesde is
+// included; the text ends with a space).
+std::string SqlIndiceDiarios(int32_t nid_Medida, int32_t kDiaDesde, int32_t kDiaHasta);
+
+// Brings the days kDiaDesde - 1 .. kDiaHasta of the measure up to date with
+// the index. Returns true when nothing had to be downloaded, false when at
+// least one day was. Throws:
+//  - ErrorEntradaSalida when the store root cannot be created;
+//  - Excepcion "No fue posible consultar el índice de diarios de la medida N: "
+//    + the connection's ultimoError when the index query gives no result;
+//  - Excepcion "No fue posible bajar el archivo Medida: N kDia: K" for the
+//    first day whose download fails (later days are not examined);
+//  - the errors of a local daily file that cannot be read, and of the
+//    index fields' conversions.
+bool SincronizarDiarios(TDBrosxCon& conexion, int32_t nid_Medida, int32_t kDiaDesde,
+                        int32_t kDiaHasta);
+
+// Downloads one day: posts p = codigo, a = year, m = nid_Medida, d = kDia to
+// <archive_host>/zeros/getvhdiario.php (plain HTTP unless the setting
+// carries its scheme) into the day's .zip, moves an existing .dat to .dbk,
+// and extracts the archive into the measure folder. Returns true when the
+// .dat exists afterwards (the .zip is then gone). On a download or archive
+// that cannot be used it returns false: an empty or foreign answer, or a
+// damaged or unsafe archive, restores the previous .dat from .dbk and leaves
+// the .zip on disk; an archive without the day's entry leaves the previous
+// version only as .dbk. Throws when archive_host is not set, or
+// ErrorEntradaSalida when the folders or the .zip cannot be made.
+bool BajarArchivoDiario(const std::string& codigo, int32_t nid_Medida, int32_t kDia);
+
+}  // namespace varn

@@ -1,0 +1,280 @@
+#include "scada_store/sincronizacion.h"
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "comun/servidor_loopback.h"
+#include "query/urosx.h"
+#include "scada_store/almacen_prueba.h"
+#include "scada_store/extraccion_zip.h"
+#include "support/errores.h"
+#include "support/fechas.h"
+
+namespace varn {
+namespace {
+
+namespace fs = std::filesystem;
+using prueba::AlmacenPrueba;
+using prueba::ServidorLoopback;
+
+constexpr int32_t kNid = 1234;
+constexpr double kSello = 45010.5;  // a local file's last-update stamp
+constexpr double kSeg = 1.0 / 86400.0;
+
+// A ZIP archive holding the given entries, built with libzip.
+std::string Zip(const std::vector<std::pair<std::string, std::string>>& entradas) {
+    prueba::CarpetaTemporal carpeta("zip");
+    const auto ruta = carpeta / "a.zip";
+    int error = 0;
+    zip_t* z = zip_open(ruta.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!z) throw std::runtime_error("zip_open");
+    for (const auto& [nombre, datos] : entradas) {
+        zip_source_t* s = zip_source_buffer(z, datos.data(), datos.size(), 0);
+        if (!s || zip_file_add(z, nombre.c_str(), s, ZIP_FL_ENC_RAW) < 0) {
+            zip_source_free(s);
+            zip_discard(z);
+            throw std::runtime_error("zip_file_add " + nombre);
+        }
+    }
+    if (zip_close(z) != 0) throw std::runtime_error("zip_close");
+    return prueba::LeerArchivo(ruta);
+}
+
+// "yyyy-mm-dd hh:nn:ss" as the query service sends date-times.
+std::string TextoFechaHora(double dt) {
+    const PartesFechaHora p = DescomponerFechaHora(dt);
+    char b[32];
+    std::snprintf(b, sizeof b, "%04d-%02d-%02d %02d:%02d:%02d", p.anio, p.mes, p.dia, p.hora,
+                  p.minuto, p.segundo);
+    return b;
+}
+
+struct FilaIndice {
+    int32_t dia;
+    std::string dtUltimaActualizacion;  // as sent; "" for an empty field
+};
+
+// The query service's reply to the index query.
+std::string RespuestaIndice(const std::vector<FilaIndice>& filas) {
+    std::string r = "+inicio_query\nok\n" + std::to_string(filas.size()) +
+                    "\n4\nint\ndatetime\ndatetime\nint\ndia\ndt_ultima_actualizacion\n"
+                    "dt_ultimo_dump\nmedida\n";
+    for (const FilaIndice& f : filas) {
+        r += std::to_string(f.dia) + "\n" + UrlEncode(f.dtUltimaActualizacion) + "\n\n" +
+             std::to_string(kNid) + "\n";
+    }
+    return r + "+fin_query\n";
+}
+
+// The daily file the archive serves for a day (one sample, stamped `sello`).
+std::string Diario(int32_t dia, double sello, double valor) {
+    const TRecMedida m[] = {{dia + 0.25, valor, 0}};
+    return SerializarArchivoDiario(kNid, dia, sello, -1.0, m);
+}
+
+std::string NombreDat(int32_t dia) {
+    return "m" + std::to_string(kNid) + "d" + std::to_string(dia) + ".dat";
+}
+
+// A store, a query service and an archive service on loopback, with the
+// deployment settings pointed at them.
+class Sincronizacion : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        consulta_.servidor().Post("/scripts/rosx.php",
+                                  [this](const httplib::Request& q, httplib::Response& r) {
+                                      std::lock_guard<std::mutex> l(mutex_);
+                                      sqls_.push_back(q.get_param_value("sql"));
+                                      r.set_content(respuestaIndice_, "text/plain");
+                                  });
+        archivo_.servidor().Post("/zeros/getvhdiario.php", [this](const httplib::Request& q,
+                                                                  httplib::Response& r) {
+            std::lock_guard<std::mutex> l(mutex_);
+            cuerpos_.push_back(q.body);
+            const auto it = zips_.find(std::atoi(q.get_param_value("d").c_str()));
+            r.set_content(it == zips_.end() ? respuestaPorDefecto_ : it->second, "application/zip");
+        });
+        consulta_.Iniciar();
+        archivo_.Iniciar();
+        ::setenv("VARN_QUERY_HOST", "127.0.0.1", 1);
+        ::setenv("VARN_QUERY_PORT", std::to_string(consulta_.puerto()).c_str(), 1);
+        ::setenv("VARN_ARCHIVE_HOST", ("127.0.0.1:" + std::to_string(archivo_.puerto())).c_str(),
+                 1);
+        ::unsetenv("VARN_ARCHIVE_CODE");
+        almacen_ = std::make_unique<AlmacenPrueba>();  // sets VARN_HOME and reloads
+        conexion_ = CrearConexionSeries();
+    }
+    void TearDown() override {
+        almacen_.reset();
+        for (const char* v : {"VARN_QUERY_HOST", "VARN_QUERY_PORT", "VARN_ARCHIVE_HOST"}) {
+            ::unsetenv(v);
+        }
+        RecargarAjustes();
+    }
+
+    fs::path Ruta(int32_t dia, const char* extension = ".dat") const {
+        fs::path r = NombreArchivoDiario(kNid, dia, false);
+        r.replace_extension(extension);
+        return r;
+    }
+    // Writes a local daily file and returns its bytes.
+    std::string Local(int32_t dia, double sello, double valor) {
+        const std::string bytes = Diario(dia, sello, valor);
+        NombreArchivoDiario(kNid, dia, true);
+        prueba::EscribirArchivo(Ruta(dia), bytes);
+        return bytes;
+    }
+    std::vector<std::string> Cuerpos() {
+        std::lock_guard<std::mutex> l(mutex_);
+        return cuerpos_;
+    }
+    // Runs a synchronisation that must fail and returns its message.
+    std::string Falla(int32_t desde, int32_t hasta) {
+        try {
+            SincronizarDiarios(*conexion_, kNid, desde, hasta);
+        } catch (const Excepcion& e) {
+            return e.what();
+        }
+        ADD_FAILURE() << "no error";
+        return {};
+    }
+
+    ServidorLoopback consulta_, archivo_;
+    std::mutex mutex_;
+    std::string respuestaIndice_ = RespuestaIndice({});
+    std::map<int32_t, std::string> zips_;  // day -> archive body
+    std::string respuestaPorDefecto_ = "<html>no such day</html>";
+    std::vector<std::string> sqls_, cuerpos_;
+    std::unique_ptr<AlmacenPrueba> almacen_;
+    std::unique_ptr<TDBrosxCon> conexion_;
+};
+
+TEST_F(Sincronizacion, BajaLosDiasFaltantesYViejosYLuegoNada) {
+    // 44999: absent. 45000: index 30 s newer (kept). 45001: 2 min newer
+    // (refreshed). 45002: same stamp. 45003: empty stamp reads as 0 (kept).
+    const std::string viejo45000 = Local(45000, kSello, 1);
+    const std::string viejo45001 = Local(45001, kSello, 1);
+    Local(45002, kSello, 1);
+    const std::string viejo45003 = Local(45003, kSello, 1);
+    respuestaIndice_ = RespuestaIndice({{44999, TextoFechaHora(kSello)},
+                                        {45000, TextoFechaHora(kSello + 30 * kSeg)},
+                                        {45001, TextoFechaHora(kSello + 120 * kSeg)},
+                                        {45002, TextoFechaHora(kSello)},
+                                        {45003, ""}});
+    const double nuevo = IsoAFechaHora(TextoFechaHora(kSello + 120 * kSeg));
+    zips_[44999] = Zip({{NombreDat(44999), Diario(44999, kSello, 7)}});
+    zips_[45001] = Zip({{NombreDat(45001), Diario(45001, nuevo, 8)}});
+    // The scheme in the setting is used as it is.
+    ::setenv("VARN_ARCHIVE_HOST", archivo_.url().c_str(), 1);
+    RecargarAjustes();
+
+    EXPECT_FALSE(SincronizarDiarios(*conexion_, kNid, 45000, 45003));
+    ASSERT_EQ(sqls_.size(), 1u);
+    EXPECT_EQ(sqls_[0],
+              "SELECT dia, dt_ultima_actualizacion, dt_ultimo_dump, medida FROM tsdb_diarios "
+              "WHERE medida = 1234 AND dia BETWEEN 44999 AND 45003 ORDER BY dia ");
+    EXPECT_EQ(Cuerpos(), (std::vector<std::string>{"p=qxv&a=2023&m=1234&d=44999",
+                                                   "p=qxv&a=2023&m=1234&d=45001"}));
+    EXPECT_EQ(TVentanaDiaria::CreateFromFile(kNid, 44999)->muestras.at(0).valor, 7);
+    EXPECT_EQ(TVentanaDiaria::CreateFromFile(kNid, 45001)->muestras.at(0).valor, 8);
+    EXPECT_EQ(prueba::LeerArchivo(Ruta(45001, ".dbk")), viejo45001);
+    EXPECT_EQ(prueba::LeerArchivo(Ruta(45000)), viejo45000);
+    EXPECT_EQ(prueba::LeerArchivo(Ruta(45003)), viejo45003);
+    for (int32_t d = 44999; d <= 45003; ++d) EXPECT_FALSE(fs::exists(Ruta(d, ".zip"))) << d;
+    EXPECT_FALSE(fs::exists(Ruta(44999, ".dbk")));
+
+    // Everything is current now: no download at all.
+    EXPECT_TRUE(SincronizarDiarios(*conexion_, kNid, 45000, 45003));
+    EXPECT_EQ(Cuerpos().size(), 2u);
+}
+
+TEST_F(Sincronizacion, RespuestaQueNoEsZipConservaElDat) {
+    const std::string viejo = Local(45000, kSello, 1);
+    respuestaIndice_ = RespuestaIndice({{45000, TextoFechaHora(kSello + 1.0)}});
+    EXPECT_EQ(Falla(45000, 45000), "No fue posible bajar el archivo Medida: 1234 kDia: 45000");
+    EXPECT_EQ(prueba::LeerArchivo(Ruta(45000)), viejo);
+    EXPECT_EQ(prueba::LeerArchivo(Ruta(45000, ".zip")), respuestaPorDefecto_);
+    EXPECT_FALSE(fs::exists(Ruta(45000, ".dbk")));
+}
+
+TEST_F(Sincronizacion, ZipSinLaEntradaDejaSoloElRespaldo) {
+    const std::string viejo = Local(45000, kSello, 1);
+    respuestaIndice_ = RespuestaIndice(
+        {{45000, TextoFechaHora(kSello + 1.0)}, {45001, TextoFechaHora(kSello + 1.0)}});
+    zips_[45000] = Zip({{"otro.txt", "x"}});
+    EXPECT_EQ(Falla(45000, 45001), "No fue posible bajar el archivo Medida: 1234 kDia: 45000");
+    EXPECT_EQ(Cuerpos().size(), 1u);  // later days are not examined
+    EXPECT_FALSE(fs::exists(Ruta(45000)));
+    EXPECT_EQ(prueba::LeerArchivo(Ruta(45000, ".dbk")), viejo);
+    EXPECT_FALSE(fs::exists(Ruta(45000, ".zip")));
+}
+
+// An archive with an entry that would land outside the measure folder is
+// damaged as a whole: nothing of it is written, the previous .dat returns.
+TEST_F(Sincronizacion, EntradasFueraDeLaCarpetaNoSeEscriben) {
+    const fs::path fuera = almacen_->home() / "fuera.dat";  // absolute
+    const std::string nombres[] = {"../evil.dat", fuera.string(), "..\\evil.dat",
+                                   "sub/../../evil.dat", "C:evil.dat"};
+    for (const std::string& malo : nombres) {
+        const std::string viejo = Local(45000, kSello, 1);
+        respuestaIndice_ = RespuestaIndice({{45000, TextoFechaHora(kSello + 1.0)}});
+        zips_[45000] = Zip({{NombreDat(45000), Diario(45000, kSello + 1.0, 9)}, {malo, "mal"}});
+        EXPECT_EQ(Falla(45000, 45000), "No fue posible bajar el archivo Medida: 1234 kDia: 45000")
+            << malo;
+        EXPECT_EQ(prueba::LeerArchivo(Ruta(45000)), viejo) << malo;
+        EXPECT_TRUE(fs::exists(Ruta(45000, ".zip"))) << malo;
+        EXPECT_FALSE(fs::exists(fuera)) << malo;
+        const fs::path carpetaAnio = Ruta(45000).parent_path().parent_path();
+        EXPECT_FALSE(fs::exists(carpetaAnio / "evil.dat")) << malo;
+        EXPECT_FALSE(fs::exists(Ruta(45000).parent_path() / "mal")) << malo;
+        for (const auto& e : fs::recursive_directory_iterator(almacen_->home())) {
+            EXPECT_EQ(e.path().filename().string().find("evil"), std::string::npos)
+                << malo << ": " << e.path();
+        }
+    }
+}
+
+TEST_F(Sincronizacion, ServicioDeArchivoInalcanzable) {
+    int puerto = 0;
+    {
+        ServidorLoopback cerrado;
+        cerrado.Iniciar();
+        puerto = cerrado.puerto();
+    }  // stopped: nothing listens there now
+    ::setenv("VARN_ARCHIVE_HOST", ("127.0.0.1:" + std::to_string(puerto)).c_str(), 1);
+    RecargarAjustes();
+    const std::string viejo = Local(45000, kSello, 1);
+    respuestaIndice_ = RespuestaIndice({{45000, TextoFechaHora(kSello + 1.0)}});
+    EXPECT_EQ(Falla(45000, 45000), "No fue posible bajar el archivo Medida: 1234 kDia: 45000");
+    EXPECT_EQ(prueba::LeerArchivo(Ruta(45000)), viejo);
+    EXPECT_FALSE(fs::exists(Ruta(45000, ".dbk")));
+}
+
+TEST_F(Sincronizacion, IndiceSinResultadoEsError) {
+    respuestaIndice_ = "<html>503</html>";
+    EXPECT_EQ(Falla(45000, 45001),
+              "No fue posible consultar el índice de diarios de la medida 1234: "
+              "TResultadoQuery.ros: error, no se recibió +inicio_query");
+    EXPECT_TRUE(Cuerpos().empty());
+}
+
+TEST(ExtraccionZip, NombresDeEntrada) {
+    struct {
+        const char* nombre;
+        bool seguro;
+    } casos[] = {{"m1d2.dat", true},  {"sub/m1d2.dat", true}, {"sub/", true},  {"", false},
+                 {"../x", false},     {"a/../../x", false},   {"a/..", false}, {"/tmp/x", false},
+                 {"..\\x", false},    {"C:x", false},         {"c:/x", false}, {"./x", false},
+                 {"a//..//x", false}, {"..", false}};
+    for (const auto& c : casos) EXPECT_EQ(NombreDeEntradaSeguro(c.nombre), c.seguro) << c.nombre;
+}
+
+}  // namespace
+}  // namespace varn
