@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "support/ajustes_despliegue.h"
+#include "support/convenciones.h"
 #include "support/errores.h"
 
 namespace varn {
@@ -81,6 +82,19 @@ std::string NombreArchivoCentral(const std::string& carpeta, int32_t idCentral,
     r += std::to_string(idCentral);
     r += sufijo;
     return r;
+}
+
+void FijarFormatosRegionales() {
+    TConvenciones c;
+    c.separadorDecimal = '.';
+    c.separadorMiles = ',';
+    c.separadorFecha = '/';
+    c.separadorLista = ';';
+    c.formatoFechaCorta = "d/m/y";
+    c.formatoFechaLarga = "dd mmmm yyyy";
+    c.formatoHoraCorta = "hh:nn";
+    c.formatoHoraLarga = "hh:nn:ss";
+    FijarConvenciones(c);
 }
 
 }  // namespace varn

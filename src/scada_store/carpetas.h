@@ -47,4 +47,9 @@ std::filesystem::path CarpetaCEGH();
 std::string NombreArchivoCentral(const std::string& carpeta, int32_t idCentral,
                                  const std::string& sufijo);
 
+// Sets the process-wide number and date conventions used from then on:
+// decimal ".", thousands ",", date "/", list ";", short date "d/m/y", long
+// date "dd mmmm yyyy", short time "hh:nn", long time "hh:nn:ss".
+void FijarFormatosRegionales();
+
 }  // namespace varn

@@ -7,6 +7,7 @@
 
 #include "scada_store/almacen_prueba.h"
 #include "scada_store/escritor_diario.h"
+#include "support/convenciones.h"
 #include "support/errores.h"
 
 namespace varn {
@@ -148,6 +149,14 @@ TEST(Carpetas, CarpetasFijasYNombres) {
     EXPECT_EQ(NombreArchivoCentral("F", 25, "_series10min.sas"),
               std::string("F") + static_cast<char>(fs::path::preferred_separator) +
                   "c25_series10min.sas");
+    FijarFormatosRegionales();
+    const TConvenciones c = ConvencionesActuales();
+    EXPECT_EQ(
+        std::string() + c.separadorDecimal + c.separadorMiles + c.separadorFecha + c.separadorLista,
+        ".,/;");
+    EXPECT_EQ(c.formatoFechaCorta + "|" + c.formatoFechaLarga + "|" + c.formatoHoraCorta + "|" +
+                  c.formatoHoraLarga,
+              "d/m/y|dd mmmm yyyy|hh:nn|hh:nn:ss");
     // A folder whose parent is missing cannot be made in one level.
     const auto mala = almacen.home() / "no" / "existe";
     try {
