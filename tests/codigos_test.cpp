@@ -58,16 +58,14 @@ std::string Respuesta(const std::vector<std::string>& nombres,
     return r + "+fin_query\n";
 }
 
-const std::string kRespuestaDemandas =
-    Respuesta({"nombre", "nid_SCADA", "codigo", "lat", "lon"},
-              {{"Demanda Norte", "101", "DN1", "-30.9", "-55.5"},
-               {" Demanda\tSur ", "102", "DS", "", ""}});
+const std::string kRespuestaDemandas = Respuesta(
+    {"nombre", "nid_SCADA", "codigo", "lat", "lon"},
+    {{"Demanda Norte", "101", "DN1", "-30.9", "-55.5"}, {" Demanda\tSur ", "102", "DS", "", ""}});
 const std::string kRespuestaLineas =
     Respuesta({"tension_a", "tension_b", "estacion_a", "estacion_b", "nid_SCADA"},
               {{"500", "500", "Palmar", "Montevideo A", "2001"}});
-const std::string kRespuestaCentrales =
-    Respuesta({"nombre", "nid_SCADA", "codigo", "lat", "lon"},
-              {{"Central Ñ", "7", "CN", "-32.5", "-57.1"}});
+const std::string kRespuestaCentrales = Respuesta({"nombre", "nid_SCADA", "codigo", "lat", "lon"},
+                                                  {{"Central Ñ", "7", "CN", "-32.5", "-57.1"}});
 
 const std::string kDemandas =
     "nombre\tnid_scada\tcodigo\tlat\tlon\r\n"
@@ -83,16 +81,16 @@ const std::string kCentrales =
 // The query service: each of the three SQL texts gets its reply from the
 // table (changeable by the test); any other text gets a service error.
 class Servicio {
-public:
+  public:
     Servicio() {
-        servidor_.servidor().Post("/scripts/rosx.php", [this](const httplib::Request& req,
-                                                              httplib::Response& r) {
-            std::lock_guard<std::mutex> l(m_);
-            const auto it = respuestas_.find(req.get_param_value("sql"));
-            r.set_content(it == respuestas_.end() ? "+inicio_query\n+error\nSQL desconocido\n"
-                                                  : it->second,
-                          "text/plain");
-        });
+        servidor_.servidor().Post(
+            "/scripts/rosx.php", [this](const httplib::Request& req, httplib::Response& r) {
+                std::lock_guard<std::mutex> l(m_);
+                const auto it = respuestas_.find(req.get_param_value("sql"));
+                r.set_content(it == respuestas_.end() ? "+inicio_query\n+error\nSQL desconocido\n"
+                                                      : it->second,
+                              "text/plain");
+            });
         servidor_.Iniciar();
     }
     void Responder(const std::string& sql, const std::string& respuesta) {
@@ -107,7 +105,7 @@ public:
     }
     int puerto() const { return servidor_.puerto(); }
 
-private:
+  private:
     ServidorLoopback servidor_;
     std::mutex m_;
     std::map<std::string, std::string> respuestas_{{kSqlDemandas, kRespuestaDemandas},
@@ -116,7 +114,7 @@ private:
 };
 
 class CodigosLineas : public testing::Test {
-protected:
+  protected:
     CodigosLineas() {
         prueba::EscribirArchivo(dir_ / "varn.ini", "");
         std::filesystem::create_directories(dir_ / "home");
@@ -169,7 +167,7 @@ TEST_F(CodigosLineas, FailuresEndTheProgramKeepingEarlierFiles) {
     struct Caso {
         const char* nombre;
         std::map<std::string, std::string> respuestas;
-        std::string mensaje;               // on standard error
+        std::string mensaje;                // on standard error
         std::vector<std::string> escritos;  // files that must exist
     } casos[] = {
         {"lines query fails",
@@ -183,10 +181,12 @@ TEST_F(CodigosLineas, FailuresEndTheProgramKeepingEarlierFiles) {
           {kSqlCentrales, "+inicio_query\n+error\ntercero\n"}},
          "TResultadoQuery.ros: primero\r\n\n",
          {}},
-        {"plants query answers nothing", {{kSqlCentrales, "<html>502</html>"}},
+        {"plants query answers nothing",
+         {{kSqlCentrales, "<html>502</html>"}},
          "TResultadoQuery.ros: error, no se recibió +inicio_query\n",
          {"demandas", "lineas"}},
-        {"dataset without fields", {{kSqlLineas, "+inicio_query\n+fin_query\n"}},
+        {"dataset without fields",
+         {{kSqlLineas, "+inicio_query\n+fin_query\n"}},
          "SavaDataSet ( Datast vacío ) \n",
          {"demandas", "lineas"}},
     };
@@ -225,8 +225,7 @@ TEST_F(CodigosLineas, CommandLineAndSettingsErrors) {
     const std::string sinCarpeta = (dir_ / "no_existe" / "x_").string();
     const auto carpeta = Ejecutar({"bajarCodigosLineas", sinCarpeta});
     EXPECT_EQ(carpeta.estado, 1);
-    EXPECT_NE(carpeta.error.find(sinCarpeta + "demandas.xlt"), std::string::npos)
-        << carpeta.error;
+    EXPECT_NE(carpeta.error.find(sinCarpeta + "demandas.xlt"), std::string::npos) << carpeta.error;
 
     // The keyword is case-sensitive: anything else is the batch mode, which
     // fails on its own and touches neither the service nor the lists.

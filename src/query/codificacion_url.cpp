@@ -13,8 +13,8 @@ namespace {
 constexpr char kHex[] = "0123456789ABCDEF";
 
 bool SinCodificar(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '.' || c == '_' || c == '-';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
+           c == '_' || c == '-';
 }
 
 std::string Codificar(std::string_view texto, bool espacioComoMas) {

@@ -26,26 +26,19 @@ TEST(CodificacionUrl, UrlEncodeEscapesEveryByteButTheUnreservedOnes) {
 
 TEST(CodificacionUrl, UrlEncodeFormWritesSpaceAsPlus) {
     const Caso casos[] = {
-        {"d=1 2&x", "d%3D1+2%26x"},
-        {"1 2&x", "1+2%26x"},
-        {"-5", "-5"},
-        {"a+b", "a%2Bb"},
-        {"", ""},
+        {"d=1 2&x", "d%3D1+2%26x"}, {"1 2&x", "1+2%26x"}, {"-5", "-5"}, {"a+b", "a%2Bb"}, {"", ""},
     };
     for (const Caso& c : casos) EXPECT_EQ(UrlEncodeForm(c.entrada), c.salida) << c.entrada;
 }
 
 TEST(CodificacionUrl, UrlDecode) {
     const Caso casos[] = {
-        {"a%20b", "a b"},
-        {"a+b", "a+b"},
-        {"%c3%B1", "ñ"},
-        {"Central%20A%09", "Central A\t"},
-        {"50%", ""},      // nothing after '%'
-        {"%zz", ""},      // not hexadecimal: the whole value is lost
+        {"a%20b", "a b"},   {"a+b", "a+b"},
+        {"%c3%B1", "ñ"},    {"Central%20A%09", "Central A\t"},
+        {"50%", ""},         // nothing after '%'
+        {"%zz", ""},         // not hexadecimal: the whole value is lost
         {"ab%2", "ab\x02"},  // one digit at the very end is a number as well
-        {"%4g1", ""},
-        {"%00x", std::string("\0x", 2)},
+        {"%4g1", ""},       {"%00x", std::string("\0x", 2)},
         {"", ""},
     };
     for (const Caso& c : casos) EXPECT_EQ(UrlDecode(c.entrada), c.salida) << c.entrada;

@@ -37,7 +37,7 @@ class TDataSetGenerico;
 // One row: nCampos values, all empty at creation, plus the holders made for
 // it by CrearField.
 class TDataRecord {
-public:
+  public:
     explicit TDataRecord(const TDataSetGenerico& dataSet_);
 
     // Plain access to value i. REQUIRES: 0 <= i < nCampos.
@@ -58,7 +58,7 @@ public:
 
 // The rows of a dataset, in order; owns them.
 class TDataRecords {
-public:
+  public:
     TDataRecords() = default;
     // dataSet.nRegistros rows of dataSet.nCampos empty values.
     explicit TDataRecords(const TDataSetGenerico& dataSet_);
@@ -70,14 +70,14 @@ public:
 
     const TDataSetGenerico* dataSet = nullptr;
 
-private:
+  private:
     std::vector<TDataRecord> filas_;
 };
 
 // Fields[i]: the i-th value of the current row as a new TField (see
 // TDataSetGenerico::Campo).
 class TFieldListEmulator {
-public:
+  public:
     explicit TFieldListEmulator(TDataSetGenerico& dataSet_) : dataSet(&dataSet_) {}
     TField& operator[](int32_t i) const;
 
@@ -85,7 +85,7 @@ public:
 };
 
 class TDataSetGenerico {
-public:
+  public:
     // A dataset not set up yet: no rows, no fields, cursor at -1.
     TDataSetGenerico();
     // A dataset set up with Create(nRegistros, nCampos).

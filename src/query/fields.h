@@ -14,7 +14,7 @@
 namespace varn {
 
 class TField {
-public:
+  public:
     explicit TField(std::string valor_) : valor(std::move(valor_)) {}
 
     // The text unchanged.

@@ -20,7 +20,7 @@
 namespace varn {
 
 class TRobotHttpPost {
-public:
+  public:
     explicit TRobotHttpPost(std::string url_) : url(std::move(url_)) {}
 
     // Sets field nombre (compared without letter case): an existing field

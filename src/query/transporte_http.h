@@ -47,7 +47,7 @@ struct AjustesPeticion {
     std::string proxyHost;        // empty: direct connection
     std::string proxyPuerto;      // empty: 8080
     std::string proxyUsuario, proxyClave;
-    std::string cuerpo;           // request body (sent with POST and other verbs but GET)
+    std::string cuerpo;  // request body (sent with POST and other verbs but GET)
     // When set, the response body is handed over in pieces as it arrives
     // instead of being kept in ResultadoPeticion::cuerpo; returning false
     // abandons the transfer.
@@ -68,7 +68,7 @@ inline constexpr std::string_view kAgenteUsuario =
 inline constexpr std::string_view kTipoFormulario = "application/x-www-form-urlencoded";
 
 class TransporteHttp {
-public:
+  public:
     explicit TransporteHttp(AjustesPeticion ajustes) : ajustes_(std::move(ajustes)) {}
 
     // Sends the request once and waits for the whole reply. Never throws for
@@ -78,7 +78,7 @@ public:
 
     const AjustesPeticion& ajustes() const { return ajustes_; }
 
-private:
+  private:
     AjustesPeticion ajustes_;
 };
 

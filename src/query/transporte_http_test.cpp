@@ -15,7 +15,7 @@ namespace {
 using prueba::ServidorLoopback;
 
 class TransporteHttpTest : public testing::Test {
-protected:
+  protected:
     void SetUp() override {
         servidor_.servidor().Post("/eco", [](const httplib::Request& req, httplib::Response& r) {
             r.status = 500;
@@ -60,8 +60,7 @@ TEST_F(TransporteHttpTest, UnreachableProxyIsNamedInTheMessage) {
     a.proxyClave = "no-mostrar";
     const ResultadoPeticion r = TransporteHttp(a).Ejecutar();
     EXPECT_FALSE(r.transporteOk);
-    EXPECT_NE(r.error.find("No se puede conectar con el servidor proxy 127.0.0.1:" +
-                           a.proxyPuerto),
+    EXPECT_NE(r.error.find("No se puede conectar con el servidor proxy 127.0.0.1:" + a.proxyPuerto),
               std::string::npos)
         << r.error;
     EXPECT_EQ(r.error.find("no-mostrar"), std::string::npos);

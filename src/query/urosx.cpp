@@ -137,8 +137,8 @@ TResultadoQuery::TResultadoQuery(TDBrosxCon& conexion, std::string_view sql, int
     Cargar(conexion, "query", sql, reintentos);
 }
 
-void TResultadoQuery::Cargar(TDBrosxCon& conexion, std::string_view servicio,
-                             std::string_view sql, int reintentos) {
+void TResultadoQuery::Cargar(TDBrosxCon& conexion, std::string_view servicio, std::string_view sql,
+                             int reintentos) {
     const std::vector<std::string> lineas =
         conexion.ros(servicio, "sql=" + UrlEncode(sql), reintentos);
     if (lineas.empty()) {

@@ -26,14 +26,14 @@
 namespace varn {
 
 class ConsultaSQLException : public Excepcion {
-public:
+  public:
     using Excepcion::Excepcion;
 };
 
 class TResultadoQuery;
 
 class TDBrosxCon {
-public:
+  public:
     TDBrosxCon(std::string host_, std::string puerto_, std::string script_, std::string psp_);
 
     // base + ":" + puerto + script, the base being host when it contains
@@ -68,7 +68,7 @@ public:
 
 // A dataset filled by one query.
 class TResultadoQuery : public TDataSetGenerico {
-public:
+  public:
     TResultadoQuery() = default;
     // Runs Cargar(conexion, "query", sql, reintentos); throws on any failure.
     TResultadoQuery(TDBrosxCon& conexion, std::string_view sql, int reintentos);

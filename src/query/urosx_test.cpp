@@ -24,7 +24,7 @@ constexpr const char* kAgente =
 // A query service on loopback that answers every post with the reply set by
 // the test (and the HTTP status set by it).
 class ServicioQuery {
-public:
+  public:
     explicit ServicioQuery(ServidorLoopback& s) : s_(s) {
         s_.servidor().Post("/scripts/rosx.php",
                            [this](const httplib::Request&, httplib::Response& r) {
@@ -43,7 +43,7 @@ public:
         return TDBrosxCon("127.0.0.1", std::to_string(s_.puerto()), "/scripts/rosx.php", psp);
     }
 
-private:
+  private:
     ServidorLoopback& s_;
     std::mutex m_;
     std::string respuesta_;
@@ -62,7 +62,7 @@ size_t Recibidas(const ServidorLoopback& s, size_t n, int limiteMs = 2000) {
 // Sets (or, with nullptr, removes) an environment variable for one test and
 // reloads the deployment settings; both are restored at the end.
 class Entorno {
-public:
+  public:
     Entorno(const char* nombre, const char* valor) : nombre_(nombre) {
         if (const char* v = getenv(nombre)) {
             antes_ = v;
@@ -84,7 +84,7 @@ public:
         RecargarAjustes();
     }
 
-private:
+  private:
     std::string nombre_, antes_;
     bool habia_ = false;
 };
@@ -104,23 +104,19 @@ TEST(Urosx, ReplyLayouts) {
          "", 1, 2},
         {"CR LF line ends", "+inicio_query\r\nok\r\n1\r\n1\r\nint4\r\nn\r\n5\r\n", "", 1, 1},
         {"CR line ends", "+inicio_query\rok\r1\r1\rint4\rn\r5", "", 1, 1},
-        {"no end marker, surplus lines ignored", "+inicio_query\nok\n1\n1\nt\nn\n5\n6\n7\n", "",
-         1, 1},
-        {"status line is the end marker", "+inicio_query\n+fin_query\n3\n1\nt\nn\na\nb\nc\n", "",
-         0, 0},
-        {"zero rows, two fields", "+inicio_query\nok\n0\n2\nt1\nt2\na\nb\n+fin_query\n", "", 0,
-         2},
+        {"no end marker, surplus lines ignored", "+inicio_query\nok\n1\n1\nt\nn\n5\n6\n7\n", "", 1,
+         1},
+        {"status line is the end marker", "+inicio_query\n+fin_query\n3\n1\nt\nn\na\nb\nc\n", "", 0,
+         0},
+        {"zero rows, two fields", "+inicio_query\nok\n0\n2\nt1\nt2\na\nb\n+fin_query\n", "", 0, 2},
         {"marker is the last line", "basura\n+inicio_query\n",
          "TResultadoQuery.ros: error, no se recibió +inicio_query"},
         {"empty body", "", "TResultadoQuery.ros: error, no se recibió +inicio_query"},
-        {"service error",
-         "+inicio_query\n+error\nERROR: syntax error\nLINE 1\n+fin_query\nfuera\n",
+        {"service error", "+inicio_query\n+error\nERROR: syntax error\nLINE 1\n+fin_query\nfuera\n",
          "TResultadoQuery.ros: ERROR: syntax error\r\nLINE 1\r\n"},
         {"service error without message", "+inicio_query\n+error\n", "TResultadoQuery.ros: "},
-        {"R not an integer", "+inicio_query\nok\nuno\n1\n",
-         "\"uno\" no es un valor entero válido"},
-        {"F not an integer", "+inicio_query\nok\n1\n1x\n",
-         "\"1x\" no es un valor entero válido"},
+        {"R not an integer", "+inicio_query\nok\nuno\n1\n", "\"uno\" no es un valor entero válido"},
+        {"F not an integer", "+inicio_query\nok\n1\n1x\n", "\"1x\" no es un valor entero válido"},
         {"too few values", "+inicio_query\nok\n2\n1\nt\nn\n5\n+fin_query\n7\n",
          "Índice de lista fuera de límites (5)"},
         {"only R", "+inicio_query\nok\n2\n", "Índice de lista fuera de límites (1)"},
@@ -130,8 +126,7 @@ TEST(Urosx, ReplyLayouts) {
          "Índice de lista fuera de límites (2)"},
         {"huge row and field counts", "+inicio_query\nok\n2147483647\n2147483647\n",
          "Índice de lista fuera de límites (2)"},
-        {"negative R", "+inicio_query\nok\n-1\n1\nt\nn\n",
-         "Índice de lista fuera de límites (-1)"},
+        {"negative R", "+inicio_query\nok\n-1\n1\nt\nn\n", "Índice de lista fuera de límites (-1)"},
         {"negative F", "+inicio_query\nok\n1\n-3\n", "Índice de lista fuera de límites (-3)"},
     };
     for (const Caso& c : casos) {
@@ -242,8 +237,7 @@ TEST(Urosx, UrlRule) {
     } casos[] = {
         {"consultas.example", "80", "http://consultas.example:80/scripts/rosx.php", "80"},
         {"consultas.example", "", "http://consultas.example:80/scripts/rosx.php", "80"},
-        {"https://consultas.example", "", "https://consultas.example:443/scripts/rosx.php",
-         "443"},
+        {"https://consultas.example", "", "https://consultas.example:443/scripts/rosx.php", "443"},
         {"http://consultas.example", "", "http://consultas.example:80/scripts/rosx.php", "80"},
         {"https://consultas.example", "8443", "https://consultas.example:8443/scripts/rosx.php",
          "8443"},
@@ -261,12 +255,12 @@ TEST(Urosx, HttpsIsVerifiedAgainstCaFile) {
     prueba::CarpetaTemporal dir("tls");
     const auto cert = prueba::CrearCertificadoAutofirmado(dir.ruta().string());
     ServidorLoopback servidor(cert.certificado, cert.clave);
-    servidor.servidor().Post("/scripts/rosx.php", [](const httplib::Request&, httplib::Response& r) {
-        r.set_content("+inicio_query\nok\n1\n1\nt\nn\nseguro\n", "text/plain");
-    });
+    servidor.servidor().Post(
+        "/scripts/rosx.php", [](const httplib::Request&, httplib::Response& r) {
+            r.set_content("+inicio_query\nok\n1\n1\nt\nn\nseguro\n", "text/plain");
+        });
     servidor.Iniciar();
-    TDBrosxCon con("https://127.0.0.1", std::to_string(servidor.puerto()), "/scripts/rosx.php",
-                   "");
+    TDBrosxCon con("https://127.0.0.1", std::to_string(servidor.puerto()), "/scripts/rosx.php", "");
     {
         Entorno sinCa("VARN_CA_FILE", nullptr);
         EXPECT_EQ(con.Consultar("SELECT 1"), nullptr);

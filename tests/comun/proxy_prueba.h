@@ -16,7 +16,7 @@
 namespace varn::prueba {
 
 class ProxyPrueba {
-public:
+  public:
     static constexpr const char* kPrograma = "/usr/bin/tinyproxy";
 
     // Starts tinyproxy with "BasicAuth usuario clave" (no authentication when
@@ -32,7 +32,7 @@ public:
     const std::string& motivo() const { return motivo_; }
     int puerto() const { return puerto_; }
 
-private:
+  private:
     std::unique_ptr<CarpetaTemporal> carpeta_;
     pid_t pid_ = -1;
     int puerto_ = 0;
