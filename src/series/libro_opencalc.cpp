@@ -1,5 +1,6 @@
 #include "series/libro_opencalc.h"
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <chrono>
@@ -10,6 +11,7 @@
 #include "series/ods_formato.h"
 #include "series/xls_formato.h"
 #include "series/xlsx_formato.h"
+#include "support/convenciones.h"
 #include "support/errores.h"
 
 namespace varn {
@@ -30,6 +32,8 @@ std::filesystem::path NombreTemporal(const std::filesystem::path& archivo) {
 }
 
 }  // namespace
+
+bool IniciarSoporteLibros() { return RestaurarFormatoSiCambio(); }
 
 TFormatoLibro FromatOfExt(const std::string& extension) {
     if (extension == ".ods") return TFormatoLibro::Ods;
@@ -69,22 +73,25 @@ size_t THojaLibro::MaxColumnas() const {
 // ---------------------------------------------------------------- texts
 
 std::string TextoRealExacto(double x) {
-    if (std::isnan(x)) return "NaN";
-    if (std::isinf(x)) return x > 0 ? "INF" : "-INF";
-    char buf[64];
-    // The shortest scientific form tells the exponent; moderate exponents are
-    // shown in fixed notation, which to_chars also keeps shortest.
-    auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
-    const std::string_view sci(buf, static_cast<size_t>(r.ptr - buf));
-    const auto e = sci.find('e');
+    char buf[kLargoTextoRealExacto];
+    return std::string(buf, EscribirTextoRealExacto(buf, x));
+}
+
+char* EscribirTextoRealExacto(char* destino, double x) {
+    char* const fin = destino + kLargoTextoRealExacto;
+    if (std::isnan(x)) return std::copy_n("NaN", 3, destino);
+    if (std::isinf(x)) return x > 0 ? std::copy_n("INF", 3, destino) : std::copy_n("-INF", 4, destino);
+    // The shortest form is fixed or scientific, whichever is shorter; moderate
+    // exponents are shown in fixed notation, which to_chars keeps shortest too.
+    auto r = std::to_chars(destino, fin, x);
+    const char* e = std::find(destino, r.ptr, 'e');
+    if (e == r.ptr) return r.ptr;
     int exponente = 0;
-    std::from_chars(sci.data() + e + 1 + (sci[e + 1] == '+' ? 1 : 0), sci.data() + sci.size(),
-                    exponente);
+    std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), r.ptr, exponente);
     if (exponente >= -5 && exponente < 16) {
-        r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::fixed);
-        return std::string(buf, r.ptr);
+        r = std::to_chars(destino, fin, x, std::chars_format::fixed);
     }
-    return std::string(sci);
+    return r.ptr;
 }
 
 std::string Utf8Saneado(std::string_view t) {
@@ -226,22 +233,18 @@ void TLibroOpenCalc::AnexarCelda(std::string& destino) {
         case TTipoCelda::Texto: destino += hoja_.textos[celda.indice]; return;
         case TTipoCelda::Numero:
         case TTipoCelda::Entero: {
-            const size_t inicio = destino.size();
-            destino += TextoRealExacto(celda.valor);
-            if (separadorDecimal_ != '.') {
-                for (size_t k = inicio; k < destino.size(); ++k) {
-                    if (destino[k] == '.') destino[k] = separadorDecimal_;
-                }
-            }
+            char buf[kLargoTextoRealExacto];
+            char* const fin = EscribirTextoRealExacto(buf, celda.valor);
+            if (separadorDecimal_ != '.') std::replace(buf, fin, '.', separadorDecimal_);
+            destino.append(buf, fin);
             return;
         }
         case TTipoCelda::FechaHora: {
             char buf[64];
             const auto r = std::to_chars(buf, buf + sizeof buf, celda.valor,
                                          std::chars_format::general, 15);
-            for (char* p = buf; p != r.ptr; ++p) {
-                if (*p == '.') *p = separadorDecimal_;
-            }
+            // Date-times follow the process convention, as dates do elsewhere.
+            std::replace(buf, r.ptr, '.', SeparadorDecimal());
             destino.append(buf, r.ptr);
             return;
         }

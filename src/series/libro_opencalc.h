@@ -29,6 +29,11 @@ enum class TFormatoLibro { Ods, Xlsx, Xls };
 // extensión: " + extension).
 TFormatoLibro FromatOfExt(const std::string& extension);
 
+// Start-up step of the workbook support: puts the system's number and date
+// conventions back if something changed the decimal separator (our formats
+// never do; spreadsheet libraries once did). Returns true when it had to.
+bool IniciarSoporteLibros();
+
 enum class TTipoCelda : uint8_t { Vacia, Texto, Numero, Entero, FechaHora };
 
 // One cell. Texto: indice is the position of its text in THojaLibro::textos.
@@ -58,6 +63,10 @@ struct THojaLibro {
 // fixed notation for moderate exponents (100000 gives "100000", 0.25 "0.25"),
 // scientific otherwise ("1e-07"). Non-finite values give "NaN", "INF", "-INF".
 std::string TextoRealExacto(double x);
+// The same written at `destino`, which has room for kLargoTextoRealExacto
+// characters; returns the end (no terminating NUL).
+inline constexpr size_t kLargoTextoRealExacto = 40;
+char* EscribirTextoRealExacto(char* destino, double x);
 
 // The text as valid UTF-8: well-formed sequences are kept, every other byte
 // is taken as a Latin-1 character. XML formats need this.
@@ -93,7 +102,8 @@ public:
     // Reading at the cursor. LeerCelda gives the cell's text and moves
     // columna + 1: a number as the shortest text that reads back to it with
     // the book's decimal separator; a date-time as its serial number with up
-    // to 15 significant digits; an empty or absent cell as "".
+    // to 15 significant digits and the process decimal separator
+    // (SeparadorDecimal()); a text as held; an empty or absent cell as "".
     std::string LeerCelda();
     void SaltarFila();
     // Cells of the current row joined by TAB, stopping after maxVacias

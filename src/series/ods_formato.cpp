@@ -112,11 +112,11 @@ void Dos(std::string& x, int v) {
     x.push_back(static_cast<char>('0' + v % 10));
 }
 
-std::string ContenidoXml(const THojaLibro& hoja) {
-    std::string x;
-    size_t celdas = 0;
-    for (const auto& f : hoja.filas) celdas += f.size();
-    x.reserve(4096 + celdas * 56);
+// content.xml, compressed as it is produced: the text of a large sheet
+// never exists whole in memory.
+void ContenidoXml(const THojaLibro& hoja, TDeflado& deflado) {
+    std::string& x = deflado.bloque;
+    x.reserve(2 << 20);
     x += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content";
     x += kEspaciosNombres;
     x += "><office:automatic-styles>";
@@ -183,9 +183,10 @@ std::string ContenidoXml(const THojaLibro& hoja) {
         }
         if (!alguna) x += "<table:table-cell/>";  // a row needs at least one cell
         x += "</table:table-row>";
+        deflado.Vaciar();
     }
     x += "</table:table></office:spreadsheet></office:body></office:document-content>";
-    return x;
+    deflado.Terminar();
 }
 
 std::string EstilosXml() {
@@ -223,6 +224,61 @@ std::string ManifiestoXml() {
 
 // ---------------------------------------------------------------- reading
 
+// Appends an XML text with its character and entity references expanded.
+// The parse leaves them in place: only texts need them, and expanding them
+// everywhere costs a good part of the parse.
+void AnexarSinEntidades(std::string& t, const char* x) {
+    while (*x != '\0') {
+        const char* amp = std::strchr(x, '&');
+        if (amp == nullptr) {
+            t += x;
+            return;
+        }
+        t.append(x, amp);
+        const char* fin = std::strchr(amp, ';');
+        if (fin == nullptr) {
+            t += amp;
+            return;
+        }
+        const std::string_view ref(amp + 1, static_cast<size_t>(fin - amp - 1));
+        uint32_t cp = 0;
+        if (ref == "lt") {
+            cp = '<';
+        } else if (ref == "gt") {
+            cp = '>';
+        } else if (ref == "amp") {
+            cp = '&';
+        } else if (ref == "quot") {
+            cp = '"';
+        } else if (ref == "apos") {
+            cp = '\'';
+        } else if (ref.size() > 1 && ref[0] == '#') {
+            const bool hex = ref[1] == 'x' || ref[1] == 'X';
+            const char* ini = ref.data() + (hex ? 2 : 1);
+            const auto r = std::from_chars(ini, ref.data() + ref.size(), cp, hex ? 16 : 10);
+            if (r.ec != std::errc() || r.ptr != ref.data() + ref.size() || cp > 0x10FFFF) cp = 0;
+        }
+        if (cp == 0) {  // not a reference we know: keep the text as it is
+            t.append(amp, fin + 1);
+        } else if (cp < 0x80) {
+            t.push_back(static_cast<char>(cp));
+        } else if (cp < 0x800) {
+            t.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+            t.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            t.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+            t.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            t.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else {
+            t.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+            t.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+            t.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            t.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        }
+        x = fin + 1;
+    }
+}
+
 struct LectorTabla {
     THojaLibro& hoja;
     size_t filasPendientes = 0;  // empty rows not yet materialised
@@ -242,7 +298,7 @@ struct LectorTabla {
     static void TextoDe(const pugi::xml_node& n, std::string& t) {
         for (pugi::xml_node h = n.first_child(); h; h = h.next_sibling()) {
             if (h.type() == pugi::node_pcdata || h.type() == pugi::node_cdata) {
-                t += h.value();
+                AnexarSinEntidades(t, h.value());
                 continue;
             }
             if (h.type() != pugi::node_element) continue;
@@ -550,7 +606,9 @@ void EscribirOds(const THojaLibro& hoja, const std::string& archivo) {
     }
     TZipEscritura zip(archivo);
     zip.Agregar("mimetype", "application/vnd.oasis.opendocument.spreadsheet", false);
-    zip.Agregar("content.xml", ContenidoXml(hoja), true);
+    TDeflado contenido;
+    ContenidoXml(hoja, contenido);
+    zip.AgregarDeflado("content.xml", contenido);
     zip.Agregar("styles.xml", EstilosXml(), true);
     zip.Agregar("meta.xml", MetaXml(), true);
     zip.Agregar("META-INF/manifest.xml", ManifiestoXml(), true);
@@ -563,7 +621,7 @@ THojaLibro LeerOds(const std::string& archivo) {
     pugi::xml_document doc;
     const pugi::xml_parse_result r = doc.load_buffer_inplace(
         contenido.data(), contenido.size(),
-        pugi::parse_minimal | pugi::parse_escapes | pugi::parse_ws_pcdata);
+        pugi::parse_minimal | pugi::parse_ws_pcdata);
     if (!r) {
         throw Excepcion("No se puede leer el libro \"" + archivo + "\": content.xml: " +
                         r.description());
@@ -574,7 +632,7 @@ THojaLibro LeerOds(const std::string& archivo) {
                                      .child("table:table");
     if (!tabla) throw Excepcion("No se puede leer el libro \"" + archivo + "\": no tiene hojas");
     THojaLibro hoja;
-    hoja.nombre = tabla.attribute("table:name").value();
+    AnexarSinEntidades(hoja.nombre, tabla.attribute("table:name").value());
     LectorTabla lector{hoja};
     try {
         lector.Filas(tabla);

@@ -1,6 +1,9 @@
 #include "series/ods_zip.h"
 
 #include <zip.h>
+#include <zlib.h>
+
+#include <cstring>
 
 #include "support/errores.h"
 
@@ -94,6 +97,100 @@ void TZipEscritura::Agregar(const std::string& nombre, std::string contenido, bo
     }
 }
 
+namespace {
+
+// A libzip source serving deflated bytes with the sizes and CRC of the text
+// they came from, so that libzip stores them without recompressing.
+zip_int64_t FuenteDeflada(void* usuario, void* datos, zip_uint64_t largo, zip_source_cmd_t orden) {
+    auto* e = static_cast<TZipEscritura::EntradaDeflada*>(usuario);
+    switch (orden) {
+        case ZIP_SOURCE_OPEN: e->posicion = 0; return 0;
+        case ZIP_SOURCE_READ: {
+            const size_t n = std::min<size_t>(static_cast<size_t>(largo), e->datos.size() - e->posicion);
+            std::memcpy(datos, e->datos.data() + e->posicion, n);
+            e->posicion += n;
+            return static_cast<zip_int64_t>(n);
+        }
+        case ZIP_SOURCE_CLOSE: return 0;
+        case ZIP_SOURCE_STAT: {
+            auto* st = static_cast<zip_stat_t*>(datos);
+            zip_stat_init(st);
+            st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
+            st->size = e->tamano;
+            st->comp_size = e->datos.size();
+            st->comp_method = ZIP_CM_DEFLATE;
+            st->crc = e->crc;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR: return 2 * sizeof(int);
+        case ZIP_SOURCE_FREE: return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ,
+                                                  ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default: return -1;
+    }
+}
+
+}  // namespace
+
+void TZipEscritura::AgregarDeflado(const std::string& nombre, TDeflado& deflado) {
+    deflados_.push_back(std::make_unique<EntradaDeflada>(std::move(deflado.salida_)));
+    zip_source_t* fuente = zip_source_function(zip_, FuenteDeflada, deflados_.back().get());
+    const auto fallo = [&] {
+        return Excepcion("No se puede escribir el libro \"" + archivo_ + "\": " + zip_strerror(zip_));
+    };
+    if (fuente == nullptr) throw fallo();
+    const zip_int64_t indice = zip_file_add(zip_, nombre.c_str(), fuente, ZIP_FL_ENC_UTF_8);
+    if (indice < 0) {
+        zip_source_free(fuente);
+        throw fallo();
+    }
+    if (zip_set_file_compression(zip_, static_cast<zip_uint64_t>(indice), ZIP_CM_DEFLATE, 1) != 0) {
+        throw fallo();
+    }
+}
+
+struct TDeflado::Estado {
+    z_stream z{};
+};
+
+TDeflado::TDeflado() : e_(std::make_unique<Estado>()) {
+    if (deflateInit2(&e_->z, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+        throw Excepcion("No se puede iniciar la compresión");
+    }
+    salida_.crc = static_cast<uint32_t>(crc32(0L, Z_NULL, 0));
+}
+
+TDeflado::~TDeflado() { deflateEnd(&e_->z); }
+
+void TDeflado::Vaciar(size_t minimo) {
+    if (bloque.size() >= minimo) Comprimir(Z_NO_FLUSH);
+}
+
+void TDeflado::Terminar() { Comprimir(Z_FINISH); }
+
+void TDeflado::Comprimir(int modo) {
+    z_stream& z = e_->z;
+    salida_.crc = static_cast<uint32_t>(
+        crc32_z(salida_.crc, reinterpret_cast<const Bytef*>(bloque.data()), bloque.size()));
+    salida_.tamano += bloque.size();
+    z.next_in = reinterpret_cast<Bytef*>(bloque.data());
+    z.avail_in = static_cast<uInt>(bloque.size());
+    for (;;) {
+        const size_t antes = salida_.datos.size();
+        const size_t hueco = std::max<size_t>(bloque.size() / 2, 1 << 16);
+        salida_.datos.resize(antes + hueco);
+        z.next_out = reinterpret_cast<Bytef*>(salida_.datos.data() + antes);
+        z.avail_out = static_cast<uInt>(hueco);
+        const int r = deflate(&z, modo);
+        salida_.datos.resize(antes + hueco - z.avail_out);
+        if (r == Z_STREAM_ERROR) throw Excepcion("Error de compresión");
+        if (modo == Z_FINISH ? r == Z_STREAM_END : (z.avail_in == 0 && z.avail_out != 0)) break;
+    }
+    bloque.clear();
+}
+
 void TZipEscritura::Cerrar() {
     if (zip_close(zip_) != 0) {
         const std::string motivo = zip_strerror(zip_);
@@ -103,6 +200,7 @@ void TZipEscritura::Cerrar() {
     }
     zip_ = nullptr;
     contenidos_.clear();
+    deflados_.clear();
 }
 
 }  // namespace varn

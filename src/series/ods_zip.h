@@ -18,6 +18,8 @@ namespace varn {
 
 inline constexpr uint64_t kMaxEntradaZip = 1ULL << 30;  // 1 GiB
 
+class TDeflado;
+
 class TZipLectura {
 public:
     // Opens an existing archive; throws Excepcion when it is not a ZIP file.
@@ -47,14 +49,48 @@ public:
     // Adds an entry; the archive keeps `contenido` until Cerrar. Stored
     // entries are not compressed (the ODF "mimetype" entry must be).
     void Agregar(const std::string& nombre, std::string contenido, bool comprimir);
+    // Adds an entry already deflated by TDeflado (raw deflate data, the CRC
+    // and size of the original text); libzip copies it as it is.
+    void AgregarDeflado(const std::string& nombre, TDeflado& deflado);
     // Writes the archive to disk; throws Excepcion on failure.
     void Cerrar();
+
+    struct EntradaDeflada {
+        std::string datos;
+        uint64_t tamano = 0;
+        uint32_t crc = 0;
+        size_t posicion = 0;
+    };
 
 private:
     std::string archivo_;
     zip* zip_ = nullptr;
     // Contents must live until zip_close.
     std::vector<std::unique_ptr<std::string>> contenidos_;
+    std::vector<std::unique_ptr<EntradaDeflada>> deflados_;
+};
+
+// Streaming raw deflate (level 1) of a text given in pieces, so that a large
+// XML part never has to exist whole in memory: append pieces to `bloque`
+// and call Vaciar when it has grown; Terminar ends the stream.
+class TDeflado {
+public:
+    TDeflado();
+    ~TDeflado();
+    TDeflado(const TDeflado&) = delete;
+    TDeflado& operator=(const TDeflado&) = delete;
+
+    std::string bloque;  // text waiting to be compressed
+    // Compresses `bloque` when it holds at least `minimo` bytes, and empties it.
+    void Vaciar(size_t minimo = 1 << 20);
+    void Terminar();
+
+private:
+    friend class TZipEscritura;
+    void Comprimir(int modo);
+    struct Estado;
+    std::unique_ptr<Estado> e_;
+    TZipEscritura::EntradaDeflada salida_;
 };
 
 }  // namespace varn

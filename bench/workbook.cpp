@@ -1,0 +1,109 @@
+// Series of 10 measures over a year at 10 minutes (52,560 rows), written and
+// read back as a plain .sas text file and as an .ods workbook, in a
+// temporary folder. Prints rows per second for each round trip and ends with
+// "ratio=<ods rows per second / sas rows per second>".
+//
+//   build/bin/varn_bench_workbook
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "series/series_datos.h"
+#include "support/fechas.h"
+#include "support/formato_real.h"
+
+namespace {
+
+using namespace varn;
+using Reloj = std::chrono::steady_clock;
+
+constexpr int kSeries = 10;
+constexpr int kFilas = 52560;
+
+double Segundos(Reloj::time_point desde) {
+    return std::chrono::duration<double>(Reloj::now() - desde).count();
+}
+
+// The plain layout as the series generator writes it, full real forms.
+void EscribirSas(const std::string& archivo) {
+    std::string t;
+    t.reserve(static_cast<size_t>(kFilas) * (16 + kSeries * 26));
+    t += std::to_string(kSeries) + "\tNSeries\r\n";
+    t += "2023\t1\t1\t0\t0\t0\t// año  mes dia hora minuto segundo  fecha de la primera muestra\r\n";
+    t += RealCompleto(1.0 / 6.0) + "\t// Período de muestreo en horas\r\n";
+    t += std::to_string(kFilas) + "\tNPuntos\r\n1\tPuntos por ciclo\r\n";
+    for (int j = 0; j < kSeries; ++j) t += "\tMedida_" + std::to_string(j);
+    t += "\r\n";
+    std::mt19937_64 azar(42);
+    std::uniform_real_distribution<double> valor(-50.0, 400.0);
+    char buf[64];
+    const double inicio = DiaDeFecha(2023, 1, 1);
+    for (int i = 0; i < kFilas; ++i) {
+        t.append(buf, EscribirInstante(buf, inicio + i / 144.0));
+        for (int j = 0; j < kSeries; ++j) {
+            t.push_back('\t');
+            t.append(buf, EscribirRealCompleto(buf, valor(azar)));
+        }
+        t += "\r\n";
+    }
+    std::ofstream(archivo, std::ios::binary).write(t.data(), static_cast<std::streamsize>(t.size()));
+}
+
+}  // namespace
+
+int main() {
+    namespace fs = std::filesystem;
+    const fs::path carpeta = fs::temp_directory_path() / ("varn_bench_workbook_" + std::to_string(
+                                                              Reloj::now().time_since_epoch().count()));
+    fs::create_directories(carpeta);
+    const std::string sas = (carpeta / "serie.sas").string();
+    const std::string ods = (carpeta / "serie.ods").string();
+    int estado = 0;
+    try {
+        // Best of three rounds: the machine may be busy with other work.
+        double sasEscritura = 1e9, sasLectura = 1e9, odsEscritura = 1e9, odsLectura = 1e9;
+        for (int ronda = 0; ronda < 3; ++ronda) {
+            auto t0 = Reloj::now();
+            EscribirSas(sas);
+            sasEscritura = std::min(sasEscritura, Segundos(t0));
+            t0 = Reloj::now();
+            auto serie = TSeriesDeDatos::CreateFromArchivo(sas);
+            sasLectura = std::min(sasLectura, Segundos(t0));
+
+            t0 = Reloj::now();
+            serie->EscribirLibro(ods);
+            odsEscritura = std::min(odsEscritura, Segundos(t0));
+            t0 = Reloj::now();
+            auto leida = TSeriesDeDatos::CreateFromArchivo(ods);
+            odsLectura = std::min(odsLectura, Segundos(t0));
+            for (int j = 0; j < kSeries; ++j) {
+                for (int i = 1; i <= kFilas; ++i) {
+                    if ((*leida->seriesActuales[j])[i] != (*serie->seriesActuales[j])[i]) {
+                        std::fprintf(stderr, "valor distinto en serie %d, fila %d\n", j, i);
+                        return 1;
+                    }
+                }
+            }
+        }
+
+        const double sasFilas = kFilas / (sasEscritura + sasLectura);
+        const double odsFilas = kFilas / (odsEscritura + odsLectura);
+        std::printf("rows=%d series=%d\n", kFilas, kSeries);
+        std::printf("sas: write %.3f s, read %.3f s, %.0f rows/s (%.1f MB)\n", sasEscritura,
+                    sasLectura, sasFilas, static_cast<double>(fs::file_size(sas)) / 1e6);
+        std::printf("ods: write %.3f s, read %.3f s, %.0f rows/s (%.1f MB)\n", odsEscritura,
+                    odsLectura, odsFilas, static_cast<double>(fs::file_size(ods)) / 1e6);
+        std::printf("ratio=%.3f\n", odsFilas / sasFilas);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        estado = 1;
+    }
+    std::error_code ec;
+    fs::remove_all(carpeta, ec);
+    return estado;
+}
