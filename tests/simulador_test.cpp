@@ -532,10 +532,11 @@ TEST(Simulador, CommandLineAndCleanStop) {
         EXPECT_EQ(r.salida.find("listo"), std::string::npos);
     }
 
-    // A second simulator, with extra latency and its own access code, stops
-    // with status 0 on SIGTERM.
-    SimuladorEnMarcha otro({"--latencia-ms", "150", "--codigo", "zzz", "--desde", "2024-03-01",
-                            "--hasta", "2024-03-02"});
+    // A second simulator with the same seed, another day range, extra
+    // latency and its own access code: the same day serves the same daily
+    // file, and SIGTERM stops it with status 0.
+    SimuladorEnMarcha otro({"--seed", "7", "--latencia-ms", "150", "--codigo", "zzz", "--desde",
+                            "2024-03-01", "--hasta", "2024-03-02"});
     EXPECT_EQ(otro.Valor("archive_code"), "zzz");
     EXPECT_EQ(otro.Valor("psp").size(), 32u);  // a random token when none is given
     EXPECT_NE(otro.Valor("psp"), kToken);
@@ -546,6 +547,18 @@ TEST(Simulador, CommandLineAndCleanStop) {
                                  std::to_string(DiaDeFecha(2024, 3, 2))),
               "0");
     EXPECT_GE(std::chrono::steady_clock::now() - inicio, std::chrono::milliseconds(150));
+    const std::string host = otro.Valor("archive_host");
+    httplib::Client http("127.0.0.1", std::stoi(host.substr(host.find(':') + 1)));
+    auto campos = CamposArchivo(Sim().Demo("velocidad"), kDesde);
+    auto propio = PedirArchivo(campos);
+    campos.find("p")->second = "zzz";
+    auto ajeno = http.Post("/zeros/getvhdiario.php", campos);
+    ASSERT_TRUE(propio && ajeno);
+    ASSERT_EQ(ajeno->status, 200);
+    const std::string dat = UnicaEntrada(propio->body).second;
+    EXPECT_GT(dat.size(), 1000u);
+    EXPECT_EQ(UnicaEntrada(ajeno->body).second, dat);
+
     EXPECT_EQ(otro.Detener(), 0);
     EXPECT_NE(otro.Salida().find("stopping (SIGTERM)"), std::string::npos);
 }
