@@ -3,12 +3,10 @@
 // high-voltage lines query only, and how failures end the program.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "comun/carpeta_temporal.h"
@@ -86,6 +84,7 @@ class Servicio {
         servidor_.servidor().Post(
             "/scripts/rosx.php", [this](const httplib::Request& req, httplib::Response& r) {
                 std::lock_guard<std::mutex> l(m_);
+                cuerpos_.push_back(req.body);
                 const auto it = respuestas_.find(req.get_param_value("sql"));
                 r.set_content(it == respuestas_.end() ? "+inicio_query\n+error\nSQL desconocido\n"
                                                       : it->second,
@@ -97,17 +96,18 @@ class Servicio {
         std::lock_guard<std::mutex> l(m_);
         respuestas_[sql] = respuesta;
     }
-    std::vector<prueba::PeticionRecibida> Peticiones(size_t esperadas) const {
-        for (int i = 0; i < 200 && servidor_.CantidadPeticiones() < esperadas; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return servidor_.Peticiones();
+    // Request bodies in the order they arrived, recorded before answering
+    // (the server's own record is made afterwards and may be out of order).
+    std::vector<std::string> Cuerpos() const {
+        std::lock_guard<std::mutex> l(m_);
+        return cuerpos_;
     }
     int puerto() const { return servidor_.puerto(); }
 
   private:
     ServidorLoopback servidor_;
-    std::mutex m_;
+    mutable std::mutex m_;
+    std::vector<std::string> cuerpos_;
     std::map<std::string, std::string> respuestas_{{kSqlDemandas, kRespuestaDemandas},
                                                    {kSqlLineas, kRespuestaLineas},
                                                    {kSqlCentrales, kRespuestaCentrales}};
@@ -156,11 +156,11 @@ TEST_F(CodigosLineas, WritesTheThreeListsAndSendsTheTokenWithTheLinesQueryOnly) 
     EXPECT_EQ(LeerArchivo(Lista("lineas")), kLineas);
     EXPECT_EQ(LeerArchivo(Lista("centrales")), kCentrales);
 
-    const auto p = servicio_.Peticiones(3);
+    const auto p = servicio_.Cuerpos();
     ASSERT_EQ(p.size(), 3u);
-    EXPECT_EQ(p[0].cuerpo, "xo=query&sql=" + UrlEncode(kSqlDemandas));
-    EXPECT_EQ(p[1].cuerpo, "xo=query&sql=" + UrlEncode(kSqlLineas) + "&psp=" + kToken);
-    EXPECT_EQ(p[2].cuerpo, "xo=query&sql=" + UrlEncode(kSqlCentrales));
+    EXPECT_EQ(p[0], "xo=query&sql=" + UrlEncode(kSqlDemandas));
+    EXPECT_EQ(p[1], "xo=query&sql=" + UrlEncode(kSqlLineas) + "&psp=" + kToken);
+    EXPECT_EQ(p[2], "xo=query&sql=" + UrlEncode(kSqlCentrales));
 }
 
 TEST_F(CodigosLineas, FailuresEndTheProgramKeepingEarlierFiles) {
@@ -194,7 +194,7 @@ TEST_F(CodigosLineas, FailuresEndTheProgramKeepingEarlierFiles) {
         SCOPED_TRACE(c.nombre);
         for (const char* n : {"demandas", "lineas", "centrales"}) std::filesystem::remove(Lista(n));
         for (const auto& [sql, respuesta] : c.respuestas) servicio_.Responder(sql, respuesta);
-        const size_t antes = servicio_.Peticiones(0).size();
+        const size_t antes = servicio_.Cuerpos().size();
         const auto r = Ejecutar({"bajarCodigosLineas", Prefijo()});
         EXPECT_EQ(r.estado, 1);
         EXPECT_EQ(r.error, c.mensaje);
@@ -204,7 +204,7 @@ TEST_F(CodigosLineas, FailuresEndTheProgramKeepingEarlierFiles) {
         }
         EXPECT_EQ(escritos, c.escritos);
         // All three queries ran before any file was written.
-        EXPECT_EQ(servicio_.Peticiones(antes + 3).size(), antes + 3);
+        EXPECT_EQ(servicio_.Cuerpos().size(), antes + 3);
         servicio_.Responder(kSqlDemandas, kRespuestaDemandas);
         servicio_.Responder(kSqlLineas, kRespuestaLineas);
         servicio_.Responder(kSqlCentrales, kRespuestaCentrales);
@@ -229,12 +229,12 @@ TEST_F(CodigosLineas, CommandLineAndSettingsErrors) {
 
     // The keyword is case-sensitive: anything else is the batch mode, which
     // fails on its own and touches neither the service nor the lists.
-    const size_t antes = servicio_.Peticiones(0).size();
+    const size_t antes = servicio_.Cuerpos().size();
     const auto otro = Ejecutar({"bajarcodigoslineas", Prefijo()});
     EXPECT_EQ(otro.estado, 1);
     EXPECT_NE(otro.error, "");
     EXPECT_FALSE(std::filesystem::exists(Lista("demandas")));
-    EXPECT_EQ(servicio_.Peticiones(0).size(), antes);
+    EXPECT_EQ(servicio_.Cuerpos().size(), antes);
 }
 
 }  // namespace

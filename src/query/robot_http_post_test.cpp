@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -61,7 +62,10 @@ TEST(RobotHttpPost, PostsTheFormAndStoresTheWholeBodyWhateverTheStatus) {
     for (int i = 0; i < 200 && servidor.CantidadPeticiones() < 2; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    const auto p = servidor.Peticiones();
+    // The server records a request after answering it, so its order is not
+    // the order of sending: sort by body.
+    auto p = servidor.Peticiones();
+    std::sort(p.begin(), p.end(), [](const auto& x, const auto& y) { return x.cuerpo < y.cuerpo; });
     ASSERT_EQ(p.size(), 2u);
     EXPECT_EQ(p[0].cuerpo, "p=qxv&a=1+2%26x&m=17");
     EXPECT_EQ(p[1].cuerpo, "p=qxv&a=1+2%26x&m=404");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -187,7 +188,10 @@ TEST(Urosx, RequestAsReceived) {
     ASSERT_NE(conToken.Consultar("SELECT a, b"), nullptr) << conToken.ultimoError;
 
     ASSERT_EQ(Recibidas(servidor, 2), 2u);
-    const auto p = servidor.Peticiones();
+    // The server records a request after answering it, so its order is not
+    // the order of sending: sort by body.
+    auto p = servidor.Peticiones();
+    std::sort(p.begin(), p.end(), [](const auto& x, const auto& y) { return x.cuerpo < y.cuerpo; });
     EXPECT_EQ(p[0].cuerpo, "xo=query&sql=SELECT%20NOW%28%29%3B");
     EXPECT_EQ(p[1].cuerpo, "xo=query&sql=SELECT%20a%2C%20b&psp=t0k+en/=%");
     for (const auto& q : p) {
