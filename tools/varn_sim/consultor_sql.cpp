@@ -30,7 +30,7 @@ const char* NombreAccion(int accion) {
         case SQLITE_PRAGMA:
             return "PRAGMA";
         case SQLITE_TRANSACTION:
-            return "una transacción";
+            return "BEGIN/COMMIT";
         case SQLITE_SAVEPOINT:
             return "SAVEPOINT";
         case SQLITE_ALTER_TABLE:

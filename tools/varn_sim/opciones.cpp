@@ -30,7 +30,7 @@ int32_t LeerDia(const std::string& texto) {
         const char* s = texto.data();
         if (std::from_chars(s, s + 4, a).ptr != s + 4 ||
             std::from_chars(s + 5, s + 7, m).ptr != s + 7 ||
-            std::from_chars(s + 8, s + 10, d).ptr != s + 10 || !FechaValida(a, m, d)) {
+            std::from_chars(s + 8, s + 10, d).ptr != s + 10 || a < 1900 || !FechaValida(a, m, d)) {
             throw malo();
         }
         return DiaDeFecha(a, m, d);
