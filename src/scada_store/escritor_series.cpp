@@ -1,0 +1,214 @@
+#include "scada_store/escritor_series.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "scada_store/carpetas.h"
+#include "scada_store/cursor_scada.h"
+#include "support/errores.h"
+#include "support/fechas.h"
+#include "support/formato_real.h"
+
+namespace varn {
+namespace {
+
+constexpr double kValorSinDato = -222222.0;
+constexpr double kMarcaInvalida = -555555.0;
+constexpr size_t kTamBuffer = 1 << 20;
+// Room for the longest item written in one go (a real in full form, an
+// instant or an integer) plus a separator.
+constexpr size_t kMargen = kLargoMaxInstante + 2;
+
+// Output through a 1 MiB buffer into a FILE* opened by the caller.
+class SalidaBuffer {
+public:
+    SalidaBuffer(std::FILE* f, const std::string& nombre) : f_(f), nombre_(nombre), buf_(kTamBuffer) {}
+
+    // Pointer with at least kMargen free bytes; Avanzar() commits what was written.
+    char* Reservar() {
+        if (usado_ + kMargen > buf_.size()) Vaciar();
+        return buf_.data() + usado_;
+    }
+    void Avanzar(char* fin) { usado_ = static_cast<size_t>(fin - buf_.data()); }
+
+    void Texto(const std::string& s) {
+        if (usado_ + s.size() > buf_.size()) Vaciar();
+        if (s.size() > buf_.size()) {
+            Escribir(s.data(), s.size());
+            return;
+        }
+        std::copy(s.begin(), s.end(), buf_.data() + usado_);
+        usado_ += s.size();
+    }
+    void Entero(long long v) {
+        char* p = Reservar();
+        Avanzar(std::to_chars(p, p + kMargen, v).ptr);
+    }
+    void Caracter(char c) {
+        char* p = Reservar();
+        *p = c;
+        Avanzar(p + 1);
+    }
+    void Vaciar() {
+        Escribir(buf_.data(), usado_);
+        usado_ = 0;
+    }
+
+private:
+    void Escribir(const char* d, size_t n) {
+        if (n && std::fwrite(d, 1, n, f_) != n) {
+            throw ErrorEntradaSalida("Error al escribir el archivo: " + nombre_);
+        }
+    }
+    std::FILE* f_;
+    const std::string& nombre_;
+    std::vector<char> buf_;
+    size_t usado_ = 0;
+};
+
+struct ArchivoTemporal {
+    std::filesystem::path ruta;
+    std::FILE* f = nullptr;
+    bool conservar = false;
+    ~ArchivoTemporal() {
+        if (f) std::fclose(f);
+        if (!conservar) {
+            std::error_code ec;
+            std::filesystem::remove(ruta, ec);
+        }
+    }
+};
+
+}  // namespace
+
+void EscribirArchivoSeries(const std::string& archivoSeries, const TDAofNInt& nidMedida,
+                           const TDAofString& nombreSerie, double dtDesde, double dtHasta,
+                           double dtPaso, const TDAOfBoolean& esAngulo) {
+    const size_t n = nidMedida.size();
+    if (n == 0) throw Excepcion("La serie no tiene medidas: no hay nada que escribir");
+    if (nombreSerie.size() != n) {
+        throw Excepcion("La cantidad de nombres de serie no coincide con la de medidas");
+    }
+    if (!(dtPaso > 0) || !std::isfinite(dtPaso)) {
+        throw Excepcion("El paso entre muestras debe ser mayor que cero");
+    }
+
+    FijarFormatosRegionales();
+    const std::filesystem::path destino(archivoSeries);
+    if (destino.has_parent_path() && !std::filesystem::exists(destino.parent_path())) {
+        std::error_code ec;
+        std::filesystem::create_directories(destino.parent_path(), ec);
+        if (ec) {
+            throw ErrorEntradaSalida("No se puede crear la carpeta: " +
+                                     destino.parent_path().string());
+        }
+    }
+
+    ArchivoTemporal tmp;
+    tmp.ruta = destino;
+    tmp.ruta += ".tmp";
+    tmp.f = std::fopen(tmp.ruta.string().c_str(), "wb");
+    if (!tmp.f) throw ErrorEntradaSalida("No se puede crear el archivo: " + archivoSeries);
+    SalidaBuffer out(tmp.f, archivoSeries);
+
+    const double pasos = RedondearPar((dtHasta - dtDesde) / dtPaso);
+    if (pasos > 2e9) throw Excepcion("Demasiados pasos para un archivo de series");
+    const int32_t nPasos = static_cast<int32_t>(pasos);
+
+    // Header.
+    const PartesFechaHora inicio = DescomponerFechaHora(dtDesde);
+    out.Entero(static_cast<long long>(n) + 1);
+    out.Texto("\tNSeries\r\n");
+    for (int v : {inicio.anio, inicio.mes, inicio.dia, inicio.hora, inicio.minuto,
+                  inicio.segundo}) {
+        out.Entero(v);
+        out.Caracter('\t');
+    }
+    out.Texto("// año  mes dia hora minuto segundo  fecha de la primera muestra\r\n");
+    out.Avanzar(EscribirRealCompleto(out.Reservar(), dtPaso * 24));
+    out.Texto("\t// Período de muestreo en horas\r\n");
+    out.Entero(nPasos);
+    out.Texto("\tNPuntos\r\n1\tPuntos por ciclo\r\n");
+    for (const std::string& nombre : nombreSerie) {
+        out.Caracter('\t');
+        out.Texto(nombre);
+    }
+    out.Texto("\tVar(vel)\r\n");
+
+    // One cursor per real measure, and one more over the first measure that
+    // averages squares, for the deviation column (index n).
+    const int32_t kDiaDesde = static_cast<int32_t>(std::trunc(dtDesde)) - 1;
+    const int32_t kDiaHasta = static_cast<int32_t>(std::trunc(dtHasta)) + 2;
+    std::vector<std::unique_ptr<TCursorScada>> cursores(n + 1);
+    for (size_t j = 0; j < n; ++j) {
+        if (nidMedida[j] > 0) {
+            const bool angulo = j < esAngulo.size() && esAngulo[j];
+            cursores[j] = std::make_unique<TCursorScada>(nidMedida[j], kDiaDesde, kDiaHasta,
+                                                         kValorSinDato, angulo, false);
+        }
+    }
+    cursores[n] = std::make_unique<TCursorScada>(nidMedida[0], kDiaDesde, kDiaHasta,
+                                                 kValorSinDato, false, true);
+
+    // Constant columns are the same text on every row: format them once.
+    std::vector<std::string> constantes(n);
+    for (size_t j = 0; j < n; ++j) {
+        if (cursores[j]) continue;
+        if (nidMedida[j] < -100) {
+            char b[kMargen];
+            const float c = static_cast<float>(-nidMedida[j]) / 100.0f;
+            constantes[j].assign(b, EscribirRealCorto(b, static_cast<double>(c)));
+        } else {
+            constantes[j] = "-111111";
+        }
+    }
+
+    double media = 0;  // mean of the first measure in the current step, 0 until known
+    for (int32_t k = 0; k < nPasos; ++k) {
+        const double t = dtDesde + k * dtPaso;
+        out.Avanzar(EscribirInstante(out.Reservar(), t));
+        for (size_t j = 0; j <= n; ++j) {
+            out.Caracter('\t');
+            TCursorScada* c = cursores[j].get();
+            if (!c) {
+                out.Texto(constantes[j]);
+                continue;
+            }
+            int32_t estado = 0;
+            double tPaso = t;
+            double v = k == 0 ? c->IniciarPasos(dtDesde, dtHasta, dtPaso, estado)
+                              : c->SiguientePasoPromedio(tPaso, estado);
+            if (estado < 0) {
+                out.Texto("-121111");
+                continue;
+            }
+            if (j == 0) media = v;
+            // The deviation column keeps the markers of an invalid step and of
+            // the end of data as they are: a root taken of them would look like
+            // a measured value.
+            if (j == n && v != kMarcaInvalida && v != kValorSinDato) {
+                v = std::sqrt(std::fabs(v - media * media));
+            }
+            out.Avanzar(EscribirRealCompleto(out.Reservar(), v));
+        }
+        out.Texto("\r\n");
+    }
+    out.Vaciar();
+
+    const int r = std::fclose(tmp.f);
+    tmp.f = nullptr;
+    if (r != 0) throw ErrorEntradaSalida("Error al escribir el archivo: " + archivoSeries);
+    std::error_code ec;
+    std::filesystem::rename(tmp.ruta, destino, ec);
+    if (ec) {
+        throw ErrorEntradaSalida("No se puede reemplazar el archivo: " + archivoSeries + " (" +
+                                 ec.message() + ")");
+    }
+    tmp.conservar = true;
+}
+
+}  // namespace varn
