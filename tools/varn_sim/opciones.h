@@ -29,12 +29,13 @@ struct OpcionesSim {
 };
 
 // Parses the arguments after the program name. Throws std::invalid_argument
-// with a message naming the
-// offending option (unknown option, missing or malformed value). Day range
-// defaults are NOT resolved here (they need the clock): desde/hasta stay 0.
+// with a message naming the offending option (unknown option, missing or
+// malformed value). Day range defaults are not resolved here (they need the
+// clock): desde and hasta stay 0 when not given.
 OpcionesSim LeerOpciones(const std::vector<std::string>& argumentos);
 
-// A day given as yyyy-mm-dd or as a day number; throws std::invalid_argument.
+// A day given as yyyy-mm-dd (year 1900 or later) or as a positive day
+// number; throws std::invalid_argument.
 int32_t LeerDia(const std::string& texto);
 
 // The --help text.
