@@ -9,6 +9,7 @@
 #include <zip.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <set>
@@ -16,7 +17,10 @@
 
 #include "comun/proceso.h"
 #include "query/urosx.h"
+#include "scada_store/carpetas.h"
+#include "scada_store/sincronizacion.h"
 #include "scada_store/ventana_diaria.h"
+#include "support/ajustes_despliegue.h"
 #include "support/fechas.h"
 
 namespace varn {
@@ -444,6 +448,39 @@ TEST(Simulador, ArchiveErrors) {
     EXPECT_TRUE(UnicaEntrada(r->body).first.empty());  // libzip cannot open it
     EXPECT_TRUE(
         UnicaEntrada(PedirArchivo(CamposArchivo(medida, kDiaQueFalla + 1))->body).second.size());
+}
+
+TEST(Simulador, TheStoreSynchronisesFromItThroughItsIni) {
+    // The programs' own settings come from the ini the simulator wrote.
+    const char* variables[] = {"VARN_QUERY_HOST",   "VARN_QUERY_PORT", "VARN_ARCHIVE_HOST",
+                               "VARN_ARCHIVE_CODE", "VARN_LOGIN_HOST", "VARN_PSP",
+                               "VARN_HOME",         "VARN_CA_FILE"};
+    for (const char* v : variables) ::unsetenv(v);
+    ::setenv("VARN_CONFIG", Sim().RutaIni().c_str(), 1);
+    RecargarAjustes();
+    IniciarCarpetasFijas();
+    ASSERT_EQ(CarpetaHome(), std::filesystem::path(Sim().Home()));
+
+    auto con = CrearConexionSeries();
+    const int32_t medida = Sim().Demo("direccion");
+    EXPECT_FALSE(SincronizarDiarios(*con, medida, kDesde + 1, kDesde + 3));  // downloaded
+    for (int32_t dia = kDesde; dia <= kDesde + 3; ++dia) {
+        auto v = TVentanaDiaria::CreateFromFile(medida, dia);
+        EXPECT_EQ(v->kDia, dia);
+        EXPECT_FALSE(v->muestras.empty()) << dia;
+    }
+    EXPECT_TRUE(SincronizarDiarios(*con, medida, kDesde + 1, kDesde + 3));  // all current
+
+    try {
+        SincronizarDiarios(*con, medida, kDiaQueFalla - 1, kDiaQueFalla + 1);
+        ADD_FAILURE() << "the failing day did not fail";
+    } catch (const Excepcion& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "No fue posible bajar el archivo Medida: " + std::to_string(medida) +
+                      " kDia: " + std::to_string(kDiaQueFalla));
+    }
+    ::unsetenv("VARN_CONFIG");
+    RecargarAjustes();
 }
 
 TEST(Simulador, LoginOverTlsGivesTheTokenForTheRightPassword) {
