@@ -1,0 +1,119 @@
+#include "series/generador_series.h"
+
+#include <gtest/gtest.h>
+
+#include "comun/carpeta_temporal.h"
+#include "comun/servidor_loopback.h"
+#include "query/urosx.h"
+#include "scada_store/almacen_prueba.h"
+#include "series/series_datos.h"
+#include "support/errores.h"
+
+namespace varn {
+namespace {
+
+using prueba::AlmacenPrueba;
+using prueba::LeerArchivo;
+using prueba::ServidorLoopback;
+
+constexpr int32_t kDia = 44927;
+
+// A query service whose index holds no day: nothing is downloaded and the
+// job runs on what the store already has.
+struct IndiceVacio {
+    ServidorLoopback servidor;
+    std::unique_ptr<TDBrosxCon> conexion;
+    IndiceVacio() {
+        servidor.servidor().Post("/scripts/rosx.php", [](const httplib::Request&,
+                                                         httplib::Response& r) {
+            r.set_content(
+                "+inicio_query\n+ok\n0\n4\nint4\ntimestamp\ntimestamp\nint4\n"
+                "dia\ndt_ultima_actualizacion\ndt_ultimo_dump\nmedida\n+fin_query\n",
+                "text/plain");
+        });
+        servidor.Iniciar();
+        conexion = std::make_unique<TDBrosxCon>("127.0.0.1", std::to_string(servidor.puerto()),
+                                                "/scripts/rosx.php", "");
+    }
+};
+
+TEST(GeneradorSeries, ProgresoArchivoYCopiaEnLibro) {
+    AlmacenPrueba almacen;
+    IndiceVacio indice;
+    const TRecMedida m[] = {{kDia - 0.5, 3.0, 0}, {kDia + 0.25, 5.0, 0}, {kDia + 1.5, 7.0, 0}};
+    almacen.Dia(1201, kDia - 1, std::span(m, 1));
+    almacen.Dia(1201, kDia, std::span(m + 1, 1));
+    almacen.Dia(1201, kDia + 1, std::span(m + 2, 1));
+
+    const std::string sas = (almacen.home() / "out" / "c7_horaria.sas").string();
+    std::vector<std::string> lineas;
+    GenerarSeries(*indice.conexion, sas, kDia, kDia, 60, true, {0}, {1201}, {"P"},
+                  [&](const std::string& l) { lineas.push_back(l); });
+    const std::string ods = (almacen.home() / "out" / "c7_horaria.ods").string();
+    EXPECT_EQ(lineas, (std::vector<std::string>{"descargando medidas para: P",
+                                                "generando archivo: " + sas,
+                                                "generando archivo: " + ods}));
+    // One index query per measure, asking for the day before the range too.
+    ASSERT_EQ(indice.servidor.CantidadPeticiones(), 1u);
+    EXPECT_NE(indice.servidor.Peticiones()[0].cuerpo.find("BETWEEN%2044926%20AND%2044928"),
+              std::string::npos);
+
+    const auto texto = TSeriesDeDatos::CreateFromArchivo(sas);
+    const auto libro = TSeriesDeDatos::CreateFromArchivo(ods);
+    ASSERT_EQ(texto->nSeries, 2);
+    ASSERT_EQ(libro->nSeries, 2);
+    ASSERT_EQ(texto->nPuntos, 24);
+    ASSERT_EQ(libro->nPuntos, 24);
+    EXPECT_EQ(libro->nombres, (TDAofString{"P", "Var(vel)"}));
+    for (int j = 0; j < 2; ++j) {
+        for (int i = 1; i <= 24; ++i) {
+            EXPECT_EQ((*libro->seriesActuales[j])[i], (*texto->seriesActuales[j])[i]) << j << " " << i;
+        }
+    }
+    EXPECT_EQ((*texto->seriesActuales[0])[1], 3.0);   // held from the previous day
+    EXPECT_EQ((*texto->seriesActuales[0])[24], 5.0);  // 05:00 onwards holds 5
+
+    // Run again over the existing workbook: both files are replaced.
+    GenerarSeries(*indice.conexion, sas, kDia, kDia, 60, true, {0}, {1201}, {"P"}, {});
+    EXPECT_TRUE(std::filesystem::exists(ods));
+}
+
+TEST(GeneradorSeries, PasoNuloYTrabajoSinMedidasSeRechazanAntesDeEmpezar) {
+    AlmacenPrueba almacen;
+    IndiceVacio indice;
+    const std::string sas = (almacen.home() / "s.sas").string();
+    EXPECT_THROW(GenerarSeries(*indice.conexion, sas, kDia, kDia, 0, false, {0}, {1201}, {"P"}, {}),
+                 Excepcion);
+    EXPECT_THROW(GenerarSeries(*indice.conexion, sas, kDia, kDia, 10, false, {}, {}, {}, {}),
+                 Excepcion);
+    EXPECT_EQ(indice.servidor.CantidadPeticiones(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(sas));
+}
+
+TEST(GeneradorSeries, IndiceInalcanzableNoEscribeNada) {
+    AlmacenPrueba almacen;
+    ServidorLoopback roto;
+    roto.servidor().Post("/scripts/rosx.php", [](const httplib::Request&, httplib::Response& r) {
+        r.status = 500;
+        r.set_content("<html>error</html>", "text/html");
+    });
+    roto.Iniciar();
+    TDBrosxCon conexion("127.0.0.1", std::to_string(roto.puerto()), "/scripts/rosx.php", "");
+    const std::string sas = (almacen.home() / "s.sas").string();
+    prueba::EscribirArchivo(sas, "anterior");
+    try {
+        GenerarSeries(conexion, sas, kDia, kDia, 10, false, {0}, {1201}, {"P"}, {});
+        FAIL() << "the job must not run on a cache it could not check";
+    } catch (const Excepcion& e) {
+        EXPECT_NE(std::string(e.what()).find("1201"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(LeerArchivo(sas), "anterior");
+}
+
+TEST(GeneradorSeries, PasoEnPrecisionSimple) {
+    EXPECT_EQ(PasoEnDias(10), 0.0069444444961845875);
+    EXPECT_EQ(PasoEnDias(60), 0.0416666679084301);
+}
+
+}  // namespace
+}  // namespace varn
