@@ -34,7 +34,8 @@ void EscribirSas(const std::string& archivo) {
     std::string t;
     t.reserve(static_cast<size_t>(kFilas) * (16 + kSeries * 26));
     t += std::to_string(kSeries) + "\tNSeries\r\n";
-    t += "2023\t1\t1\t0\t0\t0\t// año  mes dia hora minuto segundo  fecha de la primera muestra\r\n";
+    t +=
+        "2023\t1\t1\t0\t0\t0\t// año  mes dia hora minuto segundo  fecha de la primera muestra\r\n";
     t += RealCompleto(1.0 / 6.0) + "\t// Período de muestreo en horas\r\n";
     t += std::to_string(kFilas) + "\tNPuntos\r\n1\tPuntos por ciclo\r\n";
     for (int j = 0; j < kSeries; ++j) t += "\tMedida_" + std::to_string(j);
@@ -51,15 +52,17 @@ void EscribirSas(const std::string& archivo) {
         }
         t += "\r\n";
     }
-    std::ofstream(archivo, std::ios::binary).write(t.data(), static_cast<std::streamsize>(t.size()));
+    std::ofstream(archivo, std::ios::binary)
+        .write(t.data(), static_cast<std::streamsize>(t.size()));
 }
 
 }  // namespace
 
 int main() {
     namespace fs = std::filesystem;
-    const fs::path carpeta = fs::temp_directory_path() / ("varn_bench_workbook_" + std::to_string(
-                                                              Reloj::now().time_since_epoch().count()));
+    const fs::path carpeta =
+        fs::temp_directory_path() /
+        ("varn_bench_workbook_" + std::to_string(Reloj::now().time_since_epoch().count()));
     fs::create_directories(carpeta);
     const std::string sas = (carpeta / "serie.sas").string();
     const std::string ods = (carpeta / "serie.ods").string();

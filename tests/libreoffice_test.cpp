@@ -65,8 +65,9 @@ TEST(LibreOffice, ReadsOurWorkbooksInEveryFormat) {
 
     CarpetaTemporal d("libreoffice");
     // Two measures and the deviation column, one day at one hour.
-    std::string sas = "3\tNSeries\r\n2023\t1\t1\t0\t0\t0\t// fecha\r\n1\r\n24\tNPuntos\r\n"
-                      "1\tPuntos por ciclo\r\n\tP_activa\taño\tVar(vel)\r\n";
+    std::string sas =
+        "3\tNSeries\r\n2023\t1\t1\t0\t0\t0\t// fecha\r\n1\r\n24\tNPuntos\r\n"
+        "1\tPuntos por ciclo\r\n\tP_activa\taño\tVar(vel)\r\n";
     for (int i = 1; i <= 24; ++i) {
         sas += "0";
         for (int j = 0; j < 3; ++j) {
@@ -81,9 +82,13 @@ TEST(LibreOffice, ReadsOurWorkbooksInEveryFormat) {
     auto serie = TSeriesDeDatos::CreateFromArchivo((d / "s.sas").string());
     const std::vector<std::string> extensiones = {".ods", ".xlsx", ".xls"};
     std::vector<std::string> argumentos = {
-        "-env:UserInstallation=file://" + (d / "perfil").string(), "--headless", "--norestore",
-        "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false,-1",
-        "--outdir", (d / "csv").string()};
+        "-env:UserInstallation=file://" + (d / "perfil").string(),
+        "--headless",
+        "--norestore",
+        "--convert-to",
+        "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false,-1",
+        "--outdir",
+        (d / "csv").string()};
     for (const auto& ext : extensiones) {
         const std::string nombre = "serie_" + ext.substr(1) + ext;
         serie->EscribirLibro((d / nombre).string());

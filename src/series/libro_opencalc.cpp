@@ -80,7 +80,8 @@ std::string TextoRealExacto(double x) {
 char* EscribirTextoRealExacto(char* destino, double x) {
     char* const fin = destino + kLargoTextoRealExacto;
     if (std::isnan(x)) return std::copy_n("NaN", 3, destino);
-    if (std::isinf(x)) return x > 0 ? std::copy_n("INF", 3, destino) : std::copy_n("-INF", 4, destino);
+    if (std::isinf(x))
+        return x > 0 ? std::copy_n("INF", 3, destino) : std::copy_n("-INF", 4, destino);
     // The shortest form is fixed or scientific, whichever is shorter; moderate
     // exponents are shown in fixed notation, which to_chars keeps shortest too.
     auto r = std::to_chars(destino, fin, x);
@@ -137,15 +138,23 @@ std::string Utf8Saneado(std::string_view t) {
 // ---------------------------------------------------------------- book
 
 TLibroOpenCalc::TLibroOpenCalc(bool escribir, std::string archivo)
-    : archivo_(std::move(archivo)), escribir_(escribir), formato_(FromatOfExt(Extension(archivo_))) {
+    : archivo_(std::move(archivo)),
+      escribir_(escribir),
+      formato_(FromatOfExt(Extension(archivo_))) {
     if (escribir_) {
         hoja_.nombre = "x";
         return;
     }
     switch (formato_) {
-        case TFormatoLibro::Ods: hoja_ = LeerOds(archivo_); break;
-        case TFormatoLibro::Xlsx: hoja_ = LeerXlsx(archivo_); break;
-        case TFormatoLibro::Xls: hoja_ = LeerXls(archivo_); break;
+        case TFormatoLibro::Ods:
+            hoja_ = LeerOds(archivo_);
+            break;
+        case TFormatoLibro::Xlsx:
+            hoja_ = LeerXlsx(archivo_);
+            break;
+        case TFormatoLibro::Xls:
+            hoja_ = LeerXls(archivo_);
+            break;
     }
 }
 
@@ -155,9 +164,15 @@ void TLibroOpenCalc::Guardar() {
     const std::filesystem::path temporal = NombreTemporal(destino);
     try {
         switch (formato_) {
-            case TFormatoLibro::Ods: EscribirOds(hoja_, temporal.string()); break;
-            case TFormatoLibro::Xlsx: EscribirXlsx(hoja_, temporal.string()); break;
-            case TFormatoLibro::Xls: EscribirXls(hoja_, temporal.string()); break;
+            case TFormatoLibro::Ods:
+                EscribirOds(hoja_, temporal.string());
+                break;
+            case TFormatoLibro::Xlsx:
+                EscribirXlsx(hoja_, temporal.string());
+                break;
+            case TFormatoLibro::Xls:
+                EscribirXls(hoja_, temporal.string());
+                break;
         }
         std::error_code ec;
         std::filesystem::rename(temporal, destino, ec);
@@ -229,8 +244,11 @@ void TLibroOpenCalc::AnexarCelda(std::string& destino) {
     if (static_cast<size_t>(c) >= f.size()) return;
     const TCeldaLibro& celda = f[static_cast<size_t>(c)];
     switch (celda.tipo) {
-        case TTipoCelda::Vacia: return;
-        case TTipoCelda::Texto: destino += hoja_.textos[celda.indice]; return;
+        case TTipoCelda::Vacia:
+            return;
+        case TTipoCelda::Texto:
+            destino += hoja_.textos[celda.indice];
+            return;
         case TTipoCelda::Numero:
         case TTipoCelda::Entero: {
             char buf[kLargoTextoRealExacto];
@@ -241,8 +259,8 @@ void TLibroOpenCalc::AnexarCelda(std::string& destino) {
         }
         case TTipoCelda::FechaHora: {
             char buf[64];
-            const auto r = std::to_chars(buf, buf + sizeof buf, celda.valor,
-                                         std::chars_format::general, 15);
+            const auto r =
+                std::to_chars(buf, buf + sizeof buf, celda.valor, std::chars_format::general, 15);
             // Date-times follow the process convention, as dates do elsewhere.
             std::replace(buf, r.ptr, '.', SeparadorDecimal());
             destino.append(buf, r.ptr);

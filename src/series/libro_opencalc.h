@@ -73,7 +73,7 @@ char* EscribirTextoRealExacto(char* destino, double x);
 std::string Utf8Saneado(std::string_view texto);
 
 class TLibroOpenCalc {
-public:
+  public:
     // Write mode: an empty book with one worksheet named "x". Read mode: loads
     // the first worksheet of `archivo`; a file that cannot be read throws
     // Excepcion with the reason. Both throw for an unknown extension
@@ -120,7 +120,7 @@ public:
     int32_t fila = 0;
     int32_t columna = 0;
 
-private:
+  private:
     void AnexarCelda(std::string& destino);
     TCeldaLibro& CeldaEscritura();
 

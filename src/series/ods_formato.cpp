@@ -33,10 +33,18 @@ const char* const kEspaciosNombres =
 void AnexarEscapado(std::string& x, std::string_view t) {
     for (char ch : t) {
         switch (ch) {
-            case '&': x += "&amp;"; break;
-            case '<': x += "&lt;"; break;
-            case '>': x += "&gt;"; break;
-            case '"': x += "&quot;"; break;
+            case '&':
+                x += "&amp;";
+                break;
+            case '<':
+                x += "&lt;";
+                break;
+            case '>':
+                x += "&gt;";
+                break;
+            case '"':
+                x += "&quot;";
+                break;
             default:
                 if (static_cast<unsigned char>(ch) >= 0x20) x.push_back(ch);
         }
@@ -79,10 +87,18 @@ void AnexarParrafos(std::string& x, std::string_view texto) {
         }
         inicio = false;
         switch (ch) {
-            case '\t': x += "<text:tab/>"; break;
-            case '&': x += "&amp;"; break;
-            case '<': x += "&lt;"; break;
-            case '>': x += "&gt;"; break;
+            case '\t':
+                x += "<text:tab/>";
+                break;
+            case '&':
+                x += "&amp;";
+                break;
+            case '<':
+                x += "&lt;";
+                break;
+            case '>':
+                x += "&gt;";
+                break;
             default:
                 if (static_cast<unsigned char>(ch) >= 0x20) x.push_back(ch);
         }
@@ -178,7 +194,8 @@ void ContenidoXml(const THojaLibro& hoja, TDeflado& deflado) {
                     AnexarParrafos(x, hoja.textos[c.indice]);
                     x += "</table:table-cell>";
                     break;
-                case TTipoCelda::Vacia: break;
+                case TTipoCelda::Vacia:
+                    break;
             }
         }
         if (!alguna) x += "<table:table-cell/>";  // a row needs at least one cell
@@ -304,7 +321,8 @@ struct LectorTabla {
             if (h.type() != pugi::node_element) continue;
             const char* nom = h.name();
             if (std::strcmp(nom, "text:s") == 0) {
-                const size_t c = std::min<unsigned long long>(h.attribute("text:c").as_ullong(1), 65536);
+                const size_t c =
+                    std::min<unsigned long long>(h.attribute("text:c").as_ullong(1), 65536);
                 t.append(c == 0 ? 1 : c, ' ');
             } else if (std::strcmp(nom, "text:tab") == 0) {
                 t.push_back('\t');
@@ -523,7 +541,8 @@ bool IsoOdfAFechaHora(std::string_view t, double& r) {
         return false;
     }
     const double dia = DiaDeFecha(p.anio, p.mes, p.dia);
-    const double fraccion = ((p.hora * 60.0 + p.minuto) * 60.0 + p.segundo + fraccionSegundo) / 86400.0;
+    const double fraccion =
+        ((p.hora * 60.0 + p.minuto) * 60.0 + p.segundo + fraccionSegundo) / 86400.0;
     r = dia < 0 ? dia - fraccion : dia + fraccion;
     return true;
 }
@@ -588,9 +607,15 @@ std::string ElementosEstiloFecha(const std::string& formato) {
                     x += std::string("<number:day number:style=\"") + estilo + "\"/>";
                 }
                 break;
-            case 'h': x += std::string("<number:hours number:style=\"") + estilo + "\"/>"; break;
-            case 'n': x += std::string("<number:minutes number:style=\"") + estilo + "\"/>"; break;
-            case 's': x += std::string("<number:seconds number:style=\"") + estilo + "\"/>"; break;
+            case 'h':
+                x += std::string("<number:hours number:style=\"") + estilo + "\"/>";
+                break;
+            case 'n':
+                x += std::string("<number:minutes number:style=\"") + estilo + "\"/>";
+                break;
+            case 's':
+                x += std::string("<number:seconds number:style=\"") + estilo + "\"/>";
+                break;
         }
         anterior = tipo == 'n' ? 'n' : c;
         i = j;
@@ -620,11 +645,10 @@ THojaLibro LeerOds(const std::string& archivo) {
     std::string contenido = zip.Leer("content.xml");
     pugi::xml_document doc;
     const pugi::xml_parse_result r = doc.load_buffer_inplace(
-        contenido.data(), contenido.size(),
-        pugi::parse_minimal | pugi::parse_ws_pcdata);
+        contenido.data(), contenido.size(), pugi::parse_minimal | pugi::parse_ws_pcdata);
     if (!r) {
-        throw Excepcion("No se puede leer el libro \"" + archivo + "\": content.xml: " +
-                        r.description());
+        throw Excepcion("No se puede leer el libro \"" + archivo +
+                        "\": content.xml: " + r.description());
     }
     const pugi::xml_node tabla = doc.child("office:document-content")
                                      .child("office:body")

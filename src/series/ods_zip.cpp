@@ -66,8 +66,8 @@ TZipEscritura::TZipEscritura(const std::string& archivo) : archivo_(archivo) {
     int codigo = 0;
     zip_ = zip_open(archivo.c_str(), ZIP_CREATE | ZIP_EXCL, &codigo);
     if (zip_ == nullptr) {
-        throw Excepcion("No se puede escribir el libro \"" + archivo + "\": " +
-                        TextoErrorZip(codigo));
+        throw Excepcion("No se puede escribir el libro \"" + archivo +
+                        "\": " + TextoErrorZip(codigo));
     }
 }
 
@@ -80,12 +80,14 @@ void TZipEscritura::Agregar(const std::string& nombre, std::string contenido, bo
     const std::string& c = *contenidos_.back();
     zip_source_t* fuente = zip_source_buffer(zip_, c.data(), c.size(), 0);
     if (fuente == nullptr) {
-        throw Excepcion("No se puede escribir el libro \"" + archivo_ + "\": " + zip_strerror(zip_));
+        throw Excepcion("No se puede escribir el libro \"" + archivo_ +
+                        "\": " + zip_strerror(zip_));
     }
     const zip_int64_t indice = zip_file_add(zip_, nombre.c_str(), fuente, ZIP_FL_ENC_UTF_8);
     if (indice < 0) {
         zip_source_free(fuente);
-        throw Excepcion("No se puede escribir el libro \"" + archivo_ + "\": " + zip_strerror(zip_));
+        throw Excepcion("No se puede escribir el libro \"" + archivo_ +
+                        "\": " + zip_strerror(zip_));
     }
     // Level 1 deflate: these XML texts shrink almost as much as with the
     // default level, several times faster.
@@ -93,7 +95,8 @@ void TZipEscritura::Agregar(const std::string& nombre, std::string contenido, bo
     const int r = comprimir ? zip_set_file_compression(zip_, idx, ZIP_CM_DEFLATE, 1)
                             : zip_set_file_compression(zip_, idx, ZIP_CM_STORE, 0);
     if (r != 0) {
-        throw Excepcion("No se puede escribir el libro \"" + archivo_ + "\": " + zip_strerror(zip_));
+        throw Excepcion("No se puede escribir el libro \"" + archivo_ +
+                        "\": " + zip_strerror(zip_));
     }
 }
 
@@ -104,14 +107,18 @@ namespace {
 zip_int64_t FuenteDeflada(void* usuario, void* datos, zip_uint64_t largo, zip_source_cmd_t orden) {
     auto* e = static_cast<TZipEscritura::EntradaDeflada*>(usuario);
     switch (orden) {
-        case ZIP_SOURCE_OPEN: e->posicion = 0; return 0;
+        case ZIP_SOURCE_OPEN:
+            e->posicion = 0;
+            return 0;
         case ZIP_SOURCE_READ: {
-            const size_t n = std::min<size_t>(static_cast<size_t>(largo), e->datos.size() - e->posicion);
+            const size_t n =
+                std::min<size_t>(static_cast<size_t>(largo), e->datos.size() - e->posicion);
             std::memcpy(datos, e->datos.data() + e->posicion, n);
             e->posicion += n;
             return static_cast<zip_int64_t>(n);
         }
-        case ZIP_SOURCE_CLOSE: return 0;
+        case ZIP_SOURCE_CLOSE:
+            return 0;
         case ZIP_SOURCE_STAT: {
             auto* st = static_cast<zip_stat_t*>(datos);
             zip_stat_init(st);
@@ -122,13 +129,16 @@ zip_int64_t FuenteDeflada(void* usuario, void* datos, zip_uint64_t largo, zip_so
             st->crc = e->crc;
             return sizeof(zip_stat_t);
         }
-        case ZIP_SOURCE_ERROR: return 2 * sizeof(int);
-        case ZIP_SOURCE_FREE: return 0;
+        case ZIP_SOURCE_ERROR:
+            return 2 * sizeof(int);
+        case ZIP_SOURCE_FREE:
+            return 0;
         case ZIP_SOURCE_SUPPORTS:
             return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ,
                                                   ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
                                                   ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
-        default: return -1;
+        default:
+            return -1;
     }
 }
 
@@ -138,7 +148,8 @@ void TZipEscritura::AgregarDeflado(const std::string& nombre, TDeflado& deflado)
     deflados_.push_back(std::make_unique<EntradaDeflada>(std::move(deflado.salida_)));
     zip_source_t* fuente = zip_source_function(zip_, FuenteDeflada, deflados_.back().get());
     const auto fallo = [&] {
-        return Excepcion("No se puede escribir el libro \"" + archivo_ + "\": " + zip_strerror(zip_));
+        return Excepcion("No se puede escribir el libro \"" + archivo_ +
+                         "\": " + zip_strerror(zip_));
     };
     if (fuente == nullptr) throw fallo();
     const zip_int64_t indice = zip_file_add(zip_, nombre.c_str(), fuente, ZIP_FL_ENC_UTF_8);

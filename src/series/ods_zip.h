@@ -21,7 +21,7 @@ inline constexpr uint64_t kMaxEntradaZip = 1ULL << 30;  // 1 GiB
 class TDeflado;
 
 class TZipLectura {
-public:
+  public:
     // Opens an existing archive; throws Excepcion when it is not a ZIP file.
     explicit TZipLectura(const std::string& archivo);
     ~TZipLectura();
@@ -32,13 +32,13 @@ public:
     // Whole entry; throws Excepcion when absent, too large or unreadable.
     std::string Leer(const std::string& nombre) const;
 
-private:
+  private:
     std::string archivo_;
     zip* zip_ = nullptr;
 };
 
 class TZipEscritura {
-public:
+  public:
     // Creates `archivo`, which must not exist yet.
     explicit TZipEscritura(const std::string& archivo);
     // Discards the archive when Cerrar was not reached.
@@ -62,7 +62,7 @@ public:
         size_t posicion = 0;
     };
 
-private:
+  private:
     std::string archivo_;
     zip* zip_ = nullptr;
     // Contents must live until zip_close.
@@ -74,7 +74,7 @@ private:
 // XML part never has to exist whole in memory: append pieces to `bloque`
 // and call Vaciar when it has grown; Terminar ends the stream.
 class TDeflado {
-public:
+  public:
     TDeflado();
     ~TDeflado();
     TDeflado(const TDeflado&) = delete;
@@ -85,7 +85,7 @@ public:
     void Vaciar(size_t minimo = 1 << 20);
     void Terminar();
 
-private:
+  private:
     friend class TZipEscritura;
     void Comprimir(int modo);
     struct Estado;

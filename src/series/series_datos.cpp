@@ -18,7 +18,7 @@ namespace {
 // Lines of a series file, counted. Past the end every read gives an empty
 // line (and still counts), so a short file fails at its first missing value.
 class FuenteLineas {
-public:
+  public:
     virtual ~FuenteLineas() = default;
     // The next line, without its line end; valid until the next call.
     virtual std::string_view Siguiente() = 0;
@@ -31,7 +31,7 @@ public:
 // A text file read in large blocks; lines end with LF (a CR before it is
 // dropped).
 class FuenteTexto : public FuenteLineas {
-public:
+  public:
     explicit FuenteTexto(const std::string& archivo) {
         f_ = std::fopen(archivo.c_str(), "rb");
         if (f_ == nullptr) return;
@@ -84,13 +84,14 @@ public:
     }
 
     bool PuedeContener(double lineas, double valores) const override {
-        const double restantes = tamano_ > consumidos_ ? static_cast<double>(tamano_ - consumidos_) : 0;
+        const double restantes =
+            tamano_ > consumidos_ ? static_cast<double>(tamano_ - consumidos_) : 0;
         // Every line but the last needs its line end; every value a digit
         // and a separator.
         return lineas <= restantes + 1 && valores * 2 <= restantes + 1;
     }
 
-private:
+  private:
     static constexpr size_t kBloque = 1 << 20;
     static std::string_view SinCr(std::string_view l) {
         if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
@@ -107,7 +108,7 @@ private:
 // A series workbook: each row is a line, its cells joined by TAB up to a run
 // of three empty cells.
 class FuenteLibro : public FuenteLineas {
-public:
+  public:
     explicit FuenteLibro(const std::string& archivo) : libro_(false, archivo) {
         libro_.FijarSeparadorDecimal('.');
         for (const auto& f : libro_.hoja().filas) {
@@ -123,15 +124,16 @@ public:
         return lineas <= filas - libro_.fila + 1 && valores <= static_cast<double>(celdas_);
     }
 
-private:
+  private:
     TLibroOpenCalc libro_;
     std::string linea_;
     size_t celdas_ = 0;
 };
 
 class ErrorLinea : public Excepcion {
-public:
-    explicit ErrorLinea(int64_t linea) : Excepcion("Error leyendo línea: " + std::to_string(linea)) {}
+  public:
+    explicit ErrorLinea(int64_t linea)
+        : Excepcion("Error leyendo línea: " + std::to_string(linea)) {}
 };
 
 // A value token: "ERROR" or a real expression.
@@ -141,7 +143,7 @@ double Valor(std::string_view token) {
 }
 
 class Lector {
-public:
+  public:
     Lector(FuenteLineas& fuente, TSeriesDeDatos& s) : fuente_(fuente), s_(s) {}
 
     void Leer() {
@@ -229,7 +231,7 @@ public:
 
     int64_t lineas() const { return lineas_; }
 
-private:
+  private:
     std::string_view Linea() {
         ++lineas_;
         return fuente_.Siguiente();
@@ -347,7 +349,8 @@ void TSeriesDeDatos::EscribirLibro(const std::string& destino) {
     libro.EscribirTexto("//");
     libro.EscribirTextoYSaltar(descripcion);
     libro.EscribirEnteroYSaltar(nSeries);
-    for (int32_t v : {anio, mes, dia, hora, minuto, segundo}) libro.EscribirTexto(std::to_string(v));
+    for (int32_t v : {anio, mes, dia, hora, minuto, segundo})
+        libro.EscribirTexto(std::to_string(v));
     libro.EscribirTextoYSaltar("// año mes dia hora minuto segudo de la fecha de primer muestra");
     libro.EscribirReal(periodoHoras);
     libro.EscribirTextoYSaltar("// periodo de muestreo en horas ");
@@ -369,7 +372,8 @@ void TSeriesDeDatos::EscribirLibro(const std::string& destino) {
         libro.EscribirEnteroYSaltar(k);
         libro.EscribirTexto("");
         for (int32_t j = 0; j < nSeries; ++j) {
-            libro.EscribirTexto(static_cast<size_t>(j) < nombres.size() ? nombres[j] : std::string());
+            libro.EscribirTexto(static_cast<size_t>(j) < nombres.size() ? nombres[j]
+                                                                        : std::string());
         }
         libro.NuevaFila();
         for (int32_t i = 1; i <= nPuntos; ++i) {

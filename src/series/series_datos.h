@@ -29,7 +29,7 @@ using TDAOfTipoSerie = std::vector<TIPO_SERIE>;
 inline constexpr double kValorError = -11111.0;
 
 class TSeriesDeDatos {
-public:
+  public:
     // Reads a series file. A name whose extension is exactly ".ods" is read as
     // a series workbook (TLibroOpenCalc, rows as TAB-joined lines), any other
     // name as text. On success chronicle 1 is current. Throws Excepcion

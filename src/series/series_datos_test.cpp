@@ -58,12 +58,13 @@ TEST(SeriesDatos, PlainFileRoundTripAsTheGeneratorWritesIt) {
                                   "2023\t1\t5\t6\t30\t0\t// año  mes dia hora minuto segundo  "
                                   "fecha de la primera muestra",
                                   RealCompleto(1.0 / 6.0) + "\t// Período de muestreo en horas",
-                                  "3\tNPuntos", "1\tPuntos por ciclo",
+                                  "3\tNPuntos",
+                                  "1\tPuntos por ciclo",
                                   "\tP_activa\tVel_viento\tVar(vel)"};
     const std::vector<std::string> tercera = {RealCorto(2.0), "-111111", "ERROR"};
     for (size_t i = 0; i < 3; ++i) {
-        l.push_back(Instante(44931.270833333 + static_cast<double>(i) / 144.0) + "\t" + RealCompleto(a[i]) + "\t" +
-                    RealCompleto(b[i]) + "\t" + tercera[i]);
+        l.push_back(Instante(44931.270833333 + static_cast<double>(i) / 144.0) + "\t" +
+                    RealCompleto(a[i]) + "\t" + RealCompleto(b[i]) + "\t" + tercera[i]);
     }
     EscribirArchivo(d / "s.sas", Lineas(l));
 
@@ -117,9 +118,9 @@ TEST(SeriesDatos, VersionedFileWithByteOrderMarkAndKindsWrittenApartOrTogether) 
 TEST(SeriesDatos, VersionsOneAndTwoHaveNoChronicleLines) {
     CarpetaTemporal d("series");
     for (int v : {1, 2}) {
-        EscribirArchivo(d / "v.sas", Lineas({"VERSION_FORMATO_SERIES: " + std::to_string(v),
-                                             "2", "2023 1 1 0 0 0", "1", "2", "1", "yx",
-                                             "A B", "0 1.5 2*3", "0 (1+2)^2 -4"}));
+        EscribirArchivo(d / "v.sas", Lineas({"VERSION_FORMATO_SERIES: " + std::to_string(v), "2",
+                                             "2023 1 1 0 0 0", "1", "2", "1", "yx", "A B",
+                                             "0 1.5 2*3", "0 (1+2)^2 -4"}));
         auto s = TSeriesDeDatos::CreateFromArchivo((d / "v.sas").string());
         EXPECT_EQ(s->version, v);
         EXPECT_EQ(s->nCronicas, 1);
@@ -148,8 +149,8 @@ TEST(SeriesDatos, SeveralChroniclesTakeNamesFromTheFirst) {
 
 TEST(SeriesDatos, DailyCycleGivesPhaseFromMidnight) {
     CarpetaTemporal d("series");
-    EscribirArchivo(d / "d.sas", Lineas({"1\tNSeries", "2023\t3\t10\t6\t0\t0", "1", "1",
-                                         "24", "\tX", "0\t1"}));
+    EscribirArchivo(d / "d.sas",
+                    Lineas({"1\tNSeries", "2023\t3\t10\t6\t0\t0", "1", "1", "24", "\tX", "0\t1"}));
     auto s = TSeriesDeDatos::CreateFromArchivo((d / "d.sas").string());
     EXPECT_EQ(s->origenCiclo, DiaDeFecha(2023, 3, 10));
     EXPECT_DOUBLE_EQ(s->faseInicial, 0.25);
@@ -167,8 +168,9 @@ TEST(SeriesDatos, NamesWithBlanksShiftTheFollowingNames) {
 
 TEST(SeriesDatos, FailuresNameTheLine) {
     CarpetaTemporal d("series");
-    const std::vector<std::string> buena = {"2\tNSeries", "2023\t1\t1\t0\t0\t0", "1",
-                                            "2\tNPuntos", "1", "\tA\tB", "0\t1\t2", "0\t3\t4"};
+    const std::vector<std::string> buena = {
+        "2\tNSeries", "2023\t1\t1\t0\t0\t0", "1", "2\tNPuntos", "1", "\tA\tB", "0\t1\t2",
+        "0\t3\t4"};
     struct Caso {
         const char* nombre;
         size_t linea;  // 0-based line replaced
@@ -176,16 +178,11 @@ TEST(SeriesDatos, FailuresNameTheLine) {
         int esperada;
     };
     const std::vector<Caso> casos = {
-        {"nSeries no entero", 0, "dos", 1},
-        {"nSeries negativo", 0, "-1", 1},
-        {"nSeries absurdo", 0, "2000000000", 1},
-        {"hora no entera", 1, "2023 1 1 x 0 0", 2},
-        {"periodo ilegible", 2, "1..5", 3},
-        {"nPuntos absurdo", 3, "2000000000", 4},
-        {"nPuntos negativo", 3, "-2", 4},
-        {"valor ilegible", 7, "0\t3\tFOO", 8},
-        {"valor ausente", 7, "0\t3", 8},
-        {"fecha inválida", 1, "2023 13 1 0 0 0", 8},
+        {"nSeries no entero", 0, "dos", 1},      {"nSeries negativo", 0, "-1", 1},
+        {"nSeries absurdo", 0, "2000000000", 1}, {"hora no entera", 1, "2023 1 1 x 0 0", 2},
+        {"periodo ilegible", 2, "1..5", 3},      {"nPuntos absurdo", 3, "2000000000", 4},
+        {"nPuntos negativo", 3, "-2", 4},        {"valor ilegible", 7, "0\t3\tFOO", 8},
+        {"valor ausente", 7, "0\t3", 8},         {"fecha inválida", 1, "2023 13 1 0 0 0", 8},
     };
     for (const Caso& c : casos) {
         auto l = buena;

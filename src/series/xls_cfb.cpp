@@ -7,9 +7,9 @@ namespace varn {
 namespace {
 
 constexpr uint32_t kSector = 512;
-constexpr uint32_t kFinCadena = 0xFFFFFFFE;  // ENDOFCHAIN
-constexpr uint32_t kLibre = 0xFFFFFFFF;      // FREESECT / NOSTREAM
-constexpr uint32_t kSectorFat = 0xFFFFFFFD;  // FATSECT
+constexpr uint32_t kFinCadena = 0xFFFFFFFE;    // ENDOFCHAIN
+constexpr uint32_t kLibre = 0xFFFFFFFF;        // FREESECT / NOSTREAM
+constexpr uint32_t kSectorFat = 0xFFFFFFFD;    // FATSECT
 constexpr uint32_t kSectorDifat = 0xFFFFFFFC;  // DIFSECT
 constexpr uint32_t kEntradasPorSector = kSector / 4;
 constexpr uint32_t kDifatEnCabecera = 109;
@@ -27,7 +27,8 @@ uint32_t Techo(uint32_t a, uint32_t b) { return (a + b - 1) / b; }
 
 void EntradaDirectorio(std::string& b, size_t pos, std::string_view nombre, uint8_t tipo,
                        uint32_t hijo, uint32_t inicio, uint32_t tamano) {
-    for (size_t i = 0; i < nombre.size() && i < 31; ++i) U16(b, pos + 2 * i, static_cast<uint8_t>(nombre[i]));
+    for (size_t i = 0; i < nombre.size() && i < 31; ++i)
+        U16(b, pos + 2 * i, static_cast<uint8_t>(nombre[i]));
     U16(b, pos + 64, static_cast<uint16_t>(nombre.empty() ? 0 : (nombre.size() + 1) * 2));
     b[pos + 66] = static_cast<char>(tipo);
     b[pos + 67] = static_cast<char>(tipo == 0 ? 0 : 1);  // black
@@ -99,7 +100,8 @@ std::string ContenedorCfb(std::string_view nombre, std::string_view flujo) {
             const uint32_t n = kDifatEnCabecera + k * (kEntradasPorSector - 1) + i;
             U32(b, base + 4 * i, n < nFat ? primerFat + n : kLibre);
         }
-        U32(b, base + 4 * (kEntradasPorSector - 1), k + 1 < nDifat ? primerDifat + k + 1 : kFinCadena);
+        U32(b, base + 4 * (kEntradasPorSector - 1),
+            k + 1 < nDifat ? primerDifat + k + 1 : kFinCadena);
     }
     return b;
 }

@@ -23,8 +23,8 @@ constexpr uint16_t kPrimerFormatoPropio = 164;
 // Record ids.
 constexpr uint16_t kBof = 0x0809, kEof = 0x000A, kCodepage = 0x0042, kWindow1 = 0x003D,
                    kFont = 0x0031, kFormat = 0x041E, kXf = 0x00E0, kStyle = 0x0293,
-                   kBoundsheet = 0x0085, kSst = 0x00FC, kContinue = 0x003C,
-                   kDimensions = 0x0200, kWindow2 = 0x023E, kNumber = 0x0203, kLabelSst = 0x00FD;
+                   kBoundsheet = 0x0085, kSst = 0x00FC, kContinue = 0x003C, kDimensions = 0x0200,
+                   kWindow2 = 0x023E, kNumber = 0x0203, kLabelSst = 0x00FD;
 
 // A BIFF8 text: UTF-16 code units, and whether all fit in 8 bits.
 struct TextoBiff {
@@ -52,7 +52,8 @@ TextoBiff ATextoBiff(std::string_view utf8) {
             cp = c & 0x07u;
             n = 4;
         }
-        for (size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(t[i + k]) & 0x3Fu);
+        for (size_t k = 1; k < n; ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(t[i + k]) & 0x3Fu);
         i += n;
         if (cp >= 0x10000) {
             cp -= 0x10000;
@@ -67,7 +68,7 @@ TextoBiff ATextoBiff(std::string_view utf8) {
 }
 
 class Flujo {
-public:
+  public:
     std::string b;
 
     void U8(uint8_t v) { b.push_back(static_cast<char>(v)); }
@@ -297,7 +298,8 @@ std::string FlujoLibro(const THojaLibro& hoja) {
                     f.U16(static_cast<uint16_t>(kXfPrimeraFecha + c.indice));
                     f.Doble(c.valor);
                     break;
-                case TTipoCelda::Vacia: break;
+                case TTipoCelda::Vacia:
+                    break;
             }
             f.Cerrar(q);
         }
@@ -308,11 +310,16 @@ std::string FlujoLibro(const THojaLibro& hoja) {
 
 std::string MensajeFreeXl(int codigo) {
     switch (codigo) {
-        case FREEXL_FILE_NOT_FOUND: return "no existe";
-        case FREEXL_INSUFFICIENT_MEMORY: return "memoria insuficiente";
-        case FREEXL_UNSUPPORTED_CHARSET: return "juego de caracteres no soportado";
-        case FREEXL_CRAFTED_FILE: return "está dañado";
-        default: return "no es un libro .xls válido (FreeXL " + std::to_string(codigo) + ")";
+        case FREEXL_FILE_NOT_FOUND:
+            return "no existe";
+        case FREEXL_INSUFFICIENT_MEMORY:
+            return "memoria insuficiente";
+        case FREEXL_UNSUPPORTED_CHARSET:
+            return "juego de caracteres no soportado";
+        case FREEXL_CRAFTED_FILE:
+            return "está dañado";
+        default:
+            return "no es un libro .xls válido (FreeXL " + std::to_string(codigo) + ")";
     }
 }
 
@@ -401,7 +408,8 @@ THojaLibro LeerXls(const std::string& archivo) {
                     c.valor = IsoAFechaHora(t);
                     break;
                 }
-                default: break;
+                default:
+                    break;
             }
             if (c.tipo == TTipoCelda::Vacia) continue;
             if (fila.size() <= j) fila.resize(j + 1u);

@@ -33,12 +33,23 @@ void AnexarTextoXml(std::string& x, std::string_view t, bool atributo) {
         const char ch = t[i];
         const auto u = static_cast<unsigned char>(ch);
         switch (ch) {
-            case '&': x += "&amp;"; continue;
-            case '<': x += "&lt;"; continue;
-            case '>': x += "&gt;"; continue;
-            case '"': x += "&quot;"; continue;
-            case '\r': x += "&#13;"; continue;
-            default: break;
+            case '&':
+                x += "&amp;";
+                continue;
+            case '<':
+                x += "&lt;";
+                continue;
+            case '>':
+                x += "&gt;";
+                continue;
+            case '"':
+                x += "&quot;";
+                continue;
+            case '\r':
+                x += "&#13;";
+                continue;
+            default:
+                break;
         }
         if (atributo && (ch == '\t' || ch == '\n')) {
             x += ch == '\t' ? "&#9;" : "&#10;";
@@ -136,16 +147,26 @@ std::string HojaXml(const THojaLibro& hoja) {
             AnexarColumna(x, j);
             AnexarEntero(x, i + 1);
             switch (c.tipo) {
-                case TTipoCelda::Texto: x += "\" t=\"s\"><v>"; AnexarEntero(x, c.indice); break;
-                case TTipoCelda::Numero: x += "\"><v>"; x += TextoRealExacto(c.valor); break;
-                case TTipoCelda::Entero: x += "\" s=\"1\"><v>"; x += TextoRealExacto(c.valor); break;
+                case TTipoCelda::Texto:
+                    x += "\" t=\"s\"><v>";
+                    AnexarEntero(x, c.indice);
+                    break;
+                case TTipoCelda::Numero:
+                    x += "\"><v>";
+                    x += TextoRealExacto(c.valor);
+                    break;
+                case TTipoCelda::Entero:
+                    x += "\" s=\"1\"><v>";
+                    x += TextoRealExacto(c.valor);
+                    break;
                 case TTipoCelda::FechaHora:
                     x += "\" s=\"";
                     AnexarEntero(x, 2 + c.indice);
                     x += "\"><v>";
                     x += TextoRealExacto(c.valor);
                     break;
-                case TTipoCelda::Vacia: break;
+                case TTipoCelda::Vacia:
+                    break;
             }
             x += "</v></c>";
         }
@@ -256,9 +277,9 @@ pugi::xml_document Analizar(const TZipLectura& zip, const std::string& nombre,
                             const std::string& archivo, std::string& buffer) {
     buffer = zip.Leer(nombre);
     pugi::xml_document doc;
-    const auto r = doc.load_buffer_inplace(buffer.data(), buffer.size(),
-                                           pugi::parse_minimal | pugi::parse_escapes |
-                                               pugi::parse_ws_pcdata);
+    const auto r =
+        doc.load_buffer_inplace(buffer.data(), buffer.size(),
+                                pugi::parse_minimal | pugi::parse_escapes | pugi::parse_ws_pcdata);
     if (!r) FalloLectura(archivo, nombre + ": " + r.description());
     return doc;
 }
@@ -376,7 +397,8 @@ bool EsFormatoFechaExcel(std::string_view codigo) {
         if (ch == '[') {
             // [h], [mm], [ss] are elapsed times; colours and locales are not.
             const size_t fin = codigo.find(']', i);
-            const std::string_view dentro = codigo.substr(i + 1, fin == std::string_view::npos ? 0 : fin - i - 1);
+            const std::string_view dentro =
+                codigo.substr(i + 1, fin == std::string_view::npos ? 0 : fin - i - 1);
             if (!dentro.empty() && std::strchr("hHmMsS", dentro[0]) != nullptr &&
                 dentro.find_first_not_of(dentro[0]) == std::string_view::npos) {
                 return true;
@@ -448,9 +470,10 @@ THojaLibro LeerXlsx(const std::string& archivo) {
             if (xf.type() != pugi::node_element) continue;
             const unsigned id = xf.attribute("numFmtId").as_uint();
             const auto p = propios.find(id);
-            const bool fecha = p != propios.end() ? p->second
-                                                  : (id >= 14 && id <= 22) || (id >= 27 && id <= 36) ||
-                                                        (id >= 45 && id <= 47) || (id >= 50 && id <= 58);
+            const bool fecha = p != propios.end()
+                                   ? p->second
+                                   : (id >= 14 && id <= 22) || (id >= 27 && id <= 36) ||
+                                         (id >= 45 && id <= 47) || (id >= 50 && id <= 58);
             estiloFecha.push_back(fecha);
         }
     }
