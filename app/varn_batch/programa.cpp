@@ -8,6 +8,8 @@
 #include "codigos.h"
 #include "lote.h"
 #include "query/urosx.h"
+#include "scada_store/carpetas.h"
+#include "support/convenciones.h"
 
 namespace varn {
 namespace {
@@ -41,6 +43,10 @@ int EjecutarPrograma(int argc, char** argv) {
         return 2;
     }
     try {
+        // Start-up steps of the shared modules: the store's fixed folders, and
+        // the system conventions put back should a library have changed them.
+        IniciarCarpetasFijas();
+        RestaurarFormatoSiCambio();
         const auto primera = CrearConexionSeries();
         const auto segunda = CrearConexionSeriesConToken();
         const std::string prefijo = argumentos.size() > 1 ? argumentos[1] : std::string();
