@@ -30,6 +30,43 @@ double AnguloDeComponentes(double x, double y) {
     return d;
 }
 
+namespace {
+
+// Walks a window forward from sample a (whose dt is at or before t) over the
+// samples at or before t, adding to s the piece of each sample before them,
+// held until the next one: (d[k].dt - d[k-1].dt) * value of d[k-1] (squared
+// when kCuadrado). Their quality codes are OR-ed into calidades. Returns the
+// index of the last sample walked (the first later one is not at or before
+// t, or the window ends). Four samples are tested and added at a time, in
+// four partial sums, so that the additions do not wait on each other.
+template <bool kCuadrado>
+inline int32_t SumarHasta(const TRecMedida* d, int32_t a, int32_t ultimo, double t, double& s,
+                          int32_t& calidades) {
+    auto v = [](const TRecMedida& m) { return kCuadrado ? m.valor * m.valor : m.valor; };
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    int32_t c = 0;
+    int32_t k = a + 1;
+    for (; k + 3 <= ultimo; k += 4) {
+        const bool dentro =
+            (d[k].dt <= t) & (d[k + 1].dt <= t) & (d[k + 2].dt <= t) & (d[k + 3].dt <= t);
+        if (!dentro) break;
+        s0 += (d[k].dt - d[k - 1].dt) * v(d[k - 1]);
+        s1 += (d[k + 1].dt - d[k].dt) * v(d[k]);
+        s2 += (d[k + 2].dt - d[k + 1].dt) * v(d[k + 1]);
+        s3 += (d[k + 3].dt - d[k + 2].dt) * v(d[k + 2]);
+        c |= d[k - 1].calidad | d[k].calidad | d[k + 1].calidad | d[k + 2].calidad;
+    }
+    for (; k <= ultimo && d[k].dt <= t; ++k) {
+        s0 += (d[k].dt - d[k - 1].dt) * v(d[k - 1]);
+        c |= d[k - 1].calidad;
+    }
+    s += (s0 + s1) + (s2 + s3);
+    calidades |= c;
+    return k - 1;
+}
+
+}  // namespace
+
 TCursorScada::TCursorScada(int32_t nid_Medida, int32_t kDiaDesde, int32_t kDiaHasta,
                            double valorSinDato, bool esAngulo, bool alCuadrado)
     : ventana_(TVentanaDiaria::CreateFromFile(nid_Medida, kDiaDesde)),
@@ -53,22 +90,27 @@ double TCursorScada::Valor(const TRecMedida& m) const {
     return alCuadrado_ && !esAngulo_ ? m.valor * m.valor : m.valor;
 }
 
+std::unique_ptr<TVentanaDiaria> TCursorScada::Abrir(int32_t kDia) {
+    return TVentanaDiaria::CreateFromFile(nid_Medida_, kDia);
+}
+
 // Replaces the current window by the window of kDia, releasing the old one
 // first so that no more than two windows are ever alive.
 void TCursorScada::AbrirComoActual(int32_t kDia) {
-    ventana_.reset();
-    ventana_ = TVentanaDiaria::CreateFromFile(nid_Medida_, kDia);
+    Liberar(ventana_);
+    ventana_ = Abrir(kDia);
     iMuestra_ = 0;
 }
 
 void TCursorScada::CargarAnterior() {
-    ventanaAnterior_.reset();
+    Liberar(ventanaAnterior_);
     for (int32_t k = ventana_->kDia - 1; k >= kDiaDesde_; --k) {
-        auto v = TVentanaDiaria::CreateFromFile(nid_Medida_, k);
+        auto v = Abrir(k);
         if (!v->muestras.empty()) {
             ventanaAnterior_ = std::move(v);
             return;
         }
+        Liberar(v);
     }
 }
 
@@ -85,12 +127,12 @@ void TCursorScada::Posicionar(double t, int32_t& estado) {
     const auto k = static_cast<int32_t>(dia);
     bool cargada = false;
     if (ventana_->kDia != k) {
-        ventanaAnterior_.reset();  // refreshed below
+        Liberar(ventanaAnterior_);  // refreshed below
         AbrirComoActual(k);
         cargada = true;
     }
     if (ventana_->muestras.empty()) {
-        ventanaAnterior_.reset();
+        Liberar(ventanaAnterior_);
         for (int32_t kk = k - 1; kk >= kDiaDesde_ && ventana_->muestras.empty(); --kk) {
             AbrirComoActual(kk);
             cargada = true;
@@ -104,6 +146,7 @@ void TCursorScada::Posicionar(double t, int32_t& estado) {
 
     int r = BuscarIndice(iMuestra_, ventana_->muestras, t);
     if (r == -1 && ventanaAnterior_ && !ventanaAnterior_->muestras.empty()) {
+        Liberar(ventana_);
         ventana_ = std::move(ventanaAnterior_);
         CargarAnterior();
         iMuestra_ = static_cast<int32_t>(ventana_->muestras.size()) - 1;
@@ -132,11 +175,12 @@ const TRecMedida* TCursorScada::SiguienteMuestra(double limite) {
     while (limite > ventana_->kDia) {
         const int32_t k = ventana_->kDia;
         if (!ventana_->muestras.empty()) {
+            Liberar(ventanaAnterior_);
             ventanaAnterior_ = std::move(ventana_);
         } else {
-            ventana_.reset();
+            Liberar(ventana_);
         }
-        ventana_ = TVentanaDiaria::CreateFromFile(nid_Medida_, k + 1);
+        ventana_ = Abrir(k + 1);
         iMuestra_ = 0;
         if (!ventana_->muestras.empty()) return &ventana_->muestras[0];
         // Only a day with no file or no samples is passed over here; a
@@ -194,54 +238,89 @@ double TCursorScada::SiguientePasoPromedio(double& t, int32_t& estado) {
         return Valor(muestraAnt_);
     }
 
-    bool valido = true;
+    if (esAngulo_) return PromediarPiezas<true, false>(t, estado);
+    if (alCuadrado_) return PromediarPiezas<false, true>(t, estado);
+    return PromediarPiezas<false, false>(t, estado);
+}
+
+// Steps 4 to 6 of a step in which at least one sample starts: each sample
+// holds from its time to the next one's, the value held at the interval's
+// start from the start, the last one up to t. The samples of the current
+// window are walked directly; SiguienteMuestra is called only when the
+// window is exhausted. Once an invalid sample has governed a piece the result
+// is -555555.0, so the sum may go on without checking (it is then unused):
+// the quality codes of the governing samples are OR-ed, and the sign bit
+// of the result tells whether any was negative.
+template <bool kAngulo, bool kCuadrado>
+double TCursorScada::PromediarPiezas(double t, int32_t& estado) {
+    int32_t calidades = 0;
     double s = 0.0, x = 0.0, y = 0.0;
     double inicio = t - dtPaso_;
-    // Adds the piece [inicio, fin) held by muestraAnt.
-    auto acumular = [&](double fin) {
-        if (!valido) return;
-        if (muestraAnt_.calidad < 0) {
-            valido = false;
-            return;
-        }
+    TRecMedida ant = muestraAnt_;
+    TRecMedida p = muestraSig_;  // p.dt <= t: it starts inside the interval
+    auto pieza = [&](double fin) {
+        calidades |= ant.calidad;
         const double w = fin - inicio;
-        if (esAngulo_) {
-            x += w * CosGrados(muestraAnt_.valor);
-            y += w * SinGrados(muestraAnt_.valor);
+        if constexpr (kAngulo) {
+            x += w * CosGrados(ant.valor);
+            y += w * SinGrados(ant.valor);
+        } else if constexpr (kCuadrado) {
+            s += w * (ant.valor * ant.valor);
         } else {
-            s += w * Valor(muestraAnt_);
+            s += w * ant.valor;
         }
     };
-
-    TRecMedida p = muestraSig_;
-    bool existe = true;
-    while (p.dt <= t) {
-        acumular(p.dt);
-        muestraAnt_ = p;
+    for (;;) {
+        pieza(p.dt);
+        ant = p;
         inicio = p.dt;
-        // The next sample: within the current window directly, else through
-        // SiguienteMuestra, which opens later days.
-        const TDAOfRecMedida& m = ventana_->muestras;
-        if (iMuestra_ + 1 < static_cast<int32_t>(m.size())) {
-            p = m[++iMuestra_];
-        } else if (const TRecMedida* q = SiguienteMuestra(dtHasta_)) {
-            p = *q;
+        // p is sample iMuestra of the current window (or a placeholder when
+        // the samples had already run out): walk the window past t.
+        const TRecMedida* d = ventana_->muestras.data();
+        const auto ultimo = static_cast<int32_t>(ventana_->muestras.size()) - 1;
+        int32_t i = iMuestra_;
+        if constexpr (kAngulo) {
+            while (i < ultimo && d[i + 1].dt <= t) {
+                ++i;
+                pieza(d[i].dt);
+                ant = d[i];
+                inicio = ant.dt;
+            }
         } else {
-            existe = false;
+            if (i < ultimo && d[i + 1].dt <= t) {
+                pieza(d[i + 1].dt);
+                i = SumarHasta<kCuadrado>(d, i + 1, ultimo, t, s, calidades);
+                ant = d[i];
+                inicio = ant.dt;
+            }
+        }
+        if (i < ultimo) {
+            iMuestra_ = i + 1;
+            p = d[iMuestra_];
             break;
         }
+        iMuestra_ = i;
+        const TRecMedida* q = SiguienteMuestra(dtHasta_);
+        if (!q) {
+            // The samples ran out: the partial sum is dropped and muestraSig
+            // left as it was, so every later step also gives valorSinDato.
+            muestraAnt_ = ant;
+            estado = 1;
+            return valorSinDato_;
+        }
+        p = *q;
+        if (p.dt > t) break;
     }
-    if (!existe) {
-        // The samples ran out: the partial sum is dropped and muestraSig left
-        // as it was, so every later step also gives valorSinDato.
-        estado = 1;
-        return valorSinDato_;
-    }
-    acumular(t);
+    pieza(t);
+    muestraAnt_ = ant;
     muestraSig_ = p;
     estado = 0;
-    if (!valido) return kValorInvalido;
-    return esAngulo_ ? AnguloDeComponentes(x, y) : s / dtPaso_;
+    if (calidades < 0) return kValorInvalido;
+    if constexpr (kAngulo) {
+        return AnguloDeComponentes(x, y);
+    } else {
+        return s / dtPaso_;
+    }
 }
 
 }  // namespace varn

@@ -108,6 +108,10 @@ class TCursorScada {
   private:
     double Valor(const TRecMedida& m) const;
     void AbrirComoActual(int32_t kDia);
+    std::unique_ptr<TVentanaDiaria> Abrir(int32_t kDia);
+    static void Liberar(std::unique_ptr<TVentanaDiaria>& v) { v.reset(); }
+    template <bool kAngulo, bool kCuadrado>
+    double PromediarPiezas(double t, int32_t& estado);
 
     std::unique_ptr<TVentanaDiaria> ventana_;          // never null after construction
     std::unique_ptr<TVentanaDiaria> ventanaAnterior_;  // an earlier day with samples, or null
@@ -118,8 +122,8 @@ class TCursorScada {
     bool esAngulo_;
     bool alCuadrado_;
     int32_t iMuestra_ = 0;
-    TRecMedida muestraAnt_;
-    TRecMedida muestraSig_;
+    TRecMedida muestraAnt_{};
+    TRecMedida muestraSig_{};
     double dtDesde_ = 0.0;
     double dtHasta_ = 0.0;
     double dtPaso_ = 0.0;

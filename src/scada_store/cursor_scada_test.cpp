@@ -186,24 +186,36 @@ TEST(CursorScada, FuncionesAngulares) {
 // The linear average against a plain integration of the step signal, over
 // several days with a missing day, an empty day, irregular samples and a
 // few invalid ones.
-TEST(CursorScada, PromedioLinealContraIntegracionDeReferencia) {
+struct Aleatorio {
+    const char* nombre;
+    uint32_t semilla;
+    int maxPorDia;     // samples per day drawn from 1 .. maxPorDia
+    double pasoMin;    // step length in minutes
+    double pInvalida;  // probability of a negative calidad
+    bool cuadrado;
+    int minPasos;
+};
+
+// Compares SiguientePasoPromedio with a plain integration of the step signal.
+void CompararConReferencia(const Aleatorio& a) {
     AlmacenPrueba almacen;
-    std::mt19937 gen(20240611);
+    std::mt19937 gen(a.semilla);
     std::uniform_real_distribution<double> minuto(0, 1440), valor(-100, 100), u(0, 1);
     std::vector<TRecMedida> todas;
     for (int32_t dia = D - 1; dia <= D + 7; ++dia) {
         if (dia == D + 2 || dia == D + 3) continue;  // no file
         std::vector<TRecMedida> recs;
-        const int n = dia == D + 4 ? 0 : 1 + static_cast<int>(u(gen) * 60);
+        const int n = dia == D + 4 ? 0 : 1 + static_cast<int>(u(gen) * a.maxPorDia);
         for (int i = 0; i < n; ++i) {
-            recs.push_back({T(dia, minuto(gen)), valor(gen), u(gen) < 0.02 ? -1 : 0});
+            recs.push_back({T(dia, minuto(gen)), valor(gen), u(gen) < a.pInvalida ? -1 : 0});
         }
         std::sort(recs.begin(), recs.end(),
-                  [](const TRecMedida& a, const TRecMedida& b) { return a.dt < b.dt; });
+                  [](const TRecMedida& x, const TRecMedida& y) { return x.dt < y.dt; });
         almacen.Dia(kNid, dia, recs);
         todas.insert(todas.end(), recs.begin(), recs.end());
     }
-    const double desde = T(D, 437.3), hasta = T(D + 6, 200), paso = 17 * kMin;
+    const double desde = T(D, 437.3), hasta = T(D + 6, 200), paso = a.pasoMin / 1440.0;
+    auto val = [&](const TRecMedida& m) { return a.cuadrado ? m.valor * m.valor : m.valor; };
 
     // Index of the sample holding at time x (last with dt <= x).
     auto vigente = [&](double x) {
@@ -211,19 +223,20 @@ TEST(CursorScada, PromedioLinealContraIntegracionDeReferencia) {
                                 [](double v, const TRecMedida& m) { return v < m.dt; }) -
                todas.begin() - 1;
     };
-    TCursorScada c(kNid, D - 1, static_cast<int32_t>(hasta) + 2, kSinDato, false, false);
+    TCursorScada c(kNid, D - 1, static_cast<int32_t>(hasta) + 2, kSinDato, false, a.cuadrado);
     int32_t estado = 0;
     const auto i0 = vigente(desde);
-    ASSERT_GE(i0, 0);
+    ASSERT_GE(i0, 0) << a.nombre;
     EXPECT_EQ(c.IniciarPasos(desde, hasta, paso, estado),
-              todas[i0].calidad < 0 ? kInv : todas[i0].valor);
-    EXPECT_EQ(estado, 0);
+              todas[i0].calidad < 0 ? kInv : val(todas[i0]))
+        << a.nombre;
+    EXPECT_EQ(estado, 0) << a.nombre;
     int pasos = 0, invalidos = 0;
     for (int k = 1;; ++k) {
         double t = 0;
         const double v = c.SiguientePasoPromedio(t, estado);
         if (estado == -1) break;
-        ASSERT_EQ(estado, 0) << "paso " << k;
+        ASSERT_EQ(estado, 0) << a.nombre << ", paso " << k;
         const double fin = desde + k * paso, ini = fin - paso;
         auto i = vigente(ini);
         double s = 0;
@@ -232,21 +245,34 @@ TEST(CursorScada, PromedioLinealContraIntegracionDeReferencia) {
             const double hastaPieza =
                 i + 1 < static_cast<long>(todas.size()) ? std::min(fin, todas[i + 1].dt) : fin;
             if (todas[i].calidad < 0) valido = false;
-            s += (hastaPieza - desdePieza) * todas[i].valor;
+            s += (hastaPieza - desdePieza) * val(todas[i]);
             desdePieza = hastaPieza;
         }
         if (!valido) {
             ++invalidos;
-            EXPECT_EQ(v, kInv) << "paso " << k;
+            EXPECT_EQ(v, kInv) << a.nombre << ", paso " << k;
         } else {
-            EXPECT_NEAR(v, s / paso, 1e-9 * (1 + std::fabs(s / paso))) << "paso " << k;
+            EXPECT_NEAR(v, s / paso, 1e-9 * (1 + std::fabs(s / paso)))
+                << a.nombre << ", paso " << k;
         }
         ++pasos;
     }
-    EXPECT_EQ(pasos, static_cast<int>(std::trunc((hasta - desde) / paso)));
-    EXPECT_GT(pasos, 400);
-    EXPECT_GT(invalidos, 0);
-    EXPECT_LT(invalidos, pasos / 2);
+    EXPECT_EQ(pasos, static_cast<int>(std::trunc((hasta - desde) / paso))) << a.nombre;
+    EXPECT_GT(pasos, a.minPasos) << a.nombre;
+    EXPECT_GT(invalidos, 0) << a.nombre;
+    EXPECT_LT(invalidos, pasos / 2) << a.nombre;
+}
+
+// Several days with a missing day, an empty day, irregular samples and a
+// few invalid ones: sparse samples (mostly one or none per step) and dense
+// ones (dozens per step, the walk's grouped path).
+TEST(CursorScada, PromedioLinealContraIntegracionDeReferencia) {
+    const Aleatorio casos[] = {
+        {"dispersas", 20240611, 60, 17, 0.02, false, 400},
+        {"densas", 7, 3000, 47, 0.0005, false, 150},
+        {"densas al cuadrado", 99, 3000, 47, 0.0005, true, 150},
+    };
+    for (const Aleatorio& a : casos) CompararConReferencia(a);
 }
 
 TEST(CursorScada, PasoNoPositivoEsError) {

@@ -21,8 +21,9 @@
 //
 // TRecMedida is laid out exactly like one sample record (checked below), so a
 // reader on a little-endian machine can copy the sample bytes straight into a
-// vector of TRecMedida. This header has no dependencies: the store's reader
-// and the daily file writer (tests, benchmark, simulator) share it.
+// vector of TRecMedida. This header (with asignador_muestras.h) depends on
+// nothing else: the store's reader and the daily file writer (tests,
+// benchmark, simulator) share it.
 #pragma once
 
 #include <bit>
@@ -31,17 +32,23 @@
 #include <cstring>
 #include <vector>
 
+#include "scada_store/asignador_muestras.h"
+
 namespace varn {
 
 // One sample: a date-time, its value and a quality code (negative = invalid).
+// A plain aggregate: TRecMedida{} is all zeros, TRecMedida{dt, valor, calidad}
+// sets the three fields; a default-initialised one is left unset.
 struct TRecMedida {
-    double dt = 0.0;
-    double valor = 0.0;
-    int32_t calidad = 0;
+    double dt;
+    double valor;
+    int32_t calidad;
 };
 
-// The samples of one day, in increasing dt order.
-using TDAOfRecMedida = std::vector<TRecMedida>;
+// The samples of one day, in increasing dt order. Note: resize(n) and the
+// count constructor leave the new samples unset (they are meant to be filled
+// by a read); give values explicitly otherwise.
+using TDAOfRecMedida = std::vector<TRecMedida, AsignadorMuestras<TRecMedida>>;
 
 namespace diario {
 
