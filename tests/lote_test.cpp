@@ -1,0 +1,174 @@
+// End-to-end tests of varn_batch's batch mode against varn_sim: a parameters
+// file replayed on a cold and then a warm store, the workbook copy, a failing
+// day, and the first and last days given on the command line.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+
+#include "comun/carpeta_temporal.h"
+#include "comun/proceso.h"
+#include "comun/simulador.h"
+#include "query/urosx.h"
+#include "series/parametros.h"
+#include "series/series_datos.h"
+#include "support/fechas.h"
+
+namespace varn {
+namespace {
+
+namespace fs = std::filesystem;
+using prueba::CarpetaTemporal;
+using prueba::Ejecutar;
+using prueba::LeerArchivo;
+using prueba::ResultadoProceso;
+using prueba::SimuladorEnMarcha;
+
+const int32_t kDiaQueFalla = DiaDeFecha(2024, 3, 20);
+
+SimuladorEnMarcha& Sim() {
+    static SimuladorEnMarcha sim({"--seed", "11", "--desde", "2024-03-01", "--hasta",
+                                  "2024-03-31", "--fallar-dias", "2024-03-20"});
+    return sim;
+}
+
+// A job on the simulator's demo plant: active power, wind speed and direction.
+struct Trabajo {
+    CarpetaTemporal dir{"lote"};
+    std::string params = (dir / "c1_params.txt").string();
+    std::string serie = (dir / "salida" / "c1_series10min.sas").string();
+    std::string home = (dir / "home").string();
+    TDAofNInt medidas;
+
+    Trabajo(int32_t desde, int32_t hasta, bool ods) {
+        medidas = {Sim().Demo("potencia"), Sim().Demo("velocidad"), Sim().Demo("direccion")};
+        EXPECT_GT(medidas[0], 0);
+        fs::create_directories(dir / "salida");
+        EscribirParametros(params, desde, hasta, 10, ods, {0, 0, 1}, medidas,
+                           {"Potencia activa", "Velocidad", "Direccion"});
+    }
+
+    ResultadoProceso Correr(std::vector<std::string> extra = {}) const {
+        std::vector<std::string> args{params, serie};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return Ejecutar("varn_batch", args, {{"VARN_CONFIG", Sim().RutaIni()}, {"VARN_HOME", home}},
+                        {}, 120);
+    }
+
+    // Every daily file of the store with its modification time.
+    std::map<std::string, fs::file_time_type> Diarios() const {
+        std::map<std::string, fs::file_time_type> r;
+        const fs::path raiz = fs::path(home) / "varn_data" / "datos_scada";
+        if (!fs::exists(raiz)) return r;
+        for (const auto& e : fs::recursive_directory_iterator(raiz)) {
+            if (e.is_regular_file()) r[e.path().filename().string()] = e.last_write_time();
+        }
+        return r;
+    }
+};
+
+// Days the index holds for a measure between two days (inclusive).
+int DiasIndexados(int32_t nid, int32_t desde, int32_t hasta) {
+    TDBrosxCon con(Sim().Valor("query_host"), Sim().Valor("query_port"), "/scripts/rosx.php", "");
+    auto r = con.Consultar("SELECT dia FROM tsdb_diarios WHERE medida = " + std::to_string(nid) +
+                           " AND dia BETWEEN " + std::to_string(desde) + " AND " +
+                           std::to_string(hasta));
+    EXPECT_TRUE(r) << con.ultimoError;
+    return r ? r->nRegistros : -1;
+}
+
+TEST(Lote, AlmacenFrioLuegoTibio) {
+    const int32_t desde = DiaDeFecha(2024, 3, 5), hasta = DiaDeFecha(2024, 3, 7);
+    Trabajo t(desde, hasta, false);
+    const ResultadoProceso r = t.Correr();
+    ASSERT_EQ(r.estado, 0) << r.error;
+    EXPECT_EQ(r.salida,
+              "descargando medidas para: Potencia_activa\ndescargando medidas para: Velocidad\n"
+              "descargando medidas para: Direccion\ngenerando archivo: " + t.serie + "\n");
+    EXPECT_EQ(r.error, "");
+
+    // Each indexed day from the day before the range to the day after it, once.
+    const auto diarios = t.Diarios();
+    size_t esperados = 0;
+    for (int32_t nid : t.medidas) esperados += static_cast<size_t>(DiasIndexados(nid, desde - 1, hasta + 1));
+    EXPECT_EQ(diarios.size(), esperados);
+    for (const auto& [nombre, _] : diarios) EXPECT_EQ(fs::path(nombre).extension(), ".dat") << nombre;
+
+    const auto serie = TSeriesDeDatos::CreateFromArchivo(t.serie);
+    EXPECT_EQ(serie->nSeries, 4);
+    EXPECT_EQ(serie->nPuntos, 3 * 144);
+    EXPECT_EQ(serie->primeraMuestra, desde);
+    EXPECT_EQ(serie->nombres,
+              (TDAofString{"Potencia_activa", "Velocidad", "Direccion", "Var(vel)"}));
+    int valoresReales = 0;
+    for (int i = 1; i <= serie->nPuntos; ++i) {
+        const double dir = (*serie->seriesActuales[2])[i];
+        if (dir >= 0) {
+            EXPECT_LE(dir, 360.0) << i;
+            ++valoresReales;
+        }
+    }
+    EXPECT_GT(valoresReales, serie->nPuntos / 2);
+
+    // A second run finds everything fresh: no daily file is touched.
+    const std::string antes = LeerArchivo(t.serie);
+    const ResultadoProceso r2 = t.Correr();
+    ASSERT_EQ(r2.estado, 0) << r2.error;
+    EXPECT_EQ(t.Diarios(), diarios);
+    EXPECT_EQ(LeerArchivo(t.serie), antes);
+}
+
+TEST(Lote, CopiaEnLibroYDiasDeLaLineaDeOrdenes) {
+    Trabajo t(DiaDeFecha(2024, 3, 1), DiaDeFecha(2024, 3, 2), true);
+    // Arguments 3 and 4 replace the file's days; 18:00 rounds to the next day.
+    const ResultadoProceso r = t.Correr({"2024-03-11 18:00", "2024-03-13"});
+    ASSERT_EQ(r.estado, 0) << r.error;
+    const std::string ods = fs::path(t.serie).replace_extension(".ods").string();
+    EXPECT_NE(r.salida.find("generando archivo: " + t.serie + "\ngenerando archivo: " + ods + "\n"),
+              std::string::npos)
+        << r.salida;
+    const auto texto = TSeriesDeDatos::CreateFromArchivo(t.serie);
+    const auto libro = TSeriesDeDatos::CreateFromArchivo(ods);
+    EXPECT_EQ(texto->primeraMuestra, DiaDeFecha(2024, 3, 12));
+    EXPECT_EQ(texto->nPuntos, 2 * 144);
+    ASSERT_EQ(libro->nSeries, texto->nSeries);
+    ASSERT_EQ(libro->nPuntos, texto->nPuntos);
+    for (int j = 0; j < texto->nSeries; ++j) {
+        for (int i = 1; i <= texto->nPuntos; ++i) {
+            ASSERT_EQ((*libro->seriesActuales[j])[i], (*texto->seriesActuales[j])[i]) << j << "," << i;
+        }
+    }
+}
+
+TEST(Lote, DiaQueFallaTerminaConErrorYConservaLaSerieAnterior) {
+    Trabajo t(kDiaQueFalla - 1, kDiaQueFalla + 1, false);
+    prueba::EscribirArchivo(t.serie, "serie anterior");
+    const ResultadoProceso r = t.Correr();
+    EXPECT_NE(r.estado, 0);
+    EXPECT_EQ(r.error, "No fue posible bajar el archivo Medida: " + std::to_string(t.medidas[0]) +
+                           " kDia: " + std::to_string(kDiaQueFalla) + "\n");
+    EXPECT_EQ(LeerArchivo(t.serie), "serie anterior");
+}
+
+TEST(Lote, ErroresDeArgumentos) {
+    Trabajo t(DiaDeFecha(2024, 3, 1), DiaDeFecha(2024, 3, 1), false);
+    struct Caso {
+        std::vector<std::string> args;
+        std::string error;
+    } casos[] = {
+        {{(t.dir / "no_existe.txt").string(), t.serie}, "no_existe.txt"},
+        {{t.params}, "archivo de series"},
+        {{t.params, t.serie, "2024-13-01"}, "2024-13-01"},
+    };
+    for (const auto& c : casos) {
+        const ResultadoProceso r = Ejecutar(
+            "varn_batch", c.args, {{"VARN_CONFIG", Sim().RutaIni()}, {"VARN_HOME", t.home}}, {}, 60);
+        EXPECT_EQ(r.estado, 1) << c.args.size();
+        EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
+        EXPECT_FALSE(fs::exists(t.serie));
+    }
+}
+
+}  // namespace
+}  // namespace varn
