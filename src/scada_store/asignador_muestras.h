@@ -29,6 +29,8 @@ class BloquesGuardados {
   public:
     ~BloquesGuardados() {
         for (int i = 0; i < n_; ++i) ::operator delete(bloque_[i], tam_[i], kAlineacionBloque);
+        n_ = 0;
+        cerrado_ = true;  // a vector released later (at exit) frees its block directly
     }
     void* Tomar(std::size_t tam) {
         for (int i = 0; i < n_; ++i) {
@@ -43,7 +45,7 @@ class BloquesGuardados {
         return ::operator new(tam, kAlineacionBloque);
     }
     void Devolver(void* p, std::size_t tam) noexcept {
-        if (n_ < kMax) {
+        if (!cerrado_ && n_ < kMax) {
             bloque_[n_] = p;
             tam_[n_] = tam;
             ++n_;
@@ -57,6 +59,7 @@ class BloquesGuardados {
     void* bloque_[kMax] = {};
     std::size_t tam_[kMax] = {};
     int n_ = 0;
+    bool cerrado_ = false;
 };
 
 inline thread_local BloquesGuardados tBloques;
