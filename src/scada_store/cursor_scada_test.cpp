@@ -165,6 +165,10 @@ TEST(CursorScada, PosicionarYMuestras) {
     TCursorScada s(kNid, D, D + 3, kSinDato, false, false);
     ASSERT_NE(s.MuestraEn(T(D, 60)), nullptr);
     EXPECT_EQ(s.SiguienteMuestra(T(D, 0))->valor, 2);
+    // At the day's last sample with a limit that opens no later day: none,
+    // never the same day's first sample again.
+    EXPECT_EQ(s.SiguienteMuestra(T(D, 0)), nullptr);
+    EXPECT_EQ(s.iMuestra(), 1);
     EXPECT_EQ(s.SiguienteMuestra(T(D + 1, 0)), nullptr);  // day D+1 only, empty
     EXPECT_EQ(s.SiguienteMuestra(T(D + 1, 0)), nullptr);
     EXPECT_EQ(s.SiguienteMuestra(T(D + 1, 1))->valor, 3);
