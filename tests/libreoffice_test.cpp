@@ -13,6 +13,7 @@
 
 #include "comun/carpeta_temporal.h"
 #include "comun/proceso.h"
+#include "series/libro_opencalc.h"
 #include "series/series_datos.h"
 
 namespace varn {
@@ -125,6 +126,62 @@ TEST(LibreOffice, ReadsOurWorkbooksInEveryFormat) {
                 EXPECT_NEAR(v, Valor(j, i), 1e-9 * std::max(1.0, std::fabs(Valor(j, i))))
                     << "fila " << 11 + i << " serie " << j;
             }
+        }
+    }
+}
+
+// Our readers on workbooks written by LibreOffice itself (its own repeated
+// cells, styles, shared strings, RK/MULRK records, mini-stream sectors):
+// LibreOffice converts our .ods into each format, and every cell must read
+// back as written (LibreOffice keeps 15 significant digits in some formats).
+TEST(LibreOffice, WorkbooksWrittenByLibreOfficeReadBack) {
+    const std::string soffice = BuscarEnPath("soffice");
+    if (soffice.empty()) GTEST_SKIP() << "soffice no está instalado";
+
+    CarpetaTemporal d("libreoffice");
+    std::string sas = "2\tNSeries\r\n2023\t1\t1\t0\t0\t0\r\n1\r\n24\r\n1\r\n\tP_activa\taño\r\n";
+    for (int i = 1; i <= 24; ++i) {
+        std::ostringstream v;
+        v.precision(17);
+        v << "0\t" << Valor(0, i) << "\t" << Valor(1, i) << "\r\n";
+        sas += v.str();
+    }
+    prueba::EscribirArchivo(d / "s.sas", sas);
+    const std::string nuestro = (d / "nuestro.ods").string();
+    TSeriesDeDatos::CreateFromArchivo((d / "s.sas").string())->EscribirLibro(nuestro);
+
+    for (const std::string formato : {"ods", "xlsx", "xls"}) {
+        SCOPED_TRACE(formato);
+        const fs::path salida = d / formato;
+        const auto r = prueba::Ejecutar(
+            soffice,
+            {"-env:UserInstallation=file://" + (d / "perfil").string(), "--headless", "--norestore",
+             "--convert-to", formato, "--outdir", salida.string(), nuestro},
+            {{"HOME", d.ruta().string()}}, {}, 180);
+        ASSERT_EQ(r.estado, 0) << r.salida << r.error;
+        const std::string archivo = (salida / ("nuestro." + formato)).string();
+
+        TLibroOpenCalc libro(false, archivo);
+        EXPECT_EQ(libro.hoja().nombre, "x");
+        std::vector<std::string> filas(35);
+        for (auto& f : filas) libro.LeerRenglon(f, 3);
+        EXPECT_EQ(filas[0], "VERSION_FORMATO_SERIES:\t3\t//\t\t\t");
+        EXPECT_EQ(filas[7], "yy\t// tipo de cada serie y = SALIDA, x = ENTRADA\t\t\t");
+        EXPECT_EQ(filas[9], "kCron:\t1\t\t\t");
+        EXPECT_EQ(filas[10], "P_activa\taño\t\t\t");
+        for (int i = 1; i <= 24; ++i) {
+            std::istringstream celdas(filas[10 + static_cast<size_t>(i)]);
+            double fecha = 0, a = 0, b = 0;
+            celdas >> fecha >> a >> b;
+            EXPECT_NEAR(fecha, 44927.0 + (i - 1) / 24.0, 1e-9) << i;
+            EXPECT_NEAR(a, Valor(0, i), 1e-12 * std::fabs(Valor(0, i))) << i;
+            EXPECT_NEAR(b, Valor(1, i), 1e-12 * std::fabs(Valor(1, i))) << i;
+        }
+        if (formato == "ods") {
+            auto serie = TSeriesDeDatos::CreateFromArchivo(archivo);
+            EXPECT_EQ(serie->nSeries, 2);
+            EXPECT_EQ(serie->nombres, (TDAofString{"P_activa", "año"}));
+            EXPECT_NEAR((*serie->seriesActuales[1])[24], Valor(1, 24), 1e-15);
         }
     }
 }

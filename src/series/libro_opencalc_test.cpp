@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -25,12 +26,18 @@ const std::vector<std::string> kExtensiones = {".ods", ".xlsx", ".xls"};
 // Values that lose bits when printed with fewer than 17 digits, and extremes.
 double ValorPrueba(int serie, int i) {
     switch ((serie * 7 + i) % 6) {
-        case 0: return 0.1 + 0.2 * i;
-        case 1: return 1.0 / (3.0 + i);
-        case 2: return -2.5e-300 * (i + 1);
-        case 3: return 1e21 + i;
-        case 4: return -111111.0;
-        default: return 123456.789012345678 * i;
+        case 0:
+            return 0.1 + 0.2 * i;
+        case 1:
+            return 1.0 / (3.0 + i);
+        case 2:
+            return -2.5e-300 * (i + 1);
+        case 3:
+            return 1e21 + i;
+        case 4:
+            return -111111.0;
+        default:
+            return 123456.789012345678 * i;
     }
 }
 
@@ -49,7 +56,9 @@ std::unique_ptr<TSeriesDeDatos> SerieHoraria(int nSeries = 3, int nPuntos = 24) 
     s->tipos.assign(static_cast<size_t>(nSeries), TIPO_SERIE::SALIDA);
     s->cronicas.resize(1);
     for (int j = 0; j < nSeries; ++j) {
-        s->nombres.push_back(j == 0 ? "P_activa" : j == nSeries - 1 ? "Var(vel)" : "Vel_" + std::to_string(j));
+        s->nombres.push_back(j == 0             ? "P_activa"
+                             : j == nSeries - 1 ? "Var(vel)"
+                                                : "Vel_" + std::to_string(j));
         TVectR v(nPuntos);
         for (int i = 1; i <= nPuntos; ++i) v[i] = ValorPrueba(j, i);
         s->cronicas[0].push_back(std::move(v));
@@ -79,8 +88,9 @@ TEST(LibroOpenCalc, ExtensionsAreComparedExactly) {
             SerieHoraria()->EscribirLibro((d / ("s" + std::string(ext))).string());
             ADD_FAILURE() << ext;
         } catch (const Excepcion& e) {
-            EXPECT_EQ(std::string(e.what()),
-                      "TLibroOpenCalc.FromatOfExt; No se reconoce la extensión: " + std::string(ext));
+            EXPECT_EQ(
+                std::string(e.what()),
+                "TLibroOpenCalc.FromatOfExt; No se reconoce la extensión: " + std::string(ext));
         }
     }
     EXPECT_TRUE(std::filesystem::is_empty(d.ruta()));
@@ -100,8 +110,9 @@ TEST(LibroOpenCalc, SeriesWorkbookLayoutIsTheSameInEveryFormat) {
     const auto& r = porFormato[0];
     EXPECT_EQ(r[0], "VERSION_FORMATO_SERIES:\t3\t//\t\t\t");
     EXPECT_EQ(r[1], "3\t\t\t");
-    EXPECT_EQ(r[2], "2023\t1\t1\t0\t0\t0\t// año mes dia hora minuto segudo de la fecha de "
-                    "primer muestra\t\t\t");
+    EXPECT_EQ(r[2],
+              "2023\t1\t1\t0\t0\t0\t// año mes dia hora minuto segudo de la fecha de "
+              "primer muestra\t\t\t");
     EXPECT_EQ(r[3], "1\t// periodo de muestreo en horas \t\t\t");
     EXPECT_EQ(r[7], "yyy\t// tipo de cada serie y = SALIDA, x = ENTRADA\t\t\t");
     EXPECT_EQ(r[8], "");
@@ -142,8 +153,13 @@ TEST(LibroOpenCalc, OdsSeriesWorkbookReadsBackExactly) {
 TEST(LibroOpenCalc, NumbersAndDatesReadAsText) {
     CarpetaTemporal d("libro");
     const std::vector<std::pair<double, std::string>> numeros = {
-        {100000, "100000"}, {0.1, "0.1"}, {1e-7, "1e-07"}, {-2.5, "-2.5"},
-        {1e21, "1e+21"},    {52560, "52560"}, {0.1 + 0.2, "0.30000000000000004"}};
+        {100000, "100000"},
+        {0.1, "0.1"},
+        {1e-7, "1e-07"},
+        {-2.5, "-2.5"},
+        {1e21, "1e+21"},
+        {52560, "52560"},
+        {0.1 + 0.2, "0.30000000000000004"}};
     for (const auto& ext : kExtensiones) {
         const std::string archivo = (d / ("n" + ext)).string();
         {
@@ -172,8 +188,8 @@ TEST(LibroOpenCalc, NumbersAndDatesReadAsText) {
 TEST(LibroOpenCalc, TextsSurviveEveryFormat) {
     CarpetaTemporal d("libro");
     const std::vector<std::string> textos = {
-        "año",          "  dos  blancos   ", "tab\tcomilla \" & <x>", "línea\nsegunda",
-        "€ y 漢字",      "_x0041_ literal",   std::string(300, 'n'),  "Var(vel)"};
+        "año",      "  dos  blancos   ", "tab\tcomilla \" & <x>", "línea\nsegunda",
+        "€ y 漢字", "_x0041_ literal",   std::string(300, 'n'),   "Var(vel)"};
     for (const auto& ext : kExtensiones) {
         const std::string archivo = (d / ("t" + ext)).string();
         {
@@ -288,6 +304,43 @@ TEST(LibroOpenCalc, DamagedWorkbooksFailCleanly) {
         ADD_FAILURE() << "sin error";
     } catch (const Excepcion& e) {
         EXPECT_STREQ(e.what(), "Error leyendo línea: 2");
+    }
+}
+
+// Cut and altered copies of valid workbooks either read or fail with
+// Excepcion: never a crash, a hang or an out-of-bounds read (the sanitizer
+// build runs this too).
+TEST(LibroOpenCalc, CutOrAlteredWorkbooksNeverCrash) {
+    CarpetaTemporal d("libro");
+    for (const auto& ext : kExtensiones) {
+        const auto original = d / ("o" + ext);
+        SerieHoraria(3, 40)->EscribirLibro(original.string());
+        const std::string bytes = LeerArchivo(original);
+        std::mt19937 azar(7);
+        for (int k = 0; k < 40; ++k) {
+            std::string copia = bytes;
+            if (k < 12) {
+                copia.resize(bytes.size() * static_cast<size_t>(k) / 12);
+            } else {
+                for (int n = 0; n < 1 + k % 4; ++n) {
+                    copia[azar() % copia.size()] = static_cast<char>(azar());
+                }
+            }
+            const auto ruta = d / ("c" + ext);
+            EscribirArchivo(ruta, copia);
+            bool fallo = false;
+            try {
+                TLibroOpenCalc libro(false, ruta.string());
+                std::string linea;
+                for (int i = 0; i < 60; ++i) libro.LeerRenglon(linea, 3);
+            } catch (const Excepcion&) {
+                fallo = true;
+            }
+            // A cut file loses its directory (ZIP) or its sector tables (.xls).
+            if (k < 12) {
+                EXPECT_TRUE(fallo) << ext << " cut at " << copia.size();
+            }
+        }
     }
 }
 

@@ -1,7 +1,12 @@
 #include "series/xls_cfb.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <vector>
+
+#include "support/errores.h"
 
 namespace varn {
 namespace {
@@ -104,6 +109,154 @@ std::string ContenedorCfb(std::string_view nombre, std::string_view flujo) {
             k + 1 < nDifat ? primerDifat + k + 1 : kFinCadena);
     }
     return b;
+}
+
+}  // namespace varn
+
+namespace varn {
+namespace {
+
+uint32_t L32(std::string_view b, size_t pos) {
+    return static_cast<uint32_t>(static_cast<unsigned char>(b[pos])) |
+           static_cast<uint32_t>(static_cast<unsigned char>(b[pos + 1])) << 8 |
+           static_cast<uint32_t>(static_cast<unsigned char>(b[pos + 2])) << 16 |
+           static_cast<uint32_t>(static_cast<unsigned char>(b[pos + 3])) << 24;
+}
+
+uint16_t L16(std::string_view b, size_t pos) {
+    return static_cast<uint16_t>(static_cast<unsigned char>(b[pos]) |
+                                 static_cast<unsigned char>(b[pos + 1]) << 8);
+}
+
+class LectorCfb {
+  public:
+    explicit LectorCfb(std::string_view b) : b_(b) {
+        static const unsigned char firma[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+        if (b.size() < 512 || std::memcmp(b.data(), firma, 8) != 0) {
+            throw Excepcion("no es un archivo de Excel 97-2003");
+        }
+        const uint16_t desplazamiento = L16(b, 30);
+        if (desplazamiento != 9 && desplazamiento != 12) throw Excepcion("sectores inválidos");
+        sector_ = size_t{1} << desplazamiento;
+        if (L16(b, 32) != 6) throw Excepcion("sectores inválidos");
+        const uint32_t nFat = L32(b, 44);
+        const size_t nSectores = (b.size() + sector_ - 1) / sector_;
+        if (nFat > nSectores) throw Excepcion("tabla de sectores inválida");
+        // FAT sectors: 109 in the header, the rest through the DIFAT chain.
+        std::vector<uint32_t> sectoresFat;
+        for (uint32_t i = 0; i < 109 && sectoresFat.size() < nFat; ++i) {
+            sectoresFat.push_back(L32(b, 76 + 4 * i));
+        }
+        uint32_t difat = L32(b, 68);
+        for (size_t pasos = 0; sectoresFat.size() < nFat; ++pasos) {
+            if (pasos > nSectores) throw Excepcion("cadena de sectores inválida");
+            const size_t base = Desplazamiento(difat);
+            const size_t porSector = sector_ / 4 - 1;
+            for (size_t i = 0; i < porSector && sectoresFat.size() < nFat; ++i) {
+                sectoresFat.push_back(L32(b, base + 4 * i));
+            }
+            difat = L32(b, base + 4 * porSector);
+        }
+        fat_.reserve(sectoresFat.size() * sector_ / 4);
+        for (uint32_t s : sectoresFat) {
+            const size_t base = Desplazamiento(s);
+            for (size_t i = 0; i < sector_ / 4; ++i) fat_.push_back(L32(b, base + 4 * i));
+        }
+        directorio_ = Cadena(fat_, L32(b, 48), [&](uint32_t s) { return Sector(s); });
+        corte_ = L32(b, 56);
+        primerMiniFat_ = L32(b, 60);
+        version_ = L16(b, 26);
+    }
+
+    bool Flujo(std::string_view nombre, std::string& flujo) const {
+        for (size_t e = 0; e + 128 <= directorio_.size(); e += 128) {
+            const std::string_view entrada(directorio_.data() + e, 128);
+            if (entrada[66] != 2 || !MismoNombre(entrada, nombre)) continue;
+            uint64_t tamano = L32(entrada, 120);
+            if (version_ == 4) tamano |= static_cast<uint64_t>(L32(entrada, 124)) << 32;
+            const uint32_t inicio = L32(entrada, 116);
+            if (tamano < corte_) {
+                flujo = MiniFlujo(inicio);
+            } else {
+                flujo = Cadena(fat_, inicio, [&](uint32_t s) { return Sector(s); });
+            }
+            if (flujo.size() < tamano) throw Excepcion("flujo truncado");
+            flujo.resize(static_cast<size_t>(tamano));
+            return true;
+        }
+        return false;
+    }
+
+  private:
+    static bool MismoNombre(std::string_view entrada, std::string_view nombre) {
+        const size_t largo = L16(entrada, 64);
+        if (largo != (nombre.size() + 1) * 2) return false;
+        for (size_t i = 0; i < nombre.size(); ++i) {
+            const uint16_t c = L16(entrada, 2 * i);
+            if (c > 127 || std::tolower(c) != std::tolower(static_cast<unsigned char>(nombre[i]))) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    size_t Desplazamiento(uint32_t s) const {
+        const size_t pos = (static_cast<size_t>(s) + 1) * sector_;
+        if (s >= 0xFFFFFFFA || pos >= b_.size()) {
+            throw Excepcion("sector fuera del archivo");
+        }
+        return pos;
+    }
+
+    // A sector; the last one of the file may be short.
+    std::string_view Sector(uint32_t s) const {
+        const size_t pos = Desplazamiento(s);
+        return b_.substr(pos, std::min(sector_, b_.size() - pos));
+    }
+
+    template <typename F>
+    static std::string Cadena(const std::vector<uint32_t>& tabla, uint32_t inicio, F sector) {
+        std::string r;
+        uint32_t s = inicio;
+        for (size_t pasos = 0; s != kFinCadena; ++pasos) {
+            if (pasos > tabla.size() || s >= tabla.size())
+                throw Excepcion("cadena de sectores inválida");
+            r.append(sector(s));
+            s = tabla[s];
+        }
+        return r;
+    }
+
+    std::string MiniFlujo(uint32_t inicio) const {
+        if (inicio == kFinCadena) return {};
+        // The mini stream is the root entry's chain; the mini FAT its own chain.
+        const std::string miniFatBytes =
+            Cadena(fat_, primerMiniFat_, [&](uint32_t s) { return Sector(s); });
+        std::vector<uint32_t> miniFat(miniFatBytes.size() / 4);
+        for (size_t i = 0; i < miniFat.size(); ++i) miniFat[i] = L32(miniFatBytes, 4 * i);
+        if (directorio_.size() < 128) throw Excepcion("directorio inválido");
+        const std::string mini =
+            Cadena(fat_, L32(directorio_, 116), [&](uint32_t s) { return Sector(s); });
+        return Cadena(miniFat, inicio, [&](uint32_t s) {
+            const size_t pos = static_cast<size_t>(s) * 64;
+            if (pos + 64 > mini.size()) throw Excepcion("sector fuera del archivo");
+            return std::string_view(mini).substr(pos, 64);
+        });
+    }
+
+    std::string_view b_;
+    size_t sector_ = 512;
+    std::vector<uint32_t> fat_;
+    std::string directorio_;
+    uint32_t corte_ = 4096;
+    uint32_t primerMiniFat_ = kFinCadena;
+    uint16_t version_ = 3;
+};
+
+}  // namespace
+
+bool LeerFlujoCfb(std::string_view bytes, std::string_view nombre, std::string& flujo) {
+    return LectorCfb(bytes).Flujo(nombre, flujo);
 }
 
 }  // namespace varn

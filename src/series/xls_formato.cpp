@@ -1,7 +1,5 @@
 #include "series/xls_formato.h"
 
-#include <freexl.h>
-
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -9,7 +7,6 @@
 #include "series/xls_cfb.h"
 #include "series/xlsx_formato.h"
 #include "support/errores.h"
-#include "support/fechas.h"
 
 namespace varn {
 namespace {
@@ -308,21 +305,6 @@ std::string FlujoLibro(const THojaLibro& hoja) {
     return std::move(f.b);
 }
 
-std::string MensajeFreeXl(int codigo) {
-    switch (codigo) {
-        case FREEXL_FILE_NOT_FOUND:
-            return "no existe";
-        case FREEXL_INSUFFICIENT_MEMORY:
-            return "memoria insuficiente";
-        case FREEXL_UNSUPPORTED_CHARSET:
-            return "juego de caracteres no soportado";
-        case FREEXL_CRAFTED_FILE:
-            return "está dañado";
-        default:
-            return "no es un libro .xls válido (FreeXL " + std::to_string(codigo) + ")";
-    }
-}
-
 }  // namespace
 
 void EscribirXls(const THojaLibro& hoja, const std::string& archivo) {
@@ -344,81 +326,6 @@ void EscribirXls(const THojaLibro& hoja, const std::string& archivo) {
     salida.write(cfb.data(), static_cast<std::streamsize>(cfb.size()));
     salida.close();
     if (!salida) throw fallo("error de escritura");
-}
-
-THojaLibro LeerXls(const std::string& archivo) {
-    const void* h = nullptr;
-    const int r = freexl_open(archivo.c_str(), &h);
-    struct Cierre {
-        const void* h;
-        ~Cierre() {
-            if (h != nullptr) freexl_close(h);
-        }
-    } cierre{h};
-    const auto fallo = [&](const std::string& motivo) {
-        return Excepcion("No se puede leer el libro \"" + archivo + "\": " + motivo);
-    };
-    if (r != FREEXL_OK) throw fallo(MensajeFreeXl(r));
-    unsigned int hojas = 0;
-    if (freexl_get_info(h, FREEXL_BIFF_SHEET_COUNT, &hojas) != FREEXL_OK || hojas == 0) {
-        throw fallo("no tiene hojas");
-    }
-    unsigned int filas = 0;
-    unsigned short columnas = 0;
-    if (freexl_select_active_worksheet(h, 0) != FREEXL_OK ||
-        freexl_worksheet_dimensions(h, &filas, &columnas) != FREEXL_OK) {
-        throw fallo("hoja ilegible");
-    }
-    THojaLibro hoja;
-    const char* nombre = nullptr;
-    if (freexl_get_worksheet_name(h, 0, &nombre) == FREEXL_OK && nombre != nullptr) {
-        hoja.nombre = nombre;
-    }
-    hoja.filas.resize(filas);
-    for (unsigned int i = 0; i < filas; ++i) {
-        auto& fila = hoja.filas[i];
-        for (unsigned short j = 0; j < columnas; ++j) {
-            FreeXL_CellValue v;
-            if (freexl_get_cell_value(h, i, j, &v) != FREEXL_OK) throw fallo("celda ilegible");
-            TCeldaLibro c;
-            switch (v.type) {
-                case FREEXL_CELL_INT:
-                    c.tipo = TTipoCelda::Numero;
-                    c.valor = v.value.int_value;
-                    break;
-                case FREEXL_CELL_DOUBLE:
-                    c.tipo = TTipoCelda::Numero;
-                    c.valor = v.value.double_value;
-                    break;
-                case FREEXL_CELL_TEXT:
-                case FREEXL_CELL_SST_TEXT:
-                    if (v.value.text_value != nullptr && *v.value.text_value != '\0') {
-                        c.tipo = TTipoCelda::Texto;
-                        c.indice = hoja.AgregarTexto(v.value.text_value);
-                    }
-                    break;
-                case FREEXL_CELL_DATE:
-                case FREEXL_CELL_DATETIME:
-                    c.tipo = TTipoCelda::FechaHora;
-                    c.valor = IsoAFechaHora(v.value.text_value);
-                    break;
-                case FREEXL_CELL_TIME: {
-                    c.tipo = TTipoCelda::FechaHora;
-                    const std::string t = std::string("1899-12-30 ") + v.value.text_value;
-                    c.valor = IsoAFechaHora(t);
-                    break;
-                }
-                default:
-                    break;
-            }
-            if (c.tipo == TTipoCelda::Vacia) continue;
-            if (fila.size() <= j) fila.resize(j + 1u);
-            fila[j] = c;
-        }
-    }
-    // Trailing empty rows carry nothing.
-    while (!hoja.filas.empty() && hoja.filas.back().empty()) hoja.filas.pop_back();
-    return hoja;
 }
 
 }  // namespace varn

@@ -13,8 +13,13 @@
 // over CONTINUE records as BIFF8 asks. A sheet holds at most 65536 rows and
 // 256 columns, a text 32767 characters.
 //
-// Reading goes through FreeXL, which tells date and date-time cells from
-// their number format (to the second).
+// Reading (xls_lector.cpp) takes the "Workbook" stream out of the compound
+// file and walks its records: SST (with CONTINUE), FORMAT, XF and DATEMODE
+// of the globals, then the first worksheet's NUMBER, RK, MULRK, LABELSST,
+// LABEL, RSTRING, BOOLERR and FORMULA (+ STRING) cells. A number cell whose
+// XF carries a date or time format (built-in or custom) reads as a
+// date-time, with full precision; 1904-based books are shifted to our
+// 1899-12-30 origin.
 #pragma once
 
 #include <string>
