@@ -18,6 +18,7 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -114,10 +115,7 @@ double Cursores(long long& pasos, double& suma) {
     return Segundos() - t0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const int repeticiones = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+int Correr(int repeticiones) {
     HomeTemporal home;
     home.ruta = fs::temp_directory_path() / ("varn_bench_cursor_" + std::to_string(::getpid()));
     fs::create_directories(home.ruta);
@@ -143,4 +141,16 @@ int main(int argc, char** argv) {
                 mejorB, muestras / mejorB, suma);
     std::printf("ratio=%.3f\n", mejorB / mejorA);
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int repeticiones = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+    try {
+        return Correr(repeticiones);  // the temporary store is removed on every way out
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
+    }
 }
