@@ -569,6 +569,14 @@ TEST(Simulador, CommandLineAndCleanStop) {
         EXPECT_EQ(r.salida.find("listo"), std::string::npos);
     }
 
+    // A port in use is an error, not a port shared with another process.
+    auto ocupado = prueba::Ejecutar("varn_sim",
+                                    {"--puerto-consultas", Sim().Valor("query_port"), "--desde",
+                                     "2024-03-01", "--hasta", "2024-03-01"},
+                                    {}, {}, 20);
+    EXPECT_EQ(ocupado.estado, 1);
+    EXPECT_NE(ocupado.error.find("cannot listen on 127.0.0.1"), std::string::npos) << ocupado.error;
+
     // A second simulator with the same seed, another day range, extra
     // latency and its own access code: the same day serves the same daily
     // file, and SIGTERM stops it with status 0.

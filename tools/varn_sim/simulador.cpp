@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <openssl/rand.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -41,6 +42,12 @@ std::string TextoDia(int32_t dia) {
 }
 
 void Configurar(httplib::Server& s) {
+    // SO_REUSEADDR only: the library's default adds SO_REUSEPORT, which lets a
+    // second process bind the same port and silently share its requests.
+    s.set_socket_options([](socket_t sock) {
+        int si = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &si, sizeof si);
+    });
     s.set_read_timeout(10, 0);
     s.set_write_timeout(10, 0);
     s.set_keep_alive_timeout(10);
