@@ -6,13 +6,13 @@
 //   (a) reading the same daily files into memory with no parsing (the floor)
 //   (b) the whole job: synchronisation check, three cursors plus the
 //       deviation cursor stepping the month at 10 minutes, the series file.
-// Each is run several times, alternating, and the best time is kept.
+// Each is run several times, alternating, and the best processor time is kept.
 // The last line is "ratio=<time of b / time of a>".
 //
 //   build/bin/varn_bench_job
 #include <httplib.h>
 
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -36,16 +36,19 @@
 
 namespace {
 
-using Reloj = std::chrono::steady_clock;
+// Processor time of the whole process (every thread, the loopback index
+// service included): a busy shared machine does not distort it.
+struct Reloj {
+    using time_point = double;
+    static double now() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
+};
 
 constexpr int32_t kPrimerDia = 44927;  // 2023-01-01
 constexpr int kDias = 31;
 const int32_t kMedidas[] = {9101, 9102, 9103};
 const char* kSello = "2023-02-10 03:00:00";
 
-double Segundos(Reloj::time_point a, Reloj::time_point b) {
-    return std::chrono::duration<double>(b - a).count();
-}
+double Segundos(double a, double b) { return b - a; }
 
 }  // namespace
 

@@ -4,7 +4,7 @@
 //  - construct() without a value default-initialises, so resizing a vector
 //    of plain records does not zero memory that a read is about to fill;
 //  - large blocks (a day of samples, >= 1 MiB) are rounded up to whole
-//    2 MiB units, aligned to 2 MiB, and up to four released blocks are kept
+//    2 MiB units, aligned to 2 MiB, and up to sixteen released blocks are kept
 //    per thread for the next day, so a new day neither calls the system
 //    allocator nor faults in fresh pages. The kept blocks are freed when the
 //    thread ends.
@@ -55,7 +55,9 @@ class BloquesGuardados {
     }
 
   private:
-    static constexpr int kMax = 4;
+    // A job steps one cursor per measure (each holding up to two days) plus one
+    // for the deviation column: keep enough blocks for all of them.
+    static constexpr int kMax = 16;
     void* bloque_[kMax] = {};
     std::size_t tam_[kMax] = {};
     int n_ = 0;

@@ -67,9 +67,24 @@ inline int32_t SumarHasta(const TRecMedida* d, int32_t a, int32_t ultimo, double
 
 }  // namespace
 
+std::shared_ptr<const TVentanaDiaria> TFuenteVentanas::Abrir(int32_t nid_Medida, int32_t kDia) {
+    for (Reciente& r : recientes_) {
+        if (r.nid == nid_Medida && r.kDia == kDia) {
+            if (auto v = r.ventana.lock()) return v;
+        }
+    }
+    std::shared_ptr<const TVentanaDiaria> v = TVentanaDiaria::CreateFromFile(nid_Medida, kDia);
+    recientes_[siguiente_] = Reciente{nid_Medida, kDia, v};
+    siguiente_ = (siguiente_ + 1) % (sizeof recientes_ / sizeof recientes_[0]);
+    return v;
+}
+
 TCursorScada::TCursorScada(int32_t nid_Medida, int32_t kDiaDesde, int32_t kDiaHasta,
-                           double valorSinDato, bool esAngulo, bool alCuadrado)
-    : ventana_(TVentanaDiaria::CreateFromFile(nid_Medida, kDiaDesde)),
+                           double valorSinDato, bool esAngulo, bool alCuadrado,
+                           std::shared_ptr<TFuenteVentanas> fuente)
+    : fuente_(std::move(fuente)),
+      ventana_(fuente_ ? fuente_->Abrir(nid_Medida, kDiaDesde)
+                       : TVentanaDiaria::CreateFromFile(nid_Medida, kDiaDesde)),
       nid_Medida_(nid_Medida),
       kDiaDesde_(kDiaDesde),
       kDiaHasta_(kDiaHasta),
@@ -90,7 +105,8 @@ double TCursorScada::Valor(const TRecMedida& m) const {
     return alCuadrado_ && !esAngulo_ ? m.valor * m.valor : m.valor;
 }
 
-std::unique_ptr<TVentanaDiaria> TCursorScada::Abrir(int32_t kDia) {
+std::shared_ptr<const TVentanaDiaria> TCursorScada::Abrir(int32_t kDia) {
+    if (fuente_) return fuente_->Abrir(nid_Medida_, kDia);
     return TVentanaDiaria::CreateFromFile(nid_Medida_, kDia);
 }
 

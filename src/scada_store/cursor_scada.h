@@ -42,13 +42,36 @@ double SinGrados(double grados);
 // vector a hair below +x gives 360; |x| < 1e-10 gives 90, 270 or 0 by y.
 double AnguloDeComponentes(double x, double y);
 
+// Daily windows shared by cursors that read the same days in step: the
+// series writer steps a second cursor over its first measure (for the
+// deviation column), and with one source both get the same window of a day,
+// read once. The source only remembers windows that some cursor still holds
+// (weak references): it never keeps a day alive by itself, so each cursor
+// still holds at most two windows. Windows are never changed after reading,
+// which makes sharing them safe. One thread at a time.
+class TFuenteVentanas {
+  public:
+    // The window of (nid_Medida, kDia): one still held by a cursor of this
+    // source, else TVentanaDiaria::CreateFromFile (with its errors).
+    std::shared_ptr<const TVentanaDiaria> Abrir(int32_t nid_Medida, int32_t kDia);
+
+  private:
+    struct Reciente {
+        int32_t nid = 0, kDia = 0;
+        std::weak_ptr<const TVentanaDiaria> ventana;
+    };
+    Reciente recientes_[8];
+    unsigned siguiente_ = 0;
+};
+
 class TCursorScada {
   public:
     // Opens the window of kDiaDesde as the current window (its folders are
     // created when missing); iMuestra = 0, no earlier window. Throws what
-    // TVentanaDiaria::CreateFromFile throws.
+    // TVentanaDiaria::CreateFromFile throws. With a fuente, windows come
+    // through it (shared with the other cursors of that source).
     TCursorScada(int32_t nid_Medida, int32_t kDiaDesde, int32_t kDiaHasta, double valorSinDato,
-                 bool esAngulo, bool alCuadrado);
+                 bool esAngulo, bool alCuadrado, std::shared_ptr<TFuenteVentanas> fuente = {});
     static std::unique_ptr<TCursorScada> Create(int32_t nid_Medida, int32_t kDiaDesde,
                                                 int32_t kDiaHasta, double valorSinDato,
                                                 bool esAngulo, bool alCuadrado);
@@ -108,13 +131,14 @@ class TCursorScada {
   private:
     double Valor(const TRecMedida& m) const;
     void AbrirComoActual(int32_t kDia);
-    std::unique_ptr<TVentanaDiaria> Abrir(int32_t kDia);
-    static void Liberar(std::unique_ptr<TVentanaDiaria>& v) { v.reset(); }
+    std::shared_ptr<const TVentanaDiaria> Abrir(int32_t kDia);
+    static void Liberar(std::shared_ptr<const TVentanaDiaria>& v) { v.reset(); }
     template <bool kAngulo, bool kCuadrado>
     double PromediarPiezas(double t, int32_t& estado);
 
-    std::unique_ptr<TVentanaDiaria> ventana_;          // never null after construction
-    std::unique_ptr<TVentanaDiaria> ventanaAnterior_;  // an earlier day with samples, or null
+    std::shared_ptr<TFuenteVentanas> fuente_;                 // may be null
+    std::shared_ptr<const TVentanaDiaria> ventana_;          // never null after construction
+    std::shared_ptr<const TVentanaDiaria> ventanaAnterior_;  // an earlier day with samples, or null
     int32_t nid_Medida_;
     int32_t kDiaDesde_;
     int32_t kDiaHasta_;

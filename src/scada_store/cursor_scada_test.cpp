@@ -279,6 +279,34 @@ TEST(CursorScada, PromedioLinealContraIntegracionDeReferencia) {
     for (const Aleatorio& a : casos) CompararConReferencia(a);
 }
 
+// Two cursors stepping the same measure through one source read each day
+// once (they hold the same window) and give what separate cursors give.
+TEST(CursorScada, FuenteCompartidaLeeCadaDiaUnaVez) {
+    AlmacenPrueba almacen;
+    Dias dias;
+    for (int32_t dia = D - 1; dia <= D + 3; ++dia) {
+        for (int m = 0; m < 1440; m += 7) dias[dia].push_back({m + 0.5, dia * 0.001 + m});
+    }
+    Escribir(almacen, dias);
+    const auto fuente = std::make_shared<TFuenteVentanas>();
+    TCursorScada a(kNid, D - 1, D + 4, kSinDato, false, false, fuente);
+    TCursorScada b(kNid, D - 1, D + 4, kSinDato, false, true, fuente);
+    TCursorScada solo(kNid, D - 1, D + 4, kSinDato, false, true);
+    EXPECT_EQ(&a.ventana(), &b.ventana());
+    int32_t ea = 0, eb = 0, es = 0;
+    a.IniciarPasos(T(D, 0), T(D + 3, 0), 10 * kMin, ea);
+    EXPECT_EQ(b.IniciarPasos(T(D, 0), T(D + 3, 0), 10 * kMin, eb),
+              solo.IniciarPasos(T(D, 0), T(D + 3, 0), 10 * kMin, es));
+    for (int k = 1; k < 3 * 144; ++k) {
+        double t = 0;
+        a.SiguientePasoPromedio(t, ea);
+        const double vb = b.SiguientePasoPromedio(t, eb);
+        ASSERT_EQ(vb, solo.SiguientePasoPromedio(t, es)) << k;
+        ASSERT_EQ(eb, es) << k;
+        ASSERT_EQ(&a.ventana(), &b.ventana()) << k;
+    }
+}
+
 TEST(CursorScada, PasoNoPositivoEsError) {
     AlmacenPrueba almacen;
     TCursorScada c(kNid, D, D + 1, kSinDato, false, false);

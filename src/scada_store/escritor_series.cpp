@@ -143,16 +143,19 @@ void EscribirArchivoSeries(const std::string& archivoSeries, const TDAofNInt& ni
     // averages squares, for the deviation column (index n).
     const int32_t kDiaDesde = static_cast<int32_t>(std::trunc(dtDesde)) - 1;
     const int32_t kDiaHasta = static_cast<int32_t>(std::trunc(dtHasta)) + 2;
+    // The cursors share their windows: the deviation cursor takes each day of
+    // the first measure from the first cursor instead of reading it again.
+    const auto fuente = std::make_shared<TFuenteVentanas>();
     std::vector<std::unique_ptr<TCursorScada>> cursores(n + 1);
     for (size_t j = 0; j < n; ++j) {
         if (nidMedida[j] > 0) {
             const bool angulo = j < esAngulo.size() && esAngulo[j];
             cursores[j] = std::make_unique<TCursorScada>(nidMedida[j], kDiaDesde, kDiaHasta,
-                                                         kValorSinDato, angulo, false);
+                                                         kValorSinDato, angulo, false, fuente);
         }
     }
     cursores[n] = std::make_unique<TCursorScada>(nidMedida[0], kDiaDesde, kDiaHasta,
-                                                 kValorSinDato, false, true);
+                                                 kValorSinDato, false, true, fuente);
 
     // Constant columns are the same text on every row: format them once.
     std::vector<std::string> constantes(n);

@@ -62,8 +62,10 @@ bool SincronizarDiarios(TDBrosxCon& conexion, int32_t nid_Medida, int32_t kDiaDe
 
         bool bajar = true;
         std::error_code ec;
-        if (fs::exists(NombreArchivoDiario(medida, dia, false), ec)) {
-            const auto local = TVentanaDiaria::CreateFromFile(medida, dia);
+        const fs::path dat = NombreArchivoDiario(medida, dia, false);
+        if (fs::exists(dat, ec)) {
+            // Only the stamp matters here: the header is read, not the samples.
+            const auto local = TVentanaDiaria::LeerArchivo(dat, /*soloCabecera=*/true);
             bajar = (dtUltimaActualizacion - local->dtUltimaActualizacion) * 24 * 60 > 1;
         }
         if (bajar) {

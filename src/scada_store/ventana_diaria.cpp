@@ -147,7 +147,8 @@ std::unique_ptr<TVentanaDiaria> TVentanaDiaria::CreateFromStream(std::istream& f
     return v;
 }
 
-std::unique_ptr<TVentanaDiaria> TVentanaDiaria::LeerArchivo(const fs::path& ruta) {
+std::unique_ptr<TVentanaDiaria> TVentanaDiaria::LeerArchivo(const fs::path& ruta,
+                                                           bool soloCabecera) {
     const std::string nombre = ruta.string();
     std::error_code ec;
     const auto tam = static_cast<unsigned long long>(fs::file_size(ruta, ec));
@@ -167,6 +168,7 @@ std::unique_ptr<TVentanaDiaria> TVentanaDiaria::LeerArchivo(const fs::path& ruta
     const auto n = static_cast<std::size_t>(c.n);
     const unsigned long long caben = tam >= kTamCabecera ? (tam - kTamCabecera) / kTamRegistro : 0;
     if (caben < n) ErrorMuestrasCortas(nombre, c.n, caben);
+    if (soloCabecera) return v;
 
     v->muestras.resize(n);
     if constexpr (kRegistroEsImagenDeMemoria) {

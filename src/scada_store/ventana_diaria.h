@@ -51,8 +51,13 @@ class TVentanaDiaria {
     static std::unique_ptr<TVentanaDiaria> CreateFromFile(int32_t nid_Medida, int32_t kDia);
 
     // Reads a daily file at an explicit path (the work of CreateFromFile once
-    // the path is known). The file must exist.
-    static std::unique_ptr<TVentanaDiaria> LeerArchivo(const std::filesystem::path& ruta);
+    // the path is known). The file must exist. With soloCabecera the window
+    // keeps no samples: only the header is read, and the file is checked to
+    // be long enough for the samples it announces (same errors as a full
+    // read, but for a sample block that changes while it is read). The
+    // synchronisation uses it to compare update stamps without reading days.
+    static std::unique_ptr<TVentanaDiaria> LeerArchivo(const std::filesystem::path& ruta,
+                                                       bool soloCabecera = false);
 };
 
 // Path of a daily file: CarpetaDatosScada() / <year of kDia> / <nid_Medida> /
