@@ -307,6 +307,62 @@ TEST(LibroOpenCalc, DamagedWorkbooksFailCleanly) {
     }
 }
 
+// An .ods written by hand with what other writers put in content.xml.
+TEST(LibroOpenCalc, OdsReaderHandlesRepeatsCoveredCellsAndRichText) {
+    CarpetaTemporal d("libro");
+    const std::string contenido = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!-- a comment > with a bracket -->
+<office:document-content xmlns:office="o" xmlns:table="t" xmlns:text="x">
+ <office:body><office:spreadsheet>
+  <table:table table:name="Hoja &amp; 1" table:style-name="a>b">
+   <table:table-column table:number-columns-repeated="1024"/>
+   <table:table-header-rows><table:table-row>
+     <table:table-cell office:value-type="string"><text:p>  dos<text:s text:c="3"/>x<text:tab/>y</text:p><text:p>z<text:line-break/>&#x20AC;&lt;<text:span>s</text:span><![CDATA[<c>]]></text:p></table:table-cell>
+     <table:table-cell table:number-columns-repeated="2" office:value-type="float" office:value="0.30000000000000004"/>
+     <table:covered-table-cell office:value-type="float" office:value="9"/>
+     <table:table-cell office:value-type="percentage" office:value="0.25"><text:p>25%</text:p></table:table-cell>
+     <table:table-cell table:number-columns-repeated="1019"/>
+   </table:table-row></table:table-header-rows>
+   <table:table-row table:number-rows-repeated="2"><table:table-cell/></table:table-row>
+   <table:table-row-group><table:table-row table:number-rows-repeated="2">
+     <table:table-cell table:number-columns-repeated="2"/>
+     <table:table-cell office:value-type="date" office:date-value="2023-01-01T05:30:00"/>
+     <table:table-cell office:value-type="time" office:time-value="PT06H00M00S"/>
+     <table:table-cell office:value-type="boolean" office:boolean-value="true"/>
+     <table:table-cell office:value-type="currency" office:value="-1.5e-7"><office:annotation><text:p>nota</text:p></office:annotation><text:p>x</text:p></table:table-cell>
+   </table:table-row></table:table-row-group>
+   <table:table-row table:number-rows-repeated="1048570"><table:table-cell table:number-columns-repeated="1024"/></table:table-row>
+  </table:table>
+  <table:table table:name="otra"><table:table-row><table:table-cell office:value-type="float" office:value="1"/></table:table-row></table:table>
+ </office:spreadsheet></office:body></office:document-content>)";
+    const std::string archivo = (d / "mano.ods").string();
+    int error = 0;
+    zip_t* z = zip_open(archivo.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(z, nullptr);
+    zip_file_add(z, "content.xml", zip_source_buffer(z, contenido.data(), contenido.size(), 0), 0);
+    ASSERT_EQ(zip_close(z), 0);
+
+    TLibroOpenCalc libro(false, archivo);
+    EXPECT_EQ(libro.hoja().nombre, "Hoja & 1");
+    ASSERT_EQ(libro.hoja().filas.size(), 5u);  // trailing empty rows are not kept
+    EXPECT_EQ(libro.LeerCelda(), "  dos   x\ty\nz\n€<s<c>");
+    EXPECT_EQ(libro.LeerCelda(), "0.30000000000000004");
+    EXPECT_EQ(libro.LeerCelda(), "0.30000000000000004");
+    EXPECT_EQ(libro.LeerCelda(), "");  // covered
+    EXPECT_EQ(libro.LeerCelda(), "0.25");
+    std::string linea;
+    libro.SaltarFila();
+    libro.LeerRenglon(linea, 3);
+    EXPECT_EQ(linea, "");
+    libro.SaltarFila();
+    for (int i = 0; i < 2; ++i) {
+        libro.LeerRenglon(linea, 3);
+        EXPECT_EQ(linea, "44927.2291666667\t0.25\t1\t-1.5e-07\t\t\t");
+    }
+    libro.LeerRenglon(linea, 3);
+    EXPECT_EQ(linea, "");
+}
+
 // Cut and altered copies of valid workbooks either read or fail with
 // Excepcion: never a crash, a hang or an out-of-bounds read (the sanitizer
 // build runs this too).

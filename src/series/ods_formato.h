@@ -7,7 +7,8 @@
 // office:date-value and a date style built from their format string, texts
 // their paragraphs (runs of blanks, tabs and line ends encoded as ODF asks).
 //
-// Reading: the first table of content.xml, with float, percentage, currency,
+// Reading (ods_lector.cpp): the first table of content.xml, scanned as it is
+// inflated (no document tree is built), with float, percentage, currency,
 // date, time, boolean and string cells, repeated rows and columns, covered
 // cells and the text:s / text:tab / text:line-break marks inside paragraphs.
 // Runs of empty rows and cells are only materialised when something follows

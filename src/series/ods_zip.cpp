@@ -62,6 +62,32 @@ std::string TZipLectura::Leer(const std::string& nombre) const {
     return contenido;
 }
 
+std::unique_ptr<TZipFlujo> TZipLectura::AbrirFlujo(const std::string& nombre) const {
+    const auto fallo = [&](const std::string& motivo) {
+        return Excepcion("No se puede leer el libro \"" + archivo_ + "\": " + motivo);
+    };
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat(zip_, nombre.c_str(), 0, &st) != 0) throw fallo("falta " + nombre);
+    if ((st.valid & ZIP_STAT_SIZE) == 0 || st.size > kMaxEntradaZip) {
+        throw fallo(nombre + " es demasiado grande");
+    }
+    zip_file_t* f = zip_fopen(zip_, nombre.c_str(), 0);
+    if (f == nullptr) throw fallo(std::string(zip_strerror(zip_)));
+    return std::unique_ptr<TZipFlujo>(new TZipFlujo(f, "\"" + archivo_ + "\": " + nombre));
+}
+
+TZipFlujo::~TZipFlujo() { zip_fclose(f_); }
+
+size_t TZipFlujo::Leer(char* destino, size_t n) {
+    const zip_int64_t r = zip_fread(f_, destino, n);
+    if (r < 0) {
+        throw Excepcion("No se puede leer el libro " + descripcion_ +
+                        " dañado: " + zip_file_strerror(f_));
+    }
+    return static_cast<size_t>(r);
+}
+
 TZipEscritura::TZipEscritura(const std::string& archivo) : archivo_(archivo) {
     int codigo = 0;
     zip_ = zip_open(archivo.c_str(), ZIP_CREATE | ZIP_EXCL, &codigo);

@@ -13,12 +13,14 @@
 #include <vector>
 
 struct zip;
+struct zip_file;
 
 namespace varn {
 
 inline constexpr uint64_t kMaxEntradaZip = 1ULL << 30;  // 1 GiB
 
 class TDeflado;
+class TZipFlujo;
 
 class TZipLectura {
   public:
@@ -29,12 +31,33 @@ class TZipLectura {
     TZipLectura& operator=(const TZipLectura&) = delete;
 
     bool Existe(const std::string& nombre) const;
+    // Opens an entry for reading in pieces (TZipFlujo); throws Excepcion when
+    // it is absent or larger than kMaxEntradaZip.
+    std::unique_ptr<TZipFlujo> AbrirFlujo(const std::string& nombre) const;
     // Whole entry; throws Excepcion when absent, too large or unreadable.
     std::string Leer(const std::string& nombre) const;
 
   private:
     std::string archivo_;
     zip* zip_ = nullptr;
+};
+
+// One entry of an open archive, inflated piece by piece.
+class TZipFlujo {
+  public:
+    ~TZipFlujo();
+    TZipFlujo(const TZipFlujo&) = delete;
+    TZipFlujo& operator=(const TZipFlujo&) = delete;
+    // Up to `n` more bytes at `destino`; 0 at the end. Throws Excepcion when
+    // the entry is damaged.
+    size_t Leer(char* destino, size_t n);
+
+  private:
+    friend class TZipLectura;
+    TZipFlujo(struct zip_file* f, std::string descripcion)
+        : f_(f), descripcion_(std::move(descripcion)) {}
+    struct zip_file* f_;
+    std::string descripcion_;
 };
 
 class TZipEscritura {
