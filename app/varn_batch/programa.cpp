@@ -9,7 +9,7 @@
 #include "lote.h"
 #include "query/urosx.h"
 #include "scada_store/carpetas.h"
-#include "support/convenciones.h"
+#include "series/libro_opencalc.h"
 
 namespace varn {
 namespace {
@@ -46,7 +46,7 @@ int EjecutarPrograma(int argc, char** argv) {
         // Start-up steps of the shared modules: the store's fixed folders, and
         // the system conventions put back should a library have changed them.
         IniciarCarpetasFijas();
-        RestaurarFormatoSiCambio();
+        IniciarSoporteLibros();
         const auto primera = CrearConexionSeries();
         const auto segunda = CrearConexionSeriesConToken();
         const std::string prefijo = argumentos.size() > 1 ? argumentos[1] : std::string();
