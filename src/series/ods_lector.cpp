@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "series/ods_formato.h"
+#include "series/utf8.h"
 #include "series/ods_zip.h"
 #include "support/errores.h"
 
@@ -22,24 +23,6 @@ constexpr size_t kMaxEtiqueta = 16 << 20;  // one tag, comment or CDATA section
 struct Fallo {
     std::string motivo;
 };
-
-void AnexarUtf8(std::string& t, uint32_t cp) {
-    if (cp < 0x80) {
-        t.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        t.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        t.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        t.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        t.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        t.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        t.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        t.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        t.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        t.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
 
 // Appends an XML text with its character and entity references expanded.
 void AnexarSinEntidades(std::string& t, std::string_view x) {

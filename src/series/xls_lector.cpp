@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "series/xls_cfb.h"
+#include "series/utf8.h"
 #include "series/xls_formato.h"
 #include "series/xlsx_formato.h"
 #include "support/errores.h"
@@ -54,24 +55,6 @@ double Rk(uint32_t rk) {
         std::memcpy(&x, &v, sizeof x);
     }
     return (rk & 1) ? x / 100 : x;
-}
-
-void AnexarUtf8(std::string& t, uint32_t cp) {
-    if (cp < 0x80) {
-        t.push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        t.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        t.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        t.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        t.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        t.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        t.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        t.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        t.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        t.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
 }
 
 // Bytes of a record and its CONTINUE records, read across their borders.
