@@ -36,18 +36,26 @@ bool TZipLectura::Existe(const std::string& nombre) const {
     return zip_name_locate(zip_, nombre.c_str(), 0) >= 0;
 }
 
-std::string TZipLectura::Leer(const std::string& nombre) const {
-    const auto fallo = [&](const std::string& motivo) {
-        return Excepcion("No se puede leer el libro \"" + archivo_ + "\": " + motivo);
-    };
-    zip_stat_t st;
+// Opens an entry after checking that it exists and is not too large; st
+// receives its size. Throws Excepcion naming the book otherwise.
+struct zip_file* TZipLectura::AbrirEntrada(const std::string& nombre, zip_stat_t& st) const {
     zip_stat_init(&st);
-    if (zip_stat(zip_, nombre.c_str(), 0, &st) != 0) throw fallo("falta " + nombre);
+    if (zip_stat(zip_, nombre.c_str(), 0, &st) != 0) throw Fallo("falta " + nombre);
     if ((st.valid & ZIP_STAT_SIZE) == 0 || st.size > kMaxEntradaZip) {
-        throw fallo(nombre + " es demasiado grande");
+        throw Fallo(nombre + " es demasiado grande");
     }
     zip_file_t* f = zip_fopen(zip_, nombre.c_str(), 0);
-    if (f == nullptr) throw fallo(std::string(zip_strerror(zip_)));
+    if (f == nullptr) throw Fallo(std::string(zip_strerror(zip_)));
+    return f;
+}
+
+Excepcion TZipLectura::Fallo(const std::string& motivo) const {
+    return Excepcion("No se puede leer el libro \"" + archivo_ + "\": " + motivo);
+}
+
+std::string TZipLectura::Leer(const std::string& nombre) const {
+    zip_stat_t st;
+    zip_file_t* f = AbrirEntrada(nombre, st);
     std::string contenido(static_cast<size_t>(st.size), '\0');
     zip_uint64_t leidos = 0;
     while (leidos < st.size) {
@@ -58,22 +66,13 @@ std::string TZipLectura::Leer(const std::string& nombre) const {
     const bool error = leidos != st.size;
     std::string motivo = error ? std::string(zip_file_strerror(f)) : std::string();
     zip_fclose(f);
-    if (error) throw fallo(nombre + " dañado: " + motivo);
+    if (error) throw Fallo(nombre + " dañado: " + motivo);
     return contenido;
 }
 
 std::unique_ptr<TZipFlujo> TZipLectura::AbrirFlujo(const std::string& nombre) const {
-    const auto fallo = [&](const std::string& motivo) {
-        return Excepcion("No se puede leer el libro \"" + archivo_ + "\": " + motivo);
-    };
     zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat(zip_, nombre.c_str(), 0, &st) != 0) throw fallo("falta " + nombre);
-    if ((st.valid & ZIP_STAT_SIZE) == 0 || st.size > kMaxEntradaZip) {
-        throw fallo(nombre + " es demasiado grande");
-    }
-    zip_file_t* f = zip_fopen(zip_, nombre.c_str(), 0);
-    if (f == nullptr) throw fallo(std::string(zip_strerror(zip_)));
+    zip_file_t* f = AbrirEntrada(nombre, st);
     return std::unique_ptr<TZipFlujo>(new TZipFlujo(f, "\"" + archivo_ + "\": " + nombre));
 }
 

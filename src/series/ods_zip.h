@@ -12,8 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "support/errores.h"
+
 struct zip;
 struct zip_file;
+struct zip_stat;
 
 namespace varn {
 
@@ -38,6 +41,9 @@ class TZipLectura {
     std::string Leer(const std::string& nombre) const;
 
   private:
+    struct zip_file* AbrirEntrada(const std::string& nombre, struct zip_stat& st) const;
+    Excepcion Fallo(const std::string& motivo) const;
+
     std::string archivo_;
     zip* zip_ = nullptr;
 };
