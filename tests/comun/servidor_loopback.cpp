@@ -4,6 +4,7 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <cstdio>
@@ -31,6 +32,12 @@ void ServidorLoopback::Iniciar() {
         PeticionRecibida p{req.method, req.path, req.version, req.body, req.headers, req.params};
         std::lock_guard<std::mutex> l(mutex_);
         peticiones_.push_back(std::move(p));
+    });
+    // SO_REUSEADDR only: the library's default also sets SO_REUSEPORT, which
+    // would let another process share the port.
+    servidor_->set_socket_options([](socket_t sock) {
+        int si = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &si, sizeof si);
     });
     servidor_->set_read_timeout(10, 0);
     servidor_->set_write_timeout(10, 0);
