@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "support/errores.h"
+#include "support/tokenizador.h"
 
 namespace varn {
 namespace {
@@ -17,13 +18,6 @@ bool IgualesEnMinusculas(std::string_view a, std::string_view b) {
         if (Minuscula(a[i]) != Minuscula(b[i])) return false;
     }
     return true;
-}
-
-// Removes every byte up to and including space from both ends.
-std::string_view Recortar(std::string_view s) {
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-    return s;
 }
 
 }  // namespace

@@ -24,27 +24,31 @@ const char* const kEspaciosNombres =
     " xmlns:meta=\"urn:oasis:names:tc:opendocument:xmlns:meta:1.0\""
     " office:version=\"1.2\"";
 
-// Appends an attribute value or plain element text, escaped. The text is
-// valid UTF-8 already; control characters XML cannot hold are dropped.
-void AnexarEscapado(std::string& x, std::string_view t) {
-    for (char ch : t) {
-        switch (ch) {
-            case '&':
-                x += "&amp;";
-                break;
-            case '<':
-                x += "&lt;";
-                break;
-            case '>':
-                x += "&gt;";
-                break;
-            case '"':
-                x += "&quot;";
-                break;
-            default:
-                if (static_cast<unsigned char>(ch) >= 0x20) x.push_back(ch);
-        }
+// Appends one character escaped for XML text and attribute values; control
+// characters XML cannot hold are dropped.
+void AnexarCaracterEscapado(std::string& x, char ch) {
+    switch (ch) {
+        case '&':
+            x += "&amp;";
+            break;
+        case '<':
+            x += "&lt;";
+            break;
+        case '>':
+            x += "&gt;";
+            break;
+        case '"':
+            x += "&quot;";
+            break;
+        default:
+            if (static_cast<unsigned char>(ch) >= 0x20) x.push_back(ch);
     }
+}
+
+// Appends an attribute value or plain element text, escaped. The text is
+// valid UTF-8 already.
+void AnexarEscapado(std::string& x, std::string_view t) {
+    for (char ch : t) AnexarCaracterEscapado(x, ch);
 }
 
 // Appends a cell text as paragraphs: a line end starts a new paragraph, a
@@ -82,21 +86,10 @@ void AnexarParrafos(std::string& x, std::string_view texto) {
             continue;
         }
         inicio = false;
-        switch (ch) {
-            case '\t':
-                x += "<text:tab/>";
-                break;
-            case '&':
-                x += "&amp;";
-                break;
-            case '<':
-                x += "&lt;";
-                break;
-            case '>':
-                x += "&gt;";
-                break;
-            default:
-                if (static_cast<unsigned char>(ch) >= 0x20) x.push_back(ch);
+        if (ch == '\t') {
+            x += "<text:tab/>";
+        } else {
+            AnexarCaracterEscapado(x, ch);
         }
     }
     if (blancos > 0) {

@@ -25,12 +25,6 @@ int32_t LeerDia(std::string linea) {
     return static_cast<int32_t>(RedondearPar(IsoAFechaHora(SiguientePalabra(linea))));
 }
 
-std::string RecortarBlancos(std::string_view s) {
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-    return std::string(s);
-}
-
 }  // namespace
 
 void EscribirParametros(const std::string& archivo, int32_t diaDesde, int32_t diaHasta,
@@ -78,7 +72,7 @@ TParametrosLote LeerParametros(const std::string& archivo) {
         linea = LeerLinea(f);
         p.esAngulo.push_back(SiguienteEntero(linea) != 0);
         p.nidMedida.push_back(SiguienteEntero(linea));
-        std::string nombre = RecortarBlancos(linea);
+        std::string nombre(Recortar(linea));
         for (char& c : nombre) {
             if (c == ' ') c = '_';
         }

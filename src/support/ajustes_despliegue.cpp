@@ -13,6 +13,7 @@
 #endif
 
 #include "support/errores.h"
+#include "support/tokenizador.h"
 
 namespace varn {
 namespace {
@@ -33,12 +34,6 @@ constexpr Clave kClaves[] = {
     {"home", "VARN_HOME", &AjustesDespliegue::home},
     {"ca_file", "VARN_CA_FILE", &AjustesDespliegue::ca_file},
 };
-
-std::string_view Recortar(std::string_view s) {
-    while (!s.empty() && static_cast<unsigned char>(s.front()) <= ' ') s.remove_prefix(1);
-    while (!s.empty() && static_cast<unsigned char>(s.back()) <= ' ') s.remove_suffix(1);
-    return s;
-}
 
 std::string HomePorDefecto() {
 #ifdef _WIN32
