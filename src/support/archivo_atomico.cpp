@@ -1,0 +1,109 @@
+#include "support/archivo_atomico.h"
+
+#include <atomic>
+#include <system_error>
+
+#include "support/errores.h"
+
+#ifdef _WIN32
+#include <process.h>
+#define VARN_GETPID _getpid
+#else
+#include <unistd.h>
+#define VARN_GETPID getpid
+#endif
+
+namespace varn {
+namespace {
+
+namespace fs = std::filesystem;
+
+// "<name>.<pid>-<n>.tmp": unique within the process and across processes, so
+// two writers of the same destination never share a temporary file.
+fs::path NombreTemporal(const fs::path& destino) {
+    static std::atomic<unsigned> contador{0};
+    fs::path t = destino;
+    t += "." + std::to_string(VARN_GETPID()) + "-" + std::to_string(++contador) + ".tmp";
+    return t;
+}
+
+}  // namespace
+
+void ExigirArchivoRegularOAusente(const fs::path& ruta) {
+    std::error_code ec;
+    const fs::file_status s = fs::symlink_status(ruta, ec);
+    if (ec && s.type() != fs::file_type::not_found) {
+        throw ErrorEntradaSalida("No se puede examinar el archivo: " + ruta.string() + " (" +
+                                 ec.message() + ")");
+    }
+    if (s.type() == fs::file_type::not_found || s.type() == fs::file_type::regular) return;
+    throw ErrorEntradaSalida("No se reemplaza lo que no es un archivo común: " + ruta.string());
+}
+
+TArchivoAtomico::TArchivoAtomico(fs::path destino)
+    : destino_(std::move(destino)), temporal_(NombreTemporal(destino_)) {
+    ExigirArchivoRegularOAusente(destino_);
+}
+
+TArchivoAtomico::~TArchivoAtomico() {
+    if (!instalado_) Descartar();
+}
+
+std::FILE* TArchivoAtomico::Abrir() {
+    if (f_) return f_;
+    // "x": fails when the name exists, so a link planted there is never followed.
+    f_ = std::fopen(temporal_.string().c_str(), "wbx");
+    if (!f_) {
+        const std::error_code ec(errno, std::generic_category());
+        throw ErrorEntradaSalida("No se puede crear el archivo: " + temporal_.string() + " (" +
+                                 ec.message() + ")");
+    }
+    return f_;
+}
+
+void TArchivoAtomico::Instalar() {
+    if (f_) {
+        const bool errorEscritura = std::ferror(f_) != 0;
+        const int r = std::fclose(f_);
+        f_ = nullptr;
+        if (errorEscritura || r != 0) {
+            Descartar();
+            throw ErrorEntradaSalida("Error al escribir el archivo: " + destino_.string());
+        }
+    }
+    try {
+        ExigirArchivoRegularOAusente(destino_);
+    } catch (...) {
+        Descartar();
+        throw;
+    }
+    std::error_code ec;
+    fs::rename(temporal_, destino_, ec);
+    if (ec) {
+        Descartar();
+        throw ErrorEntradaSalida("No se puede reemplazar el archivo: " + destino_.string() + " (" +
+                                 ec.message() + ")");
+    }
+    instalado_ = true;
+}
+
+void TArchivoAtomico::Descartar() noexcept {
+    if (f_) {
+        std::fclose(f_);
+        f_ = nullptr;
+    }
+    std::error_code ignorado;
+    fs::remove(temporal_, ignorado);
+}
+
+void EscribirArchivoAtomico(const fs::path& destino, std::string_view contenido) {
+    TArchivoAtomico salida(destino);
+    std::FILE* f = salida.Abrir();
+    if (!contenido.empty() &&
+        std::fwrite(contenido.data(), 1, contenido.size(), f) != contenido.size()) {
+        throw ErrorEntradaSalida("Error al escribir el archivo: " + destino.string());
+    }
+    salida.Instalar();
+}
+
+}  // namespace varn

@@ -1,0 +1,132 @@
+#include "support/archivo_atomico.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "support/errores.h"
+
+namespace varn {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ArchivoAtomicoTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("varn_atomico_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    static std::string Leer(const fs::path& p) {
+        std::ifstream f(p, std::ios::binary);
+        std::ostringstream s;
+        s << f.rdbuf();
+        return s.str();
+    }
+    // Only the destination (and what the test put there) may remain.
+    size_t Entradas() const {
+        size_t n = 0;
+        for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir_)) ++n;
+        return n;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(ArchivoAtomicoTest, ReemplazaSoloAlInstalar) {
+    const fs::path d = dir_ / "serie.sas";
+    EscribirArchivoAtomico(d, "viejo");
+    {
+        TArchivoAtomico s(d);
+        std::fputs("nuevo", s.Abrir());
+        std::fflush(s.Abrir());
+        EXPECT_EQ(Leer(d), "viejo");  // still the previous content while writing
+        s.Instalar();
+    }
+    EXPECT_EQ(Leer(d), "nuevo");
+    EXPECT_EQ(Entradas(), 1u);
+}
+
+TEST_F(ArchivoAtomicoTest, SinInstalarNoQuedaNada) {
+    const fs::path d = dir_ / "serie.sas";
+    EscribirArchivoAtomico(d, "viejo");
+    {
+        TArchivoAtomico s(d);
+        std::fputs("a medias", s.Abrir());
+    }  // abandoned, as when the writer throws
+    EXPECT_EQ(Leer(d), "viejo");
+    EXPECT_EQ(Entradas(), 1u);
+}
+
+TEST_F(ArchivoAtomicoTest, RechazaLoQueNoEsArchivoComun) {
+    const fs::path carpeta = dir_ / "carpeta";
+    fs::create_directory(carpeta);
+    const fs::path fifo = dir_ / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path blanco = dir_ / "blanco";
+    EscribirArchivoAtomico(blanco, "intacto");
+    const fs::path enlace = dir_ / "enlace";
+    fs::create_symlink(blanco, enlace);
+
+    for (const fs::path& p : {carpeta, fifo, enlace, fs::path("/dev/null")}) {
+        SCOPED_TRACE(p.string());
+        try {
+            EscribirArchivoAtomico(p, "x");
+            ADD_FAILURE() << "accepted";
+        } catch (const ErrorEntradaSalida& e) {
+            EXPECT_NE(std::string(e.what()).find(p.string()), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_TRUE(fs::is_directory(carpeta));
+    EXPECT_EQ(fs::symlink_status(fifo).type(), fs::file_type::fifo);
+    EXPECT_TRUE(fs::is_symlink(enlace));
+    EXPECT_EQ(Leer(blanco), "intacto");
+    EXPECT_EQ(Entradas(), 4u);  // no temporary file left behind
+}
+
+TEST_F(ArchivoAtomicoTest, DestinoCambiadoDuranteLaEscrituraSeRechaza) {
+    // The destination turns into a folder while the content is being
+    // written: the rename must not go ahead over it.
+    const fs::path d = dir_ / "salida";
+    TArchivoAtomico s(d);
+    std::fputs("x", s.Abrir());
+    fs::create_directory(d);
+    EXPECT_THROW(s.Instalar(), ErrorEntradaSalida);
+    EXPECT_TRUE(fs::is_directory(d));
+    EXPECT_EQ(Entradas(), 1u);
+}
+
+TEST_F(ArchivoAtomicoTest, CarpetaInexistenteEsErrorClaro) {
+    try {
+        EscribirArchivoAtomico(dir_ / "no" / "existe.txt", "x");
+        FAIL() << "accepted";
+    } catch (const ErrorEntradaSalida& e) {
+        EXPECT_NE(std::string(e.what()).find("existe.txt"), std::string::npos) << e.what();
+    }
+}
+
+TEST_F(ArchivoAtomicoTest, ErrorDeEscrituraNoReemplaza) {
+    // A full disk leaves the stream's error flag set; a read on this
+    // write-only stream sets it the same way.
+    const fs::path d = dir_ / "serie.sas";
+    EscribirArchivoAtomico(d, "viejo");
+    TArchivoAtomico s(d);
+    std::FILE* f = s.Abrir();
+    std::fputs("nuevo", f);
+    std::fgetc(f);
+    ASSERT_NE(std::ferror(f), 0);
+    EXPECT_THROW(s.Instalar(), ErrorEntradaSalida);
+    EXPECT_EQ(Leer(d), "viejo");
+    EXPECT_EQ(Entradas(), 1u);
+}
+
+}  // namespace
+}  // namespace varn
