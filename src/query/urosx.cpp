@@ -36,6 +36,20 @@ std::string Minusculas(std::string_view s) {
     return r;
 }
 
+// The network detail of an attempt: the transport's own description of a
+// failure, or a proxy that refused the user and password (HTTP 407: the reply
+// is the proxy's page, which says nothing to the query client).
+std::string DetalleDeTransporte(const ResultadoPeticion& r, const std::string& proxyHost,
+                                const std::string& proxyPuerto) {
+    if (!r.transporteOk) return r.error;
+    if (r.estadoHttp == 407 && !proxyHost.empty()) {
+        return "El servidor proxy " + proxyHost + ":" +
+               (proxyPuerto.empty() ? "8080" : proxyPuerto) +
+               " rechazó el usuario o la clave (HTTP 407)";
+    }
+    return {};
+}
+
 }  // namespace
 
 TDBrosxCon::TDBrosxCon(std::string host_, std::string puerto_, std::string script_,
@@ -80,7 +94,7 @@ std::vector<std::string> TDBrosxCon::ros(std::string_view servicio, std::string_
     int reintento = 0;
     for (;;) {
         const ResultadoPeticion respuesta = transporte.Ejecutar();
-        ultimoErrorTransporte = respuesta.transporteOk ? std::string() : respuesta.error;
+        ultimoErrorTransporte = DetalleDeTransporte(respuesta, proxy_host, proxy_puerto);
         const std::vector<std::string_view> lineas = PartirLineas(respuesta.cuerpo);
 
         // The start marker counts only when a line follows it.

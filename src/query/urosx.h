@@ -63,7 +63,8 @@ class TDBrosxCon {
     std::string proxy_host, proxy_puerto, proxy_user, proxy_pass;
     std::string ultimoError;            // message of the last failed Consultar
     std::string ultimoErrorTransporte;  // network detail of the last failed attempt
-                                        // (unreachable host or proxy, TLS), else ""
+                                        // (unreachable host or proxy, TLS, a proxy that
+                                        // refused the user and password), else ""
 };
 
 // A dataset filled by one query.

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "comun/carpeta_temporal.h"
+#include "comun/entorno.h"
 #include "comun/proxy_prueba.h"
 #include "comun/servidor_loopback.h"
 #include "support/ajustes_despliegue.h"
@@ -16,6 +17,7 @@
 namespace varn {
 namespace {
 
+using prueba::Entorno;
 using prueba::ServidorLoopback;
 
 constexpr const char* kAgente =
@@ -59,36 +61,6 @@ size_t Recibidas(const ServidorLoopback& s, size_t n, int limiteMs = 2000) {
     }
     return s.CantidadPeticiones();
 }
-
-// Sets (or, with nullptr, removes) an environment variable for one test and
-// reloads the deployment settings; both are restored at the end.
-class Entorno {
-  public:
-    Entorno(const char* nombre, const char* valor) : nombre_(nombre) {
-        if (const char* v = getenv(nombre)) {
-            antes_ = v;
-            habia_ = true;
-        }
-        if (valor) {
-            setenv(nombre, valor, 1);
-        } else {
-            unsetenv(nombre);
-        }
-        RecargarAjustes();
-    }
-    ~Entorno() {
-        if (habia_) {
-            setenv(nombre_.c_str(), antes_.c_str(), 1);
-        } else {
-            unsetenv(nombre_.c_str());
-        }
-        RecargarAjustes();
-    }
-
-  private:
-    std::string nombre_, antes_;
-    bool habia_ = false;
-};
 
 TEST(Urosx, ReplyLayouts) {
     ServidorLoopback servidor;
@@ -302,6 +274,8 @@ TEST(Urosx, ProxyWithUserAndPassword) {
     con.proxy_pass = "otra";
     EXPECT_EQ(con.Consultar("SELECT 1"), nullptr);
     EXPECT_EQ(con.ultimoError, "TResultadoQuery.ros: error, no se recibió +inicio_query");
+    EXPECT_EQ(con.ultimoErrorTransporte, "El servidor proxy 127.0.0.1:" + con.proxy_puerto +
+                                             " rechazó el usuario o la clave (HTTP 407)");
     EXPECT_EQ(Recibidas(servidor, 2, 300), 1u);  // refused by the proxy, never forwarded
 }
 
