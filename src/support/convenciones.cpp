@@ -6,11 +6,11 @@
 namespace varn {
 namespace {
 
+// What the whole process shares.
 struct Estado {
     std::mutex cerrojo;
     TConvenciones actuales;
     TConvenciones sistema;
-    int anidamiento = 0;
     // Mirror of actuales.separadorDecimal, written under the lock, read
     // without it by the evaluator.
     std::atomic<char> separadorDecimal{'.'};
@@ -20,6 +20,18 @@ Estado& Global() {
     static Estado estado;
     return estado;
 }
+
+// The calling thread's section: how deep it is nested, and whether the
+// standard is in force for this thread (a forced restore ends it while the
+// counter keeps its value).
+struct Seccion {
+    int anidamiento = 0;
+    bool estandar = false;
+};
+
+thread_local Seccion tSeccion;
+
+constexpr char kDecimalEstandar = '.';
 
 // Copies the five conventions that a section switches.
 void CopiarCinco(TConvenciones& destino, const TConvenciones& origen) {
@@ -40,7 +52,7 @@ void Publicar(Estado& e) {
 TConvenciones ConvencionesEstandar() {
     TConvenciones c;
     c.separadorMiles = ' ';
-    c.separadorDecimal = '.';
+    c.separadorDecimal = kDecimalEstandar;
     c.separadorFecha = '-';
     c.formatoFechaCorta = "yyyy-MM-dd";
     c.formatoFechaLarga = "yyyy-MM-dd HH:mm:ss";
@@ -49,8 +61,12 @@ TConvenciones ConvencionesEstandar() {
 
 TConvenciones ConvencionesActuales() {
     Estado& e = Global();
-    std::lock_guard<std::mutex> l(e.cerrojo);
-    return e.actuales;
+    std::unique_lock<std::mutex> l(e.cerrojo);
+    TConvenciones c = e.actuales;
+    l.unlock();
+    // A thread inside its own section sees the standard over the shared set.
+    if (tSeccion.estandar) CopiarCinco(c, ConvencionesEstandar());
+    return c;
 }
 
 TConvenciones ConvencionesSistema() {
@@ -79,30 +95,27 @@ void RegistrarConvencionesSistema(const TConvenciones& sistema) {
     } else if (corta.find('-') != std::string::npos) {
         registro.separadorFecha = '-';
     }
+    tSeccion = Seccion{};
     Estado& e = Global();
     std::lock_guard<std::mutex> l(e.cerrojo);
     e.sistema = registro;
     e.actuales = sistema;
-    e.anidamiento = 0;
     Publicar(e);
 }
 
 void ActivarFormatoEstandar() {
-    Estado& e = Global();
-    const TConvenciones estandar = ConvencionesEstandar();
-    std::lock_guard<std::mutex> l(e.cerrojo);
-    ++e.anidamiento;
-    CopiarCinco(e.actuales, estandar);
-    Publicar(e);
+    ++tSeccion.anidamiento;
+    tSeccion.estandar = true;
 }
 
 void RestaurarFormato(bool forzar) {
-    Estado& e = Global();
-    std::lock_guard<std::mutex> l(e.cerrojo);
     // An unbalanced call must not push the counter below 0, or every later
     // section would end without restoring the system conventions.
-    if (!forzar && e.anidamiento > 0) --e.anidamiento;
-    if (e.anidamiento == 0 || forzar) {
+    if (!forzar && tSeccion.anidamiento > 0) --tSeccion.anidamiento;
+    if (tSeccion.anidamiento == 0 || forzar) {
+        tSeccion.estandar = false;
+        Estado& e = Global();
+        std::lock_guard<std::mutex> l(e.cerrojo);
         CopiarCinco(e.actuales, e.sistema);
         Publicar(e);
     }
@@ -110,38 +123,23 @@ void RestaurarFormato(bool forzar) {
 
 bool RestaurarFormatoSiCambio() {
     Estado& e = Global();
-    {
-        std::lock_guard<std::mutex> l(e.cerrojo);
-        if (e.actuales.separadorDecimal == e.sistema.separadorDecimal) return false;
-    }
+    std::unique_lock<std::mutex> l(e.cerrojo);
+    const char recordado = e.sistema.separadorDecimal;
+    l.unlock();
+    if (SeparadorDecimal() == recordado) return false;
     RestaurarFormato(true);
     return true;
 }
 
-int ProfundidadFormatoEstandar() {
-    Estado& e = Global();
-    std::lock_guard<std::mutex> l(e.cerrojo);
-    return e.anidamiento;
+int ProfundidadFormatoEstandar() { return tSeccion.anidamiento; }
+
+char SeparadorDecimal() {
+    if (tSeccion.estandar) return kDecimalEstandar;
+    return Global().separadorDecimal.load(std::memory_order_acquire);
 }
 
-char SeparadorDecimal() { return Global().separadorDecimal.load(std::memory_order_acquire); }
-
-char SeparadorMiles() {
-    Estado& e = Global();
-    std::lock_guard<std::mutex> l(e.cerrojo);
-    return e.actuales.separadorMiles;
-}
-
-char SeparadorFecha() {
-    Estado& e = Global();
-    std::lock_guard<std::mutex> l(e.cerrojo);
-    return e.actuales.separadorFecha;
-}
-
-char SeparadorLista() {
-    Estado& e = Global();
-    std::lock_guard<std::mutex> l(e.cerrojo);
-    return e.actuales.separadorLista;
-}
+char SeparadorMiles() { return ConvencionesActuales().separadorMiles; }
+char SeparadorFecha() { return ConvencionesActuales().separadorFecha; }
+char SeparadorLista() { return ConvencionesActuales().separadorLista; }
 
 }  // namespace varn

@@ -9,10 +9,15 @@
 // "yyyy-MM-dd") while series files and workbooks are read or written, and the
 // outermost end of a section puts the recorded system conventions back.
 //
-// Thread safety: one mutex guards the current conventions, the recorded ones
-// and the nesting counter; every operation here is atomic with respect to the
-// others. The mutex does not stop another thread from formatting while a
-// section is open (the system runs its jobs on one thread at a time).
+// Threads: the current and the recorded conventions are shared by the whole
+// process and guarded by one mutex, so every read sees a whole set and every
+// change is atomic. A standard-convention section, with its nesting counter,
+// belongs to the thread that opened it: inside it that thread sees the
+// standard, whatever other threads do, and no other thread sees it. So a job
+// on a worker thread can read and write series files while the window's
+// thread formats or opens its own sections. Ending a section (its outermost
+// end, or a forced restore) also puts the recorded system conventions into
+// the shared set, as a single-threaded program would see it.
 #pragma once
 
 #include <string>
@@ -37,14 +42,16 @@ struct TConvenciones {
 // are left as they are when a section starts).
 TConvenciones ConvencionesEstandar();
 
-// Copy of the current conventions.
+// Copy of the calling thread's current conventions: the shared set, with the
+// standard five in force while the thread is inside a section.
 TConvenciones ConvencionesActuales();
 
 // Copy of the recorded system conventions (what RestaurarFormato puts back).
 TConvenciones ConvencionesSistema();
 
-// Replaces every current convention (used by the store's
-// FijarFormatosRegionales). Does not touch the recorded ones or the counter.
+// Replaces every shared current convention (used by the store's
+// FijarFormatosRegionales). Does not touch the recorded ones or any thread's
+// section: a thread inside a section keeps seeing the standard.
 void FijarConvenciones(const TConvenciones& c);
 
 // Start-up step: the process runs with `sistema` as given, and a normalised
@@ -52,30 +59,32 @@ void FijarConvenciones(const TConvenciones& c);
 // it lacks "yyyy" and holds a 'y', one more 'y' goes right after the first
 // 'y' ("d/M/yy" is recorded as "d/M/yyyy"); the recorded date separator is '/'
 // when that format holds '/', else '-' when it holds '-', else the given one.
-// The nesting counter returns to 0. Until it is called, the system
-// conventions are the defaults of TConvenciones.
+// The calling thread's section ends (its counter returns to 0). Until it is
+// called, the system conventions are the defaults of TConvenciones.
 void RegistrarConvencionesSistema(const TConvenciones& sistema);
 
-// Enters a standard-convention section: counter + 1 and the five standard
-// conventions set (on every call, nested or not).
+// Enters a standard-convention section on the calling thread: its counter
+// + 1, and the five standard conventions in force for it (on every call,
+// nested or not).
 void ActivarFormatoEstandar();
 
-// Leaves a section (forzar false: counter - 1, never below 0) and, when the
-// counter is then 0 or forzar is true, puts the five recorded system
-// conventions (thousands, decimal, date separator, short and long date) back.
-// With forzar true the counter keeps its value.
+// Leaves the calling thread's section (forzar false: counter - 1, never below
+// 0) and, when the counter is then 0 or forzar is true, ends the standard for
+// this thread and puts the five recorded system conventions (thousands,
+// decimal, date separator, short and long date) into the shared set. With
+// forzar true the counter keeps its value.
 void RestaurarFormato(bool forzar);
 
-// When the current decimal separator differs from the recorded one, calls
-// RestaurarFormato(true) and returns true; otherwise changes nothing and
-// returns false.
+// When the calling thread's current decimal separator differs from the
+// recorded one, calls RestaurarFormato(true) and returns true; otherwise
+// changes nothing and returns false.
 bool RestaurarFormatoSiCambio();
 
-// Number of open sections.
+// Number of sections open on the calling thread.
 int ProfundidadFormatoEstandar();
 
-// Current conventions, one field each. SeparadorDecimal() is lock-free (the
-// evaluator reads it for every number).
+// The calling thread's current conventions, one field each.
+// SeparadorDecimal() is lock-free (the evaluator reads it for every number).
 char SeparadorDecimal();
 char SeparadorMiles();
 char SeparadorFecha();

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <latch>
 #include <stdexcept>
+#include <thread>
 
 namespace varn {
 namespace {
@@ -142,6 +145,61 @@ TEST_F(Convenciones, FijarConvencionesCambiaTodoMenosElRegistro) {
     EXPECT_EQ(SeparadorFecha(), '/');
     EXPECT_EQ(SeparadorLista(), ';');
     EXPECT_EQ(ConvencionesSistema().separadorDecimal, ',');
+}
+
+// A worker thread writing files inside standard sections while the window's
+// thread formats outside any section and opens sections of its own: neither
+// sees the other's section, each keeps its own nesting, and the shared set
+// stays whole.
+TEST_F(Convenciones, UnaSeccionNoAlcanzaAOtroHilo) {
+    TConvenciones sistema = Sistema();
+    sistema.formatoFechaCorta = "d/M/yyyy";  // recorded as given: ending a section changes nothing
+    sistema.separadorFecha = '/';
+    RegistrarConvencionesSistema(sistema);
+    const TConvenciones estandar = [&] {
+        TConvenciones c = sistema;
+        c.separadorMiles = ' ';
+        c.separadorDecimal = '.';
+        c.separadorFecha = '-';
+        c.formatoFechaCorta = "yyyy-MM-dd";
+        c.formatoFechaLarga = "yyyy-MM-dd HH:mm:ss";
+        return c;
+    }();
+
+    constexpr int kVueltas = 20000;
+    std::latch salida(2);
+    std::atomic<int> fallosTrabajo{0}, fallosVentana{0};
+    std::atomic<bool> trabajoTermino{false};
+    std::thread trabajo([&] {
+        salida.arrive_and_wait();
+        for (int i = 0; i < kVueltas; ++i) {
+            SeccionFormatoEstandar externa;
+            SeccionFormatoEstandar interna;
+            if (SeparadorDecimal() != '.' || ConvencionesActuales() != estandar ||
+                ProfundidadFormatoEstandar() != 2) {
+                ++fallosTrabajo;
+            }
+        }
+        if (SeparadorDecimal() != ',' || ProfundidadFormatoEstandar() != 0) ++fallosTrabajo;
+        trabajoTermino = true;
+    });
+    salida.arrive_and_wait();
+    int vueltasVentana = 0;
+    while (!trabajoTermino || vueltasVentana < kVueltas) {
+        ++vueltasVentana;
+        if (SeparadorDecimal() != ',' || SeparadorMiles() != '.' ||
+            ConvencionesActuales() != sistema || ProfundidadFormatoEstandar() != 0) {
+            ++fallosVentana;
+        }
+        if (vueltasVentana % 8 == 0) {
+            SeccionFormatoEstandar propia;
+            if (SeparadorDecimal() != '.' || ProfundidadFormatoEstandar() != 1) ++fallosVentana;
+        }
+    }
+    trabajo.join();
+    EXPECT_EQ(fallosTrabajo.load(), 0);
+    EXPECT_EQ(fallosVentana.load(), 0);
+    EXPECT_EQ(ConvencionesActuales(), sistema);
 }
 
 }  // namespace
