@@ -38,16 +38,19 @@ std::string Minusculas(std::string_view s) {
 
 // The network detail of an attempt: the transport's own description of a
 // failure, or a proxy that refused the user and password (HTTP 407: the reply
-// is the proxy's page, which says nothing to the query client).
+// is the proxy's page, which says nothing to the query client). A failure
+// through a proxy names it: a proxy that refuses may also just drop the
+// connection (tinyproxy resets it when the body is still unread).
 std::string DetalleDeTransporte(const ResultadoPeticion& r, const std::string& proxyHost,
                                 const std::string& proxyPuerto) {
-    if (!r.transporteOk) return r.error;
-    if (r.estadoHttp == 407 && !proxyHost.empty()) {
-        return "El servidor proxy " + proxyHost + ":" +
-               (proxyPuerto.empty() ? "8080" : proxyPuerto) +
-               " rechazó el usuario o la clave (HTTP 407)";
+    if (proxyHost.empty()) return r.transporteOk ? std::string() : r.error;
+    const std::string proxy = proxyHost + ":" + (proxyPuerto.empty() ? "8080" : proxyPuerto);
+    if (r.estadoHttp == 407) {
+        return "El servidor proxy " + proxy + " rechazó el usuario o la clave (HTTP 407)";
     }
-    return {};
+    if (r.transporteOk) return {};
+    if (r.error.find("servidor proxy") != std::string::npos) return r.error;
+    return r.error + ", a través del servidor proxy " + proxy;
 }
 
 }  // namespace

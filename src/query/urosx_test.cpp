@@ -274,8 +274,11 @@ TEST(Urosx, ProxyWithUserAndPassword) {
     con.proxy_pass = "otra";
     EXPECT_EQ(con.Consultar("SELECT 1"), nullptr);
     EXPECT_EQ(con.ultimoError, "TResultadoQuery.ros: error, no se recibió +inicio_query");
-    EXPECT_EQ(con.ultimoErrorTransporte, "El servidor proxy 127.0.0.1:" + con.proxy_puerto +
-                                             " rechazó el usuario o la clave (HTTP 407)");
+    // The refusal comes as a 407, or as a reset when the proxy left the body
+    // unread: the detail names the proxy either way.
+    EXPECT_NE(con.ultimoErrorTransporte.find("servidor proxy 127.0.0.1:" + con.proxy_puerto),
+              std::string::npos)
+        << con.ultimoErrorTransporte;
     EXPECT_EQ(Recibidas(servidor, 2, 300), 1u);  // refused by the proxy, never forwarded
 }
 
