@@ -10,39 +10,20 @@
 #include <QPushButton>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include "controles.h"
 #include "presentador_mensajes.h"
 #include "support/tokenizador.h"
 
 namespace varn {
 namespace {
 
-QString Texto(const std::string& s) {
-    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
-std::string Bytes(const QString& s) { return s.toStdString(); }
-
-QLabel* Etiqueta(const char* nombre, const QString& texto, QWidget* padre) {
-    auto* l = new QLabel(texto, padre);
-    l->setObjectName(QString::fromLatin1(nombre));
-    return l;
-}
-
 // An edit named by its label, for the keyboard (the label's buddy) and for
 // assistive technology.
 QLineEdit* Edicion(const char* nombre, QLabel* etiqueta, QWidget* padre) {
     auto* e = new QLineEdit(padre);
     e->setObjectName(QString::fromLatin1(nombre));
-    etiqueta->setBuddy(e);
-    e->setAccessibleName(etiqueta->text());
+    Rotular(etiqueta, e);
     return e;
-}
-
-QPushButton* Boton(const char* nombre, const QString& texto, QWidget* padre) {
-    auto* b = new QPushButton(texto, padre);
-    b->setObjectName(QString::fromLatin1(nombre));
-    b->setAccessibleName(texto);
-    b->setAutoDefault(false);  // Enter in an edit presses nothing by surprise
-    return b;
 }
 
 }  // namespace

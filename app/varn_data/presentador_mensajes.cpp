@@ -33,6 +33,13 @@ std::optional<QString> PresentadorMensajes::ElegirCarpeta(QWidget* padre) {
     return carpeta;
 }
 
+std::optional<QString> PresentadorMensajes::ElegirArchivo(QWidget* padre, const QString& titulo,
+                                                          const QString& filtro) {
+    const QString archivo = QFileDialog::getOpenFileName(padre, titulo, QString(), filtro);
+    if (archivo.isEmpty()) return std::nullopt;
+    return archivo;
+}
+
 PresentadorMensajes& Presentador() { return *Actual(); }
 
 std::unique_ptr<PresentadorMensajes> FijarPresentador(std::unique_ptr<PresentadorMensajes> nuevo) {

@@ -29,6 +29,11 @@ class PresentadorMensajes {
     // The platform's folder chooser (no initial folder, no title): the chosen
     // folder's full path, or nullopt when the chooser was cancelled.
     virtual std::optional<QString> ElegirCarpeta(QWidget* padre);
+    // The platform's file chooser for an existing file, with the given title
+    // and name filter ("Series (*.sas *.ods)"): the chosen file's full path,
+    // or nullopt when the chooser was cancelled.
+    virtual std::optional<QString> ElegirArchivo(QWidget* padre, const QString& titulo,
+                                                 const QString& filtro);
 };
 
 // The presenter in use.

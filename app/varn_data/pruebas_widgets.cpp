@@ -35,6 +35,7 @@ PresentadorDePrueba& PresentadorLimpio() {
     }();
     actual->cajas.clear();
     actual->carpeta.reset();
+    actual->archivo.reset();
     actual->carpetasPedidas = 0;
     return *actual;
 }

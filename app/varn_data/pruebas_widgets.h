@@ -20,7 +20,7 @@ class QWidget;
 namespace varn::prueba {
 
 // Records every box instead of showing it; the folder chooser answers
-// `carpeta`.
+// `carpeta`, the file chooser `archivo`.
 class PresentadorDePrueba : public PresentadorMensajes {
   public:
     struct Caja {
@@ -37,8 +37,13 @@ class PresentadorDePrueba : public PresentadorMensajes {
         return carpeta;
     }
 
+    std::optional<QString> ElegirArchivo(QWidget*, const QString&, const QString&) override {
+        return archivo;
+    }
+
     QList<Caja> cajas;
     std::optional<QString> carpeta;
+    std::optional<QString> archivo;
     int carpetasPedidas = 0;
 };
 

@@ -92,8 +92,10 @@ std::string TukestroController::Unidades(int32_t tipoMedida) {
     return r->Fields[0].AsString();
 }
 
-bool TukestroController::Sincronizar(int32_t nid_Medida, int32_t kDiaDesde, int32_t kDiaHasta) {
-    return SincronizarDiarios(*conexion_, nid_Medida, kDiaDesde, kDiaHasta);
+bool TukestroController::Sincronizar(int32_t nid_Medida, int32_t kDiaDesde, int32_t kDiaHasta,
+                                     const ProgresoDescargas& progreso,
+                                     TResumenSincronizacion* resumen) {
+    return SincronizarDiarios(*conexion_, nid_Medida, kDiaDesde, kDiaHasta, progreso, resumen);
 }
 
 }  // namespace varn

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "query/urosx.h"
+#include "scada_store/sincronizacion.h"
 
 namespace varn {
 
@@ -57,8 +58,11 @@ class TukestroController {
     std::string Unidades(int32_t tipoMedida);
 
     // SincronizarDiarios(conexion, ...): true when nothing had to be
-    // downloaded. Its errors pass unchanged.
-    bool Sincronizar(int32_t nid_Medida, int32_t kDiaDesde, int32_t kDiaHasta);
+    // downloaded. Its errors pass unchanged; progreso and resumen are passed
+    // on to it.
+    bool Sincronizar(int32_t nid_Medida, int32_t kDiaDesde, int32_t kDiaHasta,
+                     const ProgresoDescargas& progreso = {},
+                     TResumenSincronizacion* resumen = nullptr);
 
     // The SQL texts the operations send, byte for byte.
     static std::string SqlCentrales(int32_t sistema);

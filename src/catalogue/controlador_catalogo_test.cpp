@@ -4,11 +4,10 @@
 
 #include <algorithm>
 #include <functional>
-#include <mutex>
 
 #include "comun/entorno.h"
 #include "comun/proxy_prueba.h"
-#include "comun/servidor_loopback.h"
+#include "comun/servicio_catalogo.h"
 #include "comun/simulador.h"
 #include "scada_store/carpetas.h"
 #include "support/errores.h"
@@ -17,51 +16,8 @@
 namespace varn {
 namespace {
 
-using prueba::ServidorLoopback;
-
-// A query service on loopback that keeps the SQL text of the last request
-// and answers with the reply set by the test.
-class ServicioCatalogo {
-  public:
-    ServicioCatalogo() {
-        s_.servidor().Post("/scripts/rosx.php",
-                           [this](const httplib::Request& q, httplib::Response& r) {
-                               std::lock_guard<std::mutex> l(m_);
-                               sql_ = q.get_param_value("sql");
-                               r.set_content(respuesta_, "text/plain");
-                           });
-        s_.Iniciar();
-    }
-    void Responder(std::string respuesta) {
-        std::lock_guard<std::mutex> l(m_);
-        respuesta_ = std::move(respuesta);
-    }
-    std::string Sql() {
-        std::lock_guard<std::mutex> l(m_);
-        return sql_;
-    }
-    std::unique_ptr<TDBrosxCon> Conexion() const {
-        return std::make_unique<TDBrosxCon>("127.0.0.1", std::to_string(s_.puerto()),
-                                            "/scripts/rosx.php", "");
-    }
-
-  private:
-    ServidorLoopback s_;
-    std::mutex m_;
-    std::string respuesta_, sql_;
-};
-
-// A successful reply of F fields (typed "text", named c0, c1...) with rows.
-std::string Respuesta(int campos, const std::vector<std::vector<std::string>>& filas) {
-    std::string r =
-        "+inicio_query\nok\n" + std::to_string(filas.size()) + "\n" + std::to_string(campos) + "\n";
-    for (int i = 0; i < campos; ++i) r += "text\n";
-    for (int i = 0; i < campos; ++i) r += "c" + std::to_string(i) + "\n";
-    for (const auto& fila : filas) {
-        for (const auto& v : fila) r += UrlEncode(v) + "\n";
-    }
-    return r + "+fin_query\n";
-}
+using prueba::Respuesta;
+using prueba::ServicioCatalogo;
 
 std::string Unir(const std::vector<std::string>& items) {
     std::string r;

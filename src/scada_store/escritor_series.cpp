@@ -16,8 +16,6 @@
 namespace varn {
 namespace {
 
-constexpr double kValorSinDato = -222222.0;
-constexpr double kMarcaInvalida = -555555.0;
 constexpr size_t kTamBuffer = 1 << 20;
 // Room for the longest item written in one go (a real in full form, an
 // instant or an integer) plus a separator.
@@ -85,9 +83,34 @@ struct ArchivoTemporal {
 
 }  // namespace
 
+TClaseValor ClasificarValor(double v) {
+    if (v == kMarcaInvalida) return TClaseValor::Invalido;
+    if (v == kMarcaSinDato || v == kMarcaSinValor) return TClaseValor::SinDatos;
+    if (v == kMarcaSinMedida) return TClaseValor::SinMedida;
+    return TClaseValor::Valor;
+}
+
+void TCuentaPasos::Contar(TClaseValor c) {
+    switch (c) {
+        case TClaseValor::Valor:
+            ++conValor;
+            return;
+        case TClaseValor::Invalido:
+            ++invalidos;
+            return;
+        case TClaseValor::SinDatos:
+            ++sinDatos;
+            return;
+        case TClaseValor::SinMedida:
+            ++sinMedida;
+            return;
+    }
+}
+
 void EscribirArchivoSeries(const std::string& archivoSeries, const TDAofNInt& nidMedida,
                            const TDAofString& nombreSerie, double dtDesde, double dtHasta,
-                           double dtPaso, const TDAOfBoolean& esAngulo) {
+                           double dtPaso, const TDAOfBoolean& esAngulo,
+                           std::vector<TCuentaPasos>* cuentas) {
     const size_t n = nidMedida.size();
     if (n == 0) throw Excepcion("La serie no tiene medidas: no hay nada que escribir");
     if (nombreSerie.size() != n) {
@@ -151,14 +174,16 @@ void EscribirArchivoSeries(const std::string& archivoSeries, const TDAofNInt& ni
         if (nidMedida[j] > 0) {
             const bool angulo = j < esAngulo.size() && esAngulo[j];
             cursores[j] = std::make_unique<TCursorScada>(nidMedida[j], kDiaDesde, kDiaHasta,
-                                                         kValorSinDato, angulo, false, fuente);
+                                                         kMarcaSinDato, angulo, false, fuente);
         }
     }
     cursores[n] = std::make_unique<TCursorScada>(nidMedida[0], kDiaDesde, kDiaHasta,
-                                                 kValorSinDato, false, true, fuente);
+                                                 kMarcaSinDato, false, true, fuente);
 
-    // Constant columns are the same text on every row: format them once.
+    // Constant columns are the same text on every row: format them once, and
+    // count them once at the end.
     std::vector<std::string> constantes(n);
+    std::vector<TCuentaPasos> cuenta(n);
     for (size_t j = 0; j < n; ++j) {
         if (cursores[j]) continue;
         if (nidMedida[j] < -100) {
@@ -187,13 +212,15 @@ void EscribirArchivoSeries(const std::string& archivoSeries, const TDAofNInt& ni
                               : c->SiguientePasoPromedio(tPaso, estado);
             if (estado < 0) {
                 out.Texto("-121111");
+                if (j < n) ++cuenta[j].sinDatos;
                 continue;
             }
+            if (j < n) cuenta[j].Contar(ClasificarValor(v));
             if (j == 0) media = v;
             // The deviation column keeps the markers of an invalid step and of
             // the end of data as they are: a root taken of them would look like
             // a measured value.
-            if (j == n && v != kMarcaInvalida && v != kValorSinDato) {
+            if (j == n && v != kMarcaInvalida && v != kMarcaSinDato) {
                 v = std::sqrt(std::fabs(v - media * media));
             }
             out.Avanzar(EscribirRealCompleto(out.Reservar(), v));
@@ -201,6 +228,10 @@ void EscribirArchivoSeries(const std::string& archivoSeries, const TDAofNInt& ni
         out.Texto("\r\n");
     }
     out.Vaciar();
+    for (size_t j = 0; j < n; ++j) {
+        if (cursores[j]) continue;
+        (nidMedida[j] < -100 ? cuenta[j].conValor : cuenta[j].sinMedida) = nPasos;
+    }
 
     const int r = std::fclose(tmp.f);
     tmp.f = nullptr;
@@ -212,6 +243,7 @@ void EscribirArchivoSeries(const std::string& archivoSeries, const TDAofNInt& ni
                                  ec.message() + ")");
     }
     tmp.conservar = true;
+    if (cuentas) *cuentas = std::move(cuenta);
 }
 
 }  // namespace varn

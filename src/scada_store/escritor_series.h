@@ -20,19 +20,48 @@
 // file intact and never a truncated file under the real name.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
+#include "scada_store/cursor_scada.h"
 #include "support/xmatdefs.h"
 
 namespace varn {
+
+// The marks a series file can hold instead of a measured value.
+inline constexpr double kMarcaSinDato = -222222.0;        // the samples ran out before the end
+inline constexpr double kMarcaInvalida = kValorInvalido;  // an invalid sample falls in the step
+inline constexpr double kMarcaSinValor = -121111.0;       // the cursor gave no value for the step
+inline constexpr double kMarcaSinMedida = -111111.0;      // the column has no measure
+
+// What one step of a series column holds.
+enum class TClaseValor { Valor, Invalido, SinDatos, SinMedida };
+
+// The class of a value read from a series file: the marks above, anything
+// else a value.
+TClaseValor ClasificarValor(double v);
+
+// How many steps of a column hold each class.
+struct TCuentaPasos {
+    int64_t conValor = 0;
+    int64_t invalidos = 0;  // -555555
+    int64_t sinDatos = 0;   // -222222 or -121111
+    int64_t sinMedida = 0;  // -111111
+    void Contar(TClaseValor c);
+    bool operator==(const TCuentaPasos&) const = default;
+};
 
 // Writes the series file. nidMedida and nombreSerie have the same length
 // n >= 1; esAngulo may be shorter (missing entries are false). dtDesde and
 // dtHasta are date-times, dtPaso is the step in days and must be > 0.
 // Throws Excepcion for arguments that break these rules, ErrorEntradaSalida
 // when the file cannot be written, and whatever the daily store raises.
+// When `cuentas` is given it receives, per measure column (not the deviation
+// column), how many steps got each class, counted as the rows are written.
 void EscribirArchivoSeries(const std::string& archivoSeries, const TDAofNInt& nidMedida,
                            const TDAofString& nombreSerie, double dtDesde, double dtHasta,
-                           double dtPaso, const TDAOfBoolean& esAngulo);
+                           double dtPaso, const TDAOfBoolean& esAngulo,
+                           std::vector<TCuentaPasos>* cuentas = nullptr);
 
 }  // namespace varn

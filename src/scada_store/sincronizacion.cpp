@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <vector>
 
 #include "query/robot_http_post.h"
 #include "query/urosx.h"
@@ -44,7 +45,8 @@ std::string SqlIndiceDiarios(int32_t nid_Medida, int32_t kDiaDesde, int32_t kDia
 }
 
 bool SincronizarDiarios(TDBrosxCon& conexion, int32_t nid_Medida, int32_t kDiaDesde,
-                        int32_t kDiaHasta) {
+                        int32_t kDiaHasta, const ProgresoDescargas& progreso,
+                        TResumenSincronizacion* resumen) {
     AsegurarCarpeta(CarpetaDatosScada());
     const auto indice = conexion.Consultar(SqlIndiceDiarios(nid_Medida, kDiaDesde, kDiaHasta));
     if (!indice) {
@@ -53,12 +55,18 @@ bool SincronizarDiarios(TDBrosxCon& conexion, int32_t nid_Medida, int32_t kDiaDe
         throw Excepcion("No fue posible consultar el índice de diarios de la medida " +
                         std::to_string(nid_Medida) + ": " + conexion.ultimoError);
     }
-    const std::string codigo = Ajustes().archive_code;
-    bool nadaBajado = true;
+    // First the days that are missing or stale, so that the progress knows
+    // how many there are; then their downloads, in index order.
+    struct Dia {
+        int32_t medida, dia;
+    };
+    std::vector<Dia> aBajar;
+    size_t diasIndice = 0;
     while (!indice->Eof()) {
         const int32_t dia = indice->Fields[0].AsInteger(0);
         const double dtUltimaActualizacion = indice->Fields[1].AsDateTime(0);
         const int32_t medida = indice->Fields[3].AsInteger(0);
+        ++diasIndice;
 
         bool bajar = true;
         std::error_code ec;
@@ -68,16 +76,26 @@ bool SincronizarDiarios(TDBrosxCon& conexion, int32_t nid_Medida, int32_t kDiaDe
             const auto local = TVentanaDiaria::LeerArchivo(dat, /*soloCabecera=*/true);
             bajar = (dtUltimaActualizacion - local->dtUltimaActualizacion) * 24 * 60 > 1;
         }
-        if (bajar) {
-            if (!BajarArchivoDiario(codigo, medida, dia)) {
-                throw Excepcion("No fue posible bajar el archivo Medida: " +
-                                std::to_string(medida) + " kDia: " + std::to_string(dia));
-            }
-            nadaBajado = false;
-        }
+        if (bajar) aBajar.push_back({medida, dia});
         indice->Next();
     }
-    return nadaBajado;
+
+    const std::string codigo = Ajustes().archive_code;
+    if (progreso && !aBajar.empty()) progreso(0, aBajar.size());
+    for (size_t k = 0; k < aBajar.size(); ++k) {
+        if (!BajarArchivoDiario(codigo, aBajar[k].medida, aBajar[k].dia)) {
+            throw Excepcion(
+                "No fue posible bajar el archivo Medida: " + std::to_string(aBajar[k].medida) +
+                " kDia: " + std::to_string(aBajar[k].dia));
+        }
+        if (progreso) progreso(k + 1, aBajar.size());
+    }
+    if (resumen) {
+        resumen->diasIndice = diasIndice;
+        resumen->diasBajados = aBajar.size();
+        resumen->diasAlDia = diasIndice - aBajar.size();
+    }
+    return aBajar.empty();
 }
 
 bool BajarArchivoDiario(const std::string& codigo, int32_t nid_Medida, int32_t kDia) {

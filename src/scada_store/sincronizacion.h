@@ -14,7 +14,9 @@
 // blocks until done; nothing is locked.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace varn {
@@ -25,9 +27,23 @@ class TDBrosxCon;
 // included; the text ends with a space).
 std::string SqlIndiceDiarios(int32_t nid_Medida, int32_t kDiaDesde, int32_t kDiaHasta);
 
+// Progress of the downloads of one synchronisation: (days downloaded, days
+// to download). Called with (0, total) before the first download and then
+// once per downloaded day; not called when there is nothing to download.
+using ProgresoDescargas = std::function<void(size_t hechos, size_t total)>;
+
+// What one synchronisation found: the days the index lists, and of those the
+// days downloaded and the days already current in the store.
+struct TResumenSincronizacion {
+    size_t diasIndice = 0;
+    size_t diasBajados = 0;
+    size_t diasAlDia = 0;
+};
+
 // Brings the days kDiaDesde - 1 .. kDiaHasta of the measure up to date with
-// the index. Returns true when nothing had to be downloaded, false when at
-// least one day was. Throws:
+// the index; reports the downloads through `progreso` and, when `resumen` is
+// given, fills it once every day is current. Returns true when nothing had to be downloaded, false
+// when at least one day was. Throws:
 //  - ErrorEntradaSalida when the store root cannot be created;
 //  - Excepcion "No fue posible consultar el índice de diarios de la medida N: "
 //    + the connection's ultimoError when the index query gives no result;
@@ -36,7 +52,8 @@ std::string SqlIndiceDiarios(int32_t nid_Medida, int32_t kDiaDesde, int32_t kDia
 //  - the errors of a local daily file that cannot be read, and of the
 //    index fields' conversions.
 bool SincronizarDiarios(TDBrosxCon& conexion, int32_t nid_Medida, int32_t kDiaDesde,
-                        int32_t kDiaHasta);
+                        int32_t kDiaHasta, const ProgresoDescargas& progreso = {},
+                        TResumenSincronizacion* resumen = nullptr);
 
 // Downloads one day: posts p = codigo, a = year, m = nid_Medida, d = kDia to
 // <archive_host>/zeros/getvhdiario.php (plain HTTP unless the setting

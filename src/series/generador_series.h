@@ -12,10 +12,14 @@
 // workbook are replaced only when complete.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
+#include "scada_store/escritor_series.h"
+#include "scada_store/sincronizacion.h"
 #include "support/xmatdefs.h"
 
 namespace varn {
@@ -24,18 +28,66 @@ class TDBrosxCon;
 
 using TInformar = std::function<void(const std::string&)>;
 
+// The data quality of one measure of a job: its steps by class, counted as
+// the series file is written, and its days downloaded and already current.
+struct TCalidadMedida {
+    std::string nombre;
+    int32_t nidMedida = 0;
+    TCuentaPasos pasos;
+    size_t diasBajados = 0;
+    size_t diasAlDia = 0;
+};
+
+// What a caller can follow of a job besides its progress lines. Every member
+// may be empty; all are called on the job's thread.
+struct TSeguimientoTrabajo {
+    TInformar informar;
+    // Days downloaded so far and days to download, added up over the
+    // measures (the total grows as each measure's index is read).
+    ProgresoDescargas dias;
+    // Called before the series file, and again before its workbook copy, is
+    // written.
+    std::function<void()> escribiendo;
+    // When given, receives one entry per measure once the job ends.
+    std::vector<TCalidadMedida>* calidad = nullptr;
+};
+
+// Adds up the download progress of several synchronisations into one count
+// for `destino`: Siguiente() gives the progress routine of the next one.
+//   TProgresoAcumulado total(barra);
+//   SincronizarDiarios(con, a, d, h, total.Siguiente());
+//   SincronizarDiarios(con, b, d, h, total.Siguiente());
+class TProgresoAcumulado {
+  public:
+    explicit TProgresoAcumulado(ProgresoDescargas destino) : destino_(std::move(destino)) {}
+    // Empty when there is no destino. The routine refers to this object.
+    ProgresoDescargas Siguiente();
+
+  private:
+    ProgresoDescargas destino_;
+    size_t hechosAntes_ = 0, totalAntes_ = 0, hechos_ = 0, total_ = 0;
+};
+
 // Runs a job. The step (minutos) must be at least one minute and the job must
 // name at least one measure, with as many names as measures: otherwise
 // Excepcion, before anything is downloaded or written.
 void GenerarSeries(TDBrosxCon& conexion, const std::string& archivoSeries, int32_t diaDesde,
-                   int32_t diaHasta, int32_t minutos, bool generarODS,
-                   const TDAOfBoolean& esAngulo, const TDAofNInt& nidMedida,
-                   const TDAofString& nombreSerie, const TInformar& informar);
+                   int32_t diaHasta, int32_t minutos, bool generarODS, const TDAOfBoolean& esAngulo,
+                   const TDAofNInt& nidMedida, const TDAofString& nombreSerie,
+                   const TInformar& informar);
+
+// The same, followed through `seguimiento`.
+void GenerarSeries(TDBrosxCon& conexion, const std::string& archivoSeries, int32_t diaDesde,
+                   int32_t diaHasta, int32_t minutos, bool generarODS, const TDAOfBoolean& esAngulo,
+                   const TDAofNInt& nidMedida, const TDAofString& nombreSerie,
+                   const TSeguimientoTrabajo& seguimiento);
 
 // Reads the job from a parameters file and runs it.
 void GenerarSeriesDesdeParametros(TDBrosxCon& conexion, const std::string& archivoSeries,
+                                  const std::string& archivoParametros, const TInformar& informar);
+void GenerarSeriesDesdeParametros(TDBrosxCon& conexion, const std::string& archivoSeries,
                                   const std::string& archivoParametros,
-                                  const TInformar& informar);
+                                  const TSeguimientoTrabajo& seguimiento);
 
 // The step of a job in days: minutos / 1440 computed in single precision and
 // widened (10 minutes give 0.0069444444961845875), as series files record it.

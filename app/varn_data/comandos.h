@@ -1,0 +1,125 @@
+// The work behind the main window's commands, without widgets: the list item
+// routines, the output file names, and the two generate commands as plain
+// functions that the window runs on a worker thread.
+//
+//   TPedidoSeries p = ...;            // read from the window's controls
+//   TResultadoComando r = GenerarSeriesDeVentana(conexion, p, procesando, avisos);
+//   if (!r.cancelado) MostrarExito(r.archivo);
+//
+// A command uses only what it is given: a connection of its own (the window
+// hands it a copy of its connection, so the window can keep querying the
+// catalogue meanwhile), its request, the cancel flag and its notices. The
+// notices are called on the command's thread; the window forwards them to
+// its own thread. Errors are not caught here: the first one ends the command
+// and reaches the caller.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "series/generador_series.h"
+#include "series/series_datos.h"
+#include "support/xmatdefs.h"
+
+namespace varn {
+
+class TConfiguracion;
+class TDBrosxCon;
+
+// File name suffixes of the window's outputs.
+inline constexpr const char* kSufijoDiezminutal = "_series10min.sas";
+inline constexpr const char* kSufijoHoraria = "_horaria.sas";
+inline constexpr const char* kSufijoParametros = "_params.txt";
+
+// The active-power series of "Generar potencia de todas las centrales".
+inline constexpr int32_t kTipoPotenciaActiva = 1;
+inline constexpr const char* kNombrePotenciaActiva = "Gen Potencia Activa";
+
+// The id of a list item ("7: Nombre" gives 7): the text before the first
+// ":" as a strict decimal integer. Throws ErrorConversion otherwise.
+int32_t idDeItem(const std::string& item);
+
+// The text of a list item: everything from the second character after the
+// first ":" ("7: Nombre" gives "Nombre"); from the second character when
+// there is no ":".
+std::string textoDeItem(const std::string& item);
+
+// True when the proxy host, port, user and password of the settings are all
+// non-empty.
+bool proxyCompleto(const TConfiguracion& configuracion);
+
+// True when a measure type's units, trimmed of blanks, are exactly "°".
+bool EsUnidadDeAngulo(const std::string& unidades);
+
+// What a command reports while it runs, on its own thread. Any may be empty.
+struct TAvisosComando {
+    // A progress line for the log panel and standard output.
+    std::function<void(const std::string&)> logPaso;
+    // A line for standard output only.
+    std::function<void(const std::string&)> consola;
+    // Days downloaded so far and days to download, across the command's
+    // measures (the total grows as each measure's days become known).
+    std::function<void(size_t hechos, size_t total)> dias;
+    // The series file (or its workbook copy) is being written.
+    std::function<void()> escribiendo;
+};
+
+// "GENERAR SERIES" as the window read it from its controls.
+struct TPedidoSeries {
+    int32_t idCentral = 0;
+    std::vector<std::string> tiposMarcados;  // the ticked measure-type items, in list order
+    int32_t kDiaDesde = 0;
+    int32_t kDiaHasta = 0;
+    int32_t minutos = 10;
+    bool generarODS = false;
+    std::string archivoSeries;
+    std::string archivoParametros;
+};
+
+struct TResultadoComando {
+    // "CANCELAR" was pressed while the measures were being gathered: nothing
+    // was written.
+    bool cancelado = false;
+    // The series file named in the success box (the last one for every
+    // plant; empty when there was no plant).
+    std::string archivo;
+    // Per measure: how many steps hold a value, an invalid mark or no data,
+    // and the days downloaded and already current.
+    std::vector<TCalidadMedida> calidad;
+    // The file just written, read back for the chart, with its angle
+    // measures; null when nothing was written or it could not be read
+    // (errorLectura then says why).
+    std::shared_ptr<const TSeriesDeDatos> serie;
+    TDAOfBoolean esAngulo;
+    std::string errorLectura;
+};
+
+// The work of "GENERAR SERIES" once the window has checked the plant and the
+// ticked measures: for each ticked type, while `procesando` stays true, its
+// units (an angle when they are "°") and the plant's measure id; then the
+// parameters file and the job through the series driver, reporting through
+// avisos; then the series file read back. Returns cancelado when
+// `procesando` was false before the parameters file was written.
+TResultadoComando GenerarSeriesDeVentana(TDBrosxCon& conexion, const TPedidoSeries& pedido,
+                                         const std::atomic<bool>& procesando,
+                                         const TAvisosComando& avisos);
+
+// The work of "Generar potencia de todas las centrales": for each plant item,
+// first to last, its active-power measure synchronised over kDiaDesde ..
+// kDiaHasta and written as an hourly series file "<carpeta>/c<id>_series10min.sas"
+// from midnight of kDiaDesde to midnight ending kDiaHasta, the missing folders
+// created. A plant without that measure (id -1) still gets its file.
+TResultadoComando GenerarPotenciaDeTodas(TDBrosxCon& conexion,
+                                         const std::vector<std::string>& centrales,
+                                         const std::string& carpeta, int32_t kDiaDesde,
+                                         int32_t kDiaHasta, const TAvisosComando& avisos);
+
+// Lines of the data-quality summary, one per measure, for the log panel.
+std::vector<std::string> LineasResumenCalidad(const std::vector<TCalidadMedida>& calidad);
+
+}  // namespace varn

@@ -1,0 +1,33 @@
+#include "controles.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+namespace varn {
+
+QString Texto(const std::string& s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+std::string Bytes(const QString& s) { return s.toStdString(); }
+
+QLabel* Etiqueta(const char* nombre, const QString& texto, QWidget* padre) {
+    auto* l = new QLabel(texto, padre);
+    l->setObjectName(QString::fromLatin1(nombre));
+    return l;
+}
+
+QPushButton* Boton(const char* nombre, const QString& texto, QWidget* padre) {
+    auto* b = new QPushButton(texto, padre);
+    b->setObjectName(QString::fromLatin1(nombre));
+    b->setAccessibleName(texto);
+    b->setAutoDefault(false);  // Enter in an edit presses nothing by surprise
+    return b;
+}
+
+void Rotular(QLabel* etiqueta, QWidget* control) {
+    etiqueta->setBuddy(control);
+    control->setAccessibleName(etiqueta->text());
+}
+
+}  // namespace varn

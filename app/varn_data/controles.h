@@ -1,0 +1,31 @@
+// Small helpers shared by the desktop program's windows: text conversion
+// between the system's byte strings (UTF-8) and Qt, and controls made with
+// their objectName and the name assistive technology reads.
+#pragma once
+
+#include <QString>
+#include <string>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QWidget;
+
+namespace varn {
+
+// The system's texts are UTF-8 bytes.
+QString Texto(const std::string& s);
+std::string Bytes(const QString& s);
+
+// A label with its objectName.
+QLabel* Etiqueta(const char* nombre, const QString& texto, QWidget* padre);
+
+// A push button with its objectName, named for assistive technology by its
+// text; it is never pressed by Enter in another control.
+QPushButton* Boton(const char* nombre, const QString& texto, QWidget* padre);
+
+// Makes `etiqueta` the label of `control`: its buddy (its mnemonic moves the
+// focus there) and the name assistive technology reads for it.
+void Rotular(QLabel* etiqueta, QWidget* control);
+
+}  // namespace varn

@@ -1,0 +1,298 @@
+#include "grafico_series.h"
+
+#include <QBoxLayout>
+#include <QChart>
+#include <QChartView>
+#include <QDateTime>
+#include <QDateTimeAxis>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLegendMarker>
+#include <QLineSeries>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QValueAxis>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
+#include "controles.h"
+#include "scada_store/escritor_series.h"
+#include "series/series_datos.h"
+
+namespace varn {
+namespace {
+
+// Day number of 1970-01-01 (the epoch of the time axis).
+constexpr double kDiaEpoca = 25569.0;
+constexpr double kMsPorDia = 86400000.0;
+
+// The series' last column, the deviation of the first measure.
+const QString kDesvio = QStringLiteral("Var(vel)");
+
+bool NombreDeAngulo(const QString& nombre) { return nombre.trimmed().endsWith(u"(°)"); }
+
+QString Numero(int64_t n) { return QString::number(n); }
+
+}  // namespace
+
+TGraficoSeries::TGraficoSeries(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("ts_grafico"));
+
+    grafico_ = new QChart;
+    grafico_->legend()->setAlignment(Qt::AlignBottom);
+    grafico_->setAnimationOptions(QChart::NoAnimation);
+    vista = new QChartView(grafico_, this);
+    vista->setObjectName(QStringLiteral("vistaGrafico"));
+    vista->setRenderHint(QPainter::Antialiasing);
+    vista->setRubberBand(QChartView::RectangleRubberBand);
+    vista->setFocusPolicy(Qt::StrongFocus);
+    vista->setAccessibleName(QStringLiteral("Gráfico de las series"));
+    vista->setAccessibleDescription(
+        QStringLiteral("Arrastre un rectángulo para acercar; los botones acercan, alejan y "
+                       "restablecen la vista"));
+
+    lArchivo = Etiqueta("lArchivo", QStringLiteral("Ninguna serie a la vista."), this);
+    lArchivo->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    lArchivo->setWordWrap(true);
+    bAcercar = Boton("bAcercar", QStringLiteral("Acercar"), this);
+    bAlejar = Boton("bAlejar", QStringLiteral("Alejar"), this);
+    bRestablecer = Boton("bRestablecer", QStringLiteral("Restablecer zoom"), this);
+
+    auto* lSeries = Etiqueta("lSeries", QStringLiteral("Series a la vista:"), this);
+    listaSeries = new QListWidget(this);
+    listaSeries->setObjectName(QStringLiteral("listaSeries"));
+    lSeries->setBuddy(listaSeries);
+    listaSeries->setAccessibleName(lSeries->text());
+    auto* lCalidad = Etiqueta("lCalidad", QStringLiteral("Calidad de los datos:"), this);
+    tablaCalidad = new QTableWidget(0, 6, this);
+    tablaCalidad->setObjectName(QStringLiteral("tablaCalidad"));
+    tablaCalidad->setHorizontalHeaderLabels(
+        {QStringLiteral("Medida"), QStringLiteral("Con valor"), QStringLiteral("Inválidos"),
+         QStringLiteral("Sin datos"), QStringLiteral("Días bajados"),
+         QStringLiteral("Días al día")});
+    tablaCalidad->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tablaCalidad->verticalHeader()->setVisible(false);
+    tablaCalidad->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    lCalidad->setBuddy(tablaCalidad);
+    tablaCalidad->setAccessibleName(lCalidad->text());
+
+    auto* lado = new QWidget(this);
+    auto* columna = new QVBoxLayout(lado);
+    columna->setContentsMargins(0, 0, 0, 0);
+    columna->addWidget(lSeries);
+    columna->addWidget(listaSeries, 1);
+    columna->addWidget(lCalidad);
+    columna->addWidget(tablaCalidad, 2);
+    auto* division = new QSplitter(Qt::Horizontal, this);
+    division->setObjectName(QStringLiteral("divisionGrafico"));
+    division->addWidget(vista);
+    division->addWidget(lado);
+    division->setStretchFactor(0, 3);
+    division->setStretchFactor(1, 2);
+    division->setChildrenCollapsible(false);
+
+    auto* botones = new QHBoxLayout;
+    botones->addWidget(lArchivo, 1);
+    botones->addWidget(bAcercar);
+    botones->addWidget(bAlejar);
+    botones->addWidget(bRestablecer);
+    auto* todo = new QVBoxLayout(this);
+    todo->addWidget(division, 1);
+    todo->addLayout(botones);
+
+    setTabOrder(vista, listaSeries);
+    setTabOrder(listaSeries, tablaCalidad);
+    setTabOrder(tablaCalidad, bAcercar);
+    setTabOrder(bAcercar, bAlejar);
+    setTabOrder(bAlejar, bRestablecer);
+
+    connect(bAcercar, &QPushButton::clicked, this, [this] { grafico_->zoomIn(); });
+    connect(bAlejar, &QPushButton::clicked, this, [this] { grafico_->zoomOut(); });
+    connect(bRestablecer, &QPushButton::clicked, this, &TGraficoSeries::RestablecerZoom);
+    connect(listaSeries, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
+        const int j = listaSeries->row(item);
+        if (j >= 0) FijarVisible(static_cast<size_t>(j), item->checkState() == Qt::Checked);
+    });
+}
+
+void TGraficoSeries::Limpiar() {
+    grafico_->removeAllSeries();
+    for (QAbstractAxis* eje : grafico_->axes()) {
+        grafico_->removeAxis(eje);
+        delete eje;
+    }
+    ejeGrados_ = nullptr;
+    curvas_.clear();
+    const QSignalBlocker bloqueo(listaSeries);
+    listaSeries->clear();
+    tablaCalidad->setRowCount(0);
+}
+
+void TGraficoSeries::MostrarError(const QString& texto) {
+    Limpiar();
+    grafico_->setTitle(QString());
+    lArchivo->setText(texto);
+}
+
+void TGraficoSeries::RestablecerZoom() { grafico_->zoomReset(); }
+
+void TGraficoSeries::Mostrar(const TSeriesDeDatos& serie, const TDAOfBoolean& esAngulo,
+                             const std::vector<TCalidadMedida>& calidad) {
+    Limpiar();
+    lArchivo->setText(Texto(serie.archivo));
+    grafico_->setTitle(Texto(std::filesystem::path(serie.archivo).filename().string()));
+
+    // Times on the axis: the file's civil times, shown as they are written
+    // (the axis formats in local time, so the local offset is taken off).
+    const double utc0 = (serie.primeraMuestra - kDiaEpoca) * kMsPorDia;
+    const double desfase =
+        QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(utc0)).offsetFromUtc() * 1000.0;
+    const auto x = [&](int32_t i) {
+        return utc0 + (i - 1) * serie.dtEntreMuestras * kMsPorDia - desfase;
+    };
+
+    auto* ejeTiempo = new QDateTimeAxis;
+    ejeTiempo->setFormat(QStringLiteral("dd/MM/yyyy hh:mm"));
+    ejeTiempo->setTitleText(QStringLiteral("Fecha y hora"));
+    ejeTiempo->setTickCount(6);
+    grafico_->addAxis(ejeTiempo, Qt::AlignBottom);
+    auto* ejeValores = new QValueAxis;
+    ejeValores->setTitleText(QStringLiteral("Valor"));
+    grafico_->addAxis(ejeValores, Qt::AlignLeft);
+
+    double minimo = std::numeric_limits<double>::infinity();
+    double maximo = -minimo;
+    std::vector<TCalidadMedida> cuentas;
+    const size_t nSeries = serie.seriesActuales.size();
+    for (size_t j = 0; j < nSeries; ++j) {
+        const TVectR& v = *serie.seriesActuales[j];
+        Curva curva;
+        curva.nombre = j < serie.nombres.size() ? Texto(serie.nombres[j])
+                                                : QStringLiteral("Serie %1").arg(j + 1);
+        curva.angulo =
+            j < esAngulo.size() ? static_cast<bool>(esAngulo[j]) : NombreDeAngulo(curva.nombre);
+        if (curva.angulo && !ejeGrados_) {
+            ejeGrados_ = new QValueAxis;
+            ejeGrados_->setRange(0, 360);
+            ejeGrados_->setTickCount(5);
+            ejeGrados_->setTitleText(QStringLiteral("Grados"));
+            grafico_->addAxis(ejeGrados_, Qt::AlignRight);
+        }
+        TCalidadMedida cuenta;
+        cuenta.nombre = serie.nombres.size() > j ? serie.nombres[j] : std::string();
+
+        // One piece per run of values; a mark ends the piece.
+        QList<QPointF> puntos;
+        QColor color;
+        const auto cerrarTramo = [&] {
+            if (puntos.isEmpty()) return;
+            auto* tramo = new QLineSeries;
+            tramo->replace(puntos);
+            tramo->setName(curva.nombre);
+            grafico_->addSeries(tramo);
+            tramo->attachAxis(ejeTiempo);
+            tramo->attachAxis(curva.angulo ? ejeGrados_ : ejeValores);
+            if (curva.tramos.empty()) {
+                color = tramo->color();
+            } else {
+                tramo->setColor(color);
+                for (QLegendMarker* m : grafico_->legend()->markers(tramo)) m->setVisible(false);
+            }
+            curva.tramos.push_back(tramo);
+            curva.puntos += static_cast<int>(puntos.size());
+            puntos.clear();
+        };
+        for (int32_t i = 1; i <= v.n(); ++i) {
+            const double valor = v[i];
+            const TClaseValor clase = ClasificarValor(valor);
+            cuenta.pasos.Contar(clase);
+            if (clase != TClaseValor::Valor || !std::isfinite(valor)) {
+                cerrarTramo();
+                continue;
+            }
+            puntos.append(QPointF(x(i), valor));
+            if (!curva.angulo) {
+                minimo = std::min(minimo, valor);
+                maximo = std::max(maximo, valor);
+            }
+        }
+        cerrarTramo();
+        if (curva.nombre != kDesvio) cuentas.push_back(cuenta);
+
+        const size_t indice = curvas_.size();
+        for (QLineSeries* tramo : curva.tramos) {
+            for (QLegendMarker* m : grafico_->legend()->markers(tramo)) {
+                connect(m, &QLegendMarker::clicked, this, [this, indice] {
+                    QListWidgetItem* item = listaSeries->item(static_cast<int>(indice));
+                    item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked
+                                                                          : Qt::Checked);
+                });
+            }
+        }
+        auto* item = new QListWidgetItem(curva.nombre);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Checked);
+        {
+            const QSignalBlocker bloqueo(listaSeries);
+            listaSeries->addItem(item);
+        }
+        curvas_.push_back(std::move(curva));
+    }
+
+    if (serie.nPuntos > 0) {
+        ejeTiempo->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(x(1))),
+                            QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(x(serie.nPuntos))));
+    }
+    if (minimo <= maximo) {
+        const double margen = minimo == maximo ? 1.0 : (maximo - minimo) * 0.05;
+        ejeValores->setRange(minimo - margen, maximo + margen);
+        ejeValores->applyNiceNumbers();
+    }
+    if (calidad.empty()) {
+        LlenarTabla(cuentas, false);
+    } else {
+        LlenarTabla(calidad, true);
+    }
+}
+
+void TGraficoSeries::LlenarTabla(const std::vector<TCalidadMedida>& calidad, bool conDias) {
+    tablaCalidad->setRowCount(static_cast<int>(calidad.size()));
+    const QString sinDato = QStringLiteral("—");
+    for (size_t i = 0; i < calidad.size(); ++i) {
+        const TCalidadMedida& c = calidad[i];
+        const QString celdas[] = {Texto(c.nombre),
+                                  Numero(c.pasos.conValor),
+                                  Numero(c.pasos.invalidos),
+                                  Numero(c.pasos.sinDatos + c.pasos.sinMedida),
+                                  conDias ? Numero(static_cast<int64_t>(c.diasBajados)) : sinDato,
+                                  conDias ? Numero(static_cast<int64_t>(c.diasAlDia)) : sinDato};
+        for (int k = 0; k < 6; ++k) {
+            auto* celda = new QTableWidgetItem(celdas[k]);
+            if (k > 0) celda->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            tablaCalidad->setItem(static_cast<int>(i), k, celda);
+        }
+    }
+}
+
+void TGraficoSeries::FijarVisible(size_t indice, bool visible) {
+    if (indice >= curvas_.size()) return;
+    for (QLineSeries* tramo : curvas_[indice].tramos) {
+        tramo->setVisible(visible);
+        // A hidden series keeps its legend entry, dimmed, so it can be shown again.
+        for (QLegendMarker* m : grafico_->legend()->markers(tramo)) {
+            if (tramo != curvas_[indice].tramos.front()) {
+                m->setVisible(false);
+                continue;
+            }
+            m->setVisible(true);
+            QColor texto = m->labelBrush().color();
+            texto.setAlphaF(visible ? 1.0f : 0.4f);
+            m->setLabelBrush(texto);
+        }
+    }
+}
+
+}  // namespace varn

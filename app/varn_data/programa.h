@@ -1,0 +1,12 @@
+// Start-up steps of the desktop program that run before its window exists.
+#pragma once
+
+namespace varn {
+
+// Names the application (title parts of its version information), creates
+// the store's fixed folders and restores the system's number conventions
+// should a library have changed them. A failure is shown in an error box and
+// the program goes on: the window opens anyway. Needs a QApplication.
+void IniciarPrograma();
+
+}  // namespace varn

@@ -1,0 +1,683 @@
+#include "ventana_principal.h"
+
+#include <QAccessible>
+#include <QBoxLayout>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QFutureWatcher>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+#include <cmath>
+#include <filesystem>
+#include <iostream>
+#include <type_traits>
+
+#include "catalogue/controlador_catalogo.h"
+#include "controles.h"
+#include "dialogo_configuracion.h"
+#include "dialogo_login.h"
+#include "grafico_series.h"
+#include "presentador_mensajes.h"
+#include "query/urosx.h"
+#include "scada_store/carpetas.h"
+#include "settings/configuracion.h"
+#include "support/errores.h"
+#include "support/tokenizador.h"
+
+namespace varn {
+namespace {
+
+const QString kSinCentrales = QStringLiteral(
+    "No se pudo obtener el listado de centrales. Revise su conexión a Internet. Es posible que "
+    "deba establecer los datos de proxy en ARCHIVO > CONFIGURACIÓN.");
+const QString kSinTipos =
+    QStringLiteral("No existen tipos de medidas para la central seleccionada.");
+const QString kSinCentral = QStringLiteral("Debe seleccionar primero la central generadora.");
+const QString kSinMedida = QStringLiteral("Debe seleccionar al menos una medida.");
+
+QString TextoExito(const std::string& archivo) {
+    return QStringLiteral("Series generadas con éxito. \r\nArchivo guardado en \"") +
+           Texto(archivo) + QStringLiteral("\".");
+}
+
+// Day 0 of the system's date-times.
+const QDate kDiaCero(1899, 12, 30);
+
+// A list answer, or the message of the error that stopped it.
+struct Lista {
+    std::vector<std::string> items;
+    std::string error;
+};
+
+// A command's result, or the message of the error that stopped it.
+struct FinComando {
+    TResultadoComando resultado;
+    std::string error;
+};
+
+// A series file read for the chart, or why it could not be.
+struct Lectura {
+    std::shared_ptr<const TSeriesDeDatos> serie;
+    std::string error;
+};
+
+// Runs `tarea` on one of `hilos`; `alTerminar` gets its value on the thread
+// of `contexto` (and never once `contexto` is gone). `tarea` must not throw.
+template <typename Tarea, typename AlTerminar>
+void EnSegundoPlano(QObject* contexto, QThreadPool* hilos, Tarea tarea, AlTerminar alTerminar) {
+    using T = std::invoke_result_t<Tarea&>;
+    auto* espera = new QFutureWatcher<T>(contexto);
+    QObject::connect(espera, &QFutureWatcherBase::finished, contexto,
+                     [espera, alTerminar = std::move(alTerminar)]() mutable {
+                         espera->deleteLater();
+                         alTerminar(espera->result());
+                     });
+    espera->setFuture(QtConcurrent::run(hilos, std::move(tarea)));
+}
+
+// The message of the exception in flight.
+std::string MensajeDe(std::exception_ptr e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception& x) {
+        return x.what();
+    } catch (...) {
+        return "Error desconocido";
+    }
+}
+
+}  // namespace
+
+TForm1::TForm1(std::unique_ptr<TConfiguracion> configuracion, QWidget* parent)
+    : QMainWindow(parent),
+      configuracion_(configuracion ? std::move(configuracion) : std::make_unique<TConfiguracion>()),
+      hilos_(std::make_unique<QThreadPool>()) {
+    setObjectName(QStringLiteral("TForm1"));
+    resize(1059, 649);
+    hilos_->setMaxThreadCount(4);
+
+    ConstruirMenu();
+    Paginas = new QTabWidget;
+    Paginas->setObjectName(QStringLiteral("Paginas"));
+    Paginas->setAccessibleName(QStringLiteral("Páginas"));
+    ts_scada = ConstruirPaginaScada();
+    Paginas->addTab(ts_scada, QStringLiteral("SCADA"));
+    ts_grafico = new TGraficoSeries;
+    Paginas->addTab(ts_grafico, QStringLiteral("Gráfico"));
+    ConstruirPanelLog();
+
+    auto* central = new QWidget;
+    auto* todo = new QVBoxLayout(central);
+    todo->addWidget(Paginas, 3);
+    todo->addWidget(pLog, 1);
+    setCentralWidget(central);
+    FijarOrdenDeTabulacion();
+
+    connect(miConfiguracion, &QAction::triggered, this, &TForm1::miConfiguracionClick);
+    connect(miInicioDeSesion, &QAction::triggered, this, &TForm1::miInicioDeSesionClick);
+    connect(miAbrirSerie, &QAction::triggered, this, &TForm1::miAbrirSerieClick);
+    connect(bcargar__cb_centrales, &QPushButton::clicked, this,
+            &TForm1::bcargar__cb_centralesClick);
+    connect(cb_centrales, &QComboBox::currentIndexChanged, this, &TForm1::cb_centralesChange);
+    connect(btSeleccionarTodas, &QPushButton::clicked, this, &TForm1::lAllClick);
+    connect(btNinguna, &QPushButton::clicked, this, &TForm1::lNoneClick);
+    connect(btGenerarSeries, &QPushButton::clicked, this, &TForm1::btGenerarSeriesClick);
+    connect(GENERAR_TODAS, &QPushButton::clicked, this, &TForm1::GENERAR_TODASClick);
+    connect(blog__cancelar, &QPushButton::clicked, this, &TForm1::blog__cancelarClick);
+
+    FormCreate();
+}
+
+TForm1::~TForm1() {
+    // Work in flight ends before the window it reports to.
+    procesando = false;
+    hilos_->waitForDone();
+}
+
+void TForm1::ConstruirMenu() {
+    miArchivo = menuBar()->addMenu(QStringLiteral("&Archivo"));
+    miArchivo->setObjectName(QStringLiteral("miArchivo"));
+    miArchivo->menuAction()->setObjectName(QStringLiteral("miArchivo"));
+    miConfiguracion = miArchivo->addAction(QStringLiteral("&Configuración"));
+    miConfiguracion->setObjectName(QStringLiteral("miConfiguracion"));
+    miInicioDeSesion = miArchivo->addAction(QStringLiteral("&Iniciar sesión"));
+    miInicioDeSesion->setObjectName(QStringLiteral("miInicioDeSesion"));
+    miAbrirSerie = miArchivo->addAction(QStringLiteral("A&brir serie…"));
+    miAbrirSerie->setObjectName(QStringLiteral("miAbrirSerie"));
+    miAbrirSerie->setShortcut(QKeySequence::Open);
+}
+
+QWidget* TForm1::ConstruirPaginaScada() {
+    auto* pagina = new QWidget;
+    pagina->setObjectName(QStringLiteral("ts_scada"));
+
+    Label15 = Etiqueta("Label15", QStringLiteral("Central:"), pagina);
+    QFont negrita = Label15->font();
+    negrita.setBold(true);
+    Label15->setFont(negrita);
+    cb_centrales = new QComboBox(pagina);
+    cb_centrales->setObjectName(QStringLiteral("cb_centrales"));
+    cb_centrales->setEditable(false);
+    cb_centrales->setPlaceholderText(QStringLiteral("(elija una central)"));
+    cb_centrales->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cb_centrales->setMinimumContentsLength(30);
+    Rotular(Label15, cb_centrales);
+    bcargar__cb_centrales = Boton("bcargar__cb_centrales", QStringLiteral("cargar..."), pagina);
+    bcargar__cb_centrales->setAccessibleDescription(
+        QStringLiteral("Volver a pedir el listado de centrales"));
+
+    GroupBox1 = new QGroupBox(QStringLiteral("Seleccione las medidas a bajar"), pagina);
+    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+    clb_TiposMedidaScada = new QListWidget(GroupBox1);
+    clb_TiposMedidaScada->setObjectName(QStringLiteral("clb_TiposMedidaScada"));
+    clb_TiposMedidaScada->setAccessibleName(GroupBox1->title());
+    btSeleccionarTodas = Boton("btSeleccionarTodas", QStringLiteral("Todas"), GroupBox1);
+    btNinguna = Boton("btNinguna", QStringLiteral("Ninguna"), GroupBox1);
+    auto* medidas = new QGridLayout(GroupBox1);
+    medidas->addWidget(clb_TiposMedidaScada, 0, 0, 1, 3);
+    medidas->addWidget(btSeleccionarTodas, 1, 0);
+    medidas->addWidget(btNinguna, 1, 1);
+    medidas->setColumnStretch(2, 1);
+
+    GroupBox2 = new QGroupBox(QStringLiteral("Intervalo temporal"), pagina);
+    GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
+    Label17 = Etiqueta("Label17", QStringLiteral("desde (>=)"), GroupBox2);
+    Label18 = Etiqueta("Label18", QStringLiteral("hasta (<=)"), GroupBox2);
+    const auto fecha = [&](const char* nombre, QLabel* etiqueta) {
+        auto* e = new QDateTimeEdit(GroupBox2);
+        e->setObjectName(QString::fromLatin1(nombre));
+        e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));  // day-month-year, 10 characters
+        e->setCalendarPopup(true);
+        Rotular(etiqueta, e);
+        return e;
+    };
+    de_Desde = fecha("de_Desde", Label17);
+    de_Hasta = fecha("de_Hasta", Label18);
+    auto* intervalo = new QGridLayout(GroupBox2);
+    intervalo->addWidget(Label17, 0, 0);
+    intervalo->addWidget(de_Desde, 0, 1);
+    intervalo->addWidget(Label18, 1, 0);
+    intervalo->addWidget(de_Hasta, 1, 1);
+
+    rgFrecuenciaDeMuestreo = new QGroupBox(QStringLiteral("Frecuencia de muestreo."), pagina);
+    rgFrecuenciaDeMuestreo->setObjectName(QStringLiteral("rgFrecuenciaDeMuestreo"));
+    rbDiezminutal = new QRadioButton(QStringLiteral("diezminutal"), rgFrecuenciaDeMuestreo);
+    rbDiezminutal->setObjectName(QStringLiteral("rbDiezminutal"));
+    rbHoraria = new QRadioButton(QStringLiteral("horaria"), rgFrecuenciaDeMuestreo);
+    rbHoraria->setObjectName(QStringLiteral("rbHoraria"));
+    rgFrecuenciaItems = new QButtonGroup(rgFrecuenciaDeMuestreo);
+    rgFrecuenciaItems->addButton(rbDiezminutal, 0);
+    rgFrecuenciaItems->addButton(rbHoraria, 1);
+    rbDiezminutal->setChecked(true);
+    auto* frecuencia = new QGridLayout(rgFrecuenciaDeMuestreo);
+    frecuencia->addWidget(rbDiezminutal, 0, 0);
+    frecuencia->addWidget(rbHoraria, 0, 1);
+
+    cbSASToODS = new QCheckBox(QStringLiteral("sas->ods"), pagina);
+    cbSASToODS->setObjectName(QStringLiteral("cbSASToODS"));
+    cbSASToODS->setAccessibleName(cbSASToODS->text());
+    cbSASToODS->setAccessibleDescription(
+        QStringLiteral("Escribir también una copia del archivo de series en un libro .ods"));
+    btGenerarSeries = Boton("btGenerarSeries", QStringLiteral("GENERAR SERIES"), pagina);
+    GENERAR_TODAS =
+        Boton("GENERAR_TODAS", QStringLiteral("Generar potencia de todas las centrales"), pagina);
+
+    auto* fila = new QHBoxLayout;
+    fila->addWidget(Label15);
+    fila->addWidget(cb_centrales, 1);
+    fila->addWidget(bcargar__cb_centrales);
+    auto* derecha = new QVBoxLayout;
+    derecha->addWidget(GroupBox2);
+    derecha->addWidget(rgFrecuenciaDeMuestreo);
+    derecha->addWidget(cbSASToODS);
+    derecha->addStretch(1);
+    derecha->addWidget(btGenerarSeries);
+    derecha->addWidget(GENERAR_TODAS);
+    auto* cuerpo = new QHBoxLayout;
+    cuerpo->addWidget(GroupBox1, 1);
+    cuerpo->addLayout(derecha);
+    auto* todo = new QVBoxLayout(pagina);
+    todo->addLayout(fila);
+    todo->addLayout(cuerpo, 1);
+    return pagina;
+}
+
+void TForm1::ConstruirPanelLog() {
+    pLog = new QGroupBox(QStringLiteral("Procesando..."));
+    pLog->setObjectName(QStringLiteral("pLog"));
+    mlog__pasos = new QPlainTextEdit(pLog);
+    mlog__pasos->setObjectName(QStringLiteral("mlog__pasos"));
+    mlog__pasos->setReadOnly(true);
+    mlog__pasos->setAccessibleName(QStringLiteral("Pasos del proceso"));
+    pbDias = new QProgressBar(pLog);
+    pbDias->setObjectName(QStringLiteral("pbDias"));
+    pbDias->setAccessibleName(QStringLiteral("Días bajados"));
+    lProgreso = Etiqueta("lProgreso", QString(), pLog);
+    blog__cancelar = Boton("blog__cancelar", QStringLiteral("CANCELAR"), pLog);
+    auto* progreso = new QHBoxLayout;
+    progreso->addWidget(pbDias, 1);
+    progreso->addWidget(lProgreso, 1);
+    auto* izquierda = new QVBoxLayout;
+    izquierda->addWidget(mlog__pasos, 1);
+    izquierda->addLayout(progreso);
+    auto* panel = new QHBoxLayout(pLog);
+    panel->addLayout(izquierda, 1);
+    panel->addWidget(blog__cancelar, 0, Qt::AlignTop);
+}
+
+void TForm1::FijarOrdenDeTabulacion() {
+    QWidget* orden[] = {Paginas,
+                        cb_centrales,
+                        bcargar__cb_centrales,
+                        clb_TiposMedidaScada,
+                        btSeleccionarTodas,
+                        btNinguna,
+                        de_Desde,
+                        de_Hasta,
+                        rbDiezminutal,
+                        rbHoraria,
+                        cbSASToODS,
+                        btGenerarSeries,
+                        GENERAR_TODAS,
+                        mlog__pasos,
+                        blog__cancelar};
+    for (size_t i = 1; i < std::size(orden); ++i) setTabOrder(orden[i - 1], orden[i]);
+}
+
+TDBrosxCon& TForm1::conexion() {
+    // A start-up that could not make the connection (no query host set)
+    // tries again, so the command shows the same error instead of failing
+    // silently.
+    if (!controlador) controlador = std::make_unique<TukestroController>(CrearConexionSeries());
+    return controlador->conexion();
+}
+
+void TForm1::FormCreate() {
+    try {
+        mostrarVersion();
+        finalizarProceso();
+        controlador = std::make_unique<TukestroController>(CrearConexionSeries());
+        configuracion_->cargar();
+        if (const std::string aviso = configuracion_->TomarAviso(); !aviso.empty()) {
+            Presentador().Informacion(this, Texto(aviso));
+        }
+        if (proxyCompleto(*configuracion_)) {
+            controlador->FijarProxy(configuracion_->proxy_host, configuracion_->proxy_puerto,
+                                    configuracion_->proxy_user, configuracion_->proxy_pass);
+        }
+        if (Recortar(configuracion_->datos_scada_archivo).empty()) {
+#ifdef _WIN32
+            const std::filesystem::path raiz("C:\\Plenix");
+#else
+            const std::filesystem::path raiz = CarpetaHome();
+#endif
+            AsegurarCarpeta(raiz);
+            configuracion_->datos_scada_archivo = (raiz / "modelado_ro").string();
+        }
+        AsegurarCarpeta(configuracion_->datos_scada_archivo);
+        FijarFormatosRegionales();
+        const QDateTime ahora = QDateTime::currentDateTime();
+        de_Desde->setDateTime(ahora.addDays(-31));
+        de_Hasta->setDateTime(ahora.addDays(-1));
+        cargarCentrales();
+    } catch (const std::exception& e) {
+        Presentador().Error(this, Texto(e.what()));
+    }
+}
+
+void TForm1::mostrarVersion() {
+    setWindowTitle(QString::fromLatin1(kCompanyName) + ' ' + QString::fromLatin1(kFileVersion));
+}
+
+void TForm1::cargarCentrales() {
+    if (cargandoCentrales_) return;
+    TDBrosxCon copia = conexion();
+    cargandoCentrales_ = true;
+    bcargar__cb_centrales->setEnabled(false);
+    EnSegundoPlano(
+        this, hilos_.get(),
+        [copia]() mutable {
+            Lista r;
+            try {
+                r.items = TukestroController(copia).ListaCentrales(1);
+            } catch (...) {
+                r.error = MensajeDe(std::current_exception());
+            }
+            return r;
+        },
+        [this](const Lista& r) {
+            cargandoCentrales_ = false;
+            if (!r.error.empty()) {
+                bcargar__cb_centrales->setEnabled(true);
+                Presentador().Error(this, kSinCentrales);
+            } else {
+                const QSignalBlocker bloqueo(cb_centrales);
+                const int elegida = cb_centrales->currentIndex();
+                for (const std::string& item : r.items) cb_centrales->addItem(Texto(item));
+                cb_centrales->setCurrentIndex(elegida);  // appending chooses nothing
+                bcargar__cb_centrales->setEnabled(r.items.empty());
+            }
+            emit centralesCargadas();
+        });
+}
+
+void TForm1::bcargar__cb_centralesClick() {
+    try {
+        cargarCentrales();
+    } catch (const std::exception& e) {
+        Presentador().Error(this, Texto(e.what()));
+    }
+}
+
+void TForm1::cb_centralesChange() {
+    clb_TiposMedidaScada->clear();
+    const int pedido = ++pedidoTipos_;  // an answer for an earlier choice is dropped
+    if (cb_centrales->currentIndex() < 0) return;
+    try {
+        idCentral = idDeItem(Bytes(cb_centrales->currentText()));
+        TDBrosxCon copia = conexion();
+        EnSegundoPlano(
+            this, hilos_.get(),
+            [copia, central = idCentral]() mutable {
+                Lista r;
+                try {
+                    r.items = TukestroController(copia).ListaTiposMedida(central);
+                } catch (...) {
+                    r.error = MensajeDe(std::current_exception());
+                }
+                return r;
+            },
+            [this, pedido](const Lista& r) {
+                if (pedido != pedidoTipos_) return;
+                if (!r.error.empty()) {
+                    Presentador().Error(this, Texto(r.error));
+                } else if (r.items.empty()) {
+                    Presentador().Informacion(this, kSinTipos);
+                } else {
+                    for (const std::string& texto : r.items) {
+                        auto* item = new QListWidgetItem(Texto(texto), clb_TiposMedidaScada);
+                        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable |
+                                       Qt::ItemIsUserCheckable);
+                        item->setCheckState(Qt::Unchecked);
+                    }
+                }
+                emit tiposCargados();
+            });
+    } catch (const std::exception& e) {
+        Presentador().Error(this, Texto(e.what()));
+    }
+}
+
+void TForm1::lAllClick() {
+    for (int i = 0; i < clb_TiposMedidaScada->count(); ++i) {
+        clb_TiposMedidaScada->item(i)->setCheckState(Qt::Checked);
+    }
+}
+
+void TForm1::lNoneClick() {
+    for (int i = 0; i < clb_TiposMedidaScada->count(); ++i) {
+        clb_TiposMedidaScada->item(i)->setCheckState(Qt::Unchecked);
+    }
+}
+
+int32_t TForm1::DiaDe(const QDateTimeEdit* edicion, bool masUnMinuto) {
+    const QDateTime v = edicion->dateTime();
+    double dias = static_cast<double>(kDiaCero.daysTo(v.date())) +
+                  v.time().msecsSinceStartOfDay() / 86400000.0;
+    if (masUnMinuto) dias += 1.0 / 1440.0;
+    return static_cast<int32_t>(std::trunc(dias));
+}
+
+void TForm1::btGenerarSeriesClick() {
+    if (trabajando_) return;
+    try {
+        TPedidoSeries pedido;
+        const std::string& carpeta = configuracion_->datos_scada_archivo;
+        pedido.minutos = rbDiezminutal->isChecked() ? 10 : 60;
+        pedido.archivoSeries = NombreArchivoCentral(
+            carpeta, idCentral, pedido.minutos == 10 ? kSufijoDiezminutal : kSufijoHoraria);
+        pedido.archivoParametros = NombreArchivoCentral(carpeta, idCentral, kSufijoParametros);
+        if (!std::filesystem::is_directory(carpeta)) {
+            std::error_code ec;
+            std::filesystem::create_directories(carpeta, ec);
+            if (ec) throw ErrorEntradaSalida("Error al intentar crear la carpeta: " + carpeta);
+        }
+        kDiaDesde = DiaDe(de_Desde, false);
+        kDiaHasta = DiaDe(de_Hasta, true);
+        if (cb_centrales->currentIndex() < 0) {
+            Presentador().Mensaje(this, kSinCentral);
+            return;
+        }
+        for (int i = 0; i < clb_TiposMedidaScada->count(); ++i) {
+            const QListWidgetItem* item = clb_TiposMedidaScada->item(i);
+            if (item->checkState() == Qt::Checked)
+                pedido.tiposMarcados.push_back(Bytes(item->text()));
+        }
+        if (pedido.tiposMarcados.empty()) {
+            Presentador().Mensaje(this, kSinMedida);
+            return;
+        }
+        iniciarProceso();
+        logPaso("descargando medidas...");
+        pedido.idCentral = idCentral;
+        pedido.kDiaDesde = kDiaDesde;
+        pedido.kDiaHasta = kDiaHasta;
+        pedido.generarODS = cbSASToODS->isChecked();
+        LanzarComando([this, pedido](TDBrosxCon& con, const TAvisosComando& avisos) {
+            return GenerarSeriesDeVentana(con, pedido, procesando, avisos);
+        });
+    } catch (const std::exception& e) {
+        finalizarProceso();
+        Presentador().Error(this, Texto(e.what()));
+    }
+}
+
+void TForm1::GENERAR_TODASClick() {
+    if (trabajando_) return;
+    std::vector<std::string> centrales;
+    for (int i = 0; i < cb_centrales->count(); ++i)
+        centrales.push_back(Bytes(cb_centrales->itemText(i)));
+    if (centrales.empty()) {
+        Presentador().Informacion(this, TextoExito(std::string()));
+        return;
+    }
+    try {
+        const std::string carpeta = configuracion_->datos_scada_archivo;
+        const int32_t desde = DiaDe(de_Desde, false);
+        const int32_t hasta = DiaDe(de_Hasta, false);
+        iniciarProceso();
+        LanzarComando(
+            [centrales, carpeta, desde, hasta](TDBrosxCon& con, const TAvisosComando& avisos) {
+                return GenerarPotenciaDeTodas(con, centrales, carpeta, desde, hasta, avisos);
+            });
+    } catch (const std::exception& e) {
+        finalizarProceso();
+        Presentador().Error(this, Texto(e.what()));
+    }
+}
+
+TAvisosComando TForm1::AvisosHaciaVentana() {
+    // Called on the worker's thread: each notice is queued to this one. The
+    // window outlives the worker (its destructor waits), so `this` is valid
+    // when the call is queued; a call still queued when it goes is dropped.
+    TAvisosComando a;
+    a.logPaso = [this](const std::string& texto) {
+        QMetaObject::invokeMethod(
+            this, [this, texto] { logPaso(texto); }, Qt::QueuedConnection);
+    };
+    a.consola = [this](const std::string& texto) {
+        QMetaObject::invokeMethod(
+            this, [texto] { std::cout << texto << std::endl; }, Qt::QueuedConnection);
+    };
+    a.dias = [this](size_t hechos, size_t total) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, hechos, total] {
+                pbDias->setRange(0, static_cast<int>(total));
+                pbDias->setValue(static_cast<int>(hechos));
+                lProgreso->setText(QStringLiteral("días bajados: %1 de %2").arg(hechos).arg(total));
+            },
+            Qt::QueuedConnection);
+    };
+    a.escribiendo = [this] {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                pbDias->setRange(0, 0);
+                lProgreso->setText(QStringLiteral("escribiendo el archivo..."));
+            },
+            Qt::QueuedConnection);
+    };
+    return a;
+}
+
+void TForm1::LanzarComando(
+    std::function<TResultadoComando(TDBrosxCon&, const TAvisosComando&)> trabajo) {
+    TDBrosxCon copia = conexion();
+    trabajando_ = true;
+    btGenerarSeries->setEnabled(false);
+    GENERAR_TODAS->setEnabled(false);
+    EnSegundoPlano(
+        this, hilos_.get(),
+        [copia, avisos = AvisosHaciaVentana(), trabajo = std::move(trabajo)]() mutable {
+            FinComando fin;
+            try {
+                fin.resultado = trabajo(copia, avisos);
+            } catch (...) {
+                fin.error = MensajeDe(std::current_exception());
+            }
+            return fin;
+        },
+        [this](const FinComando& fin) {
+            trabajando_ = false;
+            btGenerarSeries->setEnabled(true);
+            GENERAR_TODAS->setEnabled(true);
+            if (!fin.error.empty()) {
+                Presentador().Error(this, Texto(fin.error));
+                finalizarProceso();
+            } else if (fin.resultado.cancelado) {
+                finalizarProceso();
+            } else {
+                for (const std::string& l : LineasResumenCalidad(fin.resultado.calidad)) logPaso(l);
+                MostrarEnGrafico(fin.resultado);
+                finalizarProceso();
+                if (!cerrarAlTerminar_)
+                    Presentador().Informacion(this, TextoExito(fin.resultado.archivo));
+            }
+            emit trabajoTerminado();
+            if (cerrarAlTerminar_) close();
+        });
+}
+
+void TForm1::MostrarEnGrafico(const TResultadoComando& r) {
+    if (r.serie) {
+        ts_grafico->Mostrar(*r.serie, r.esAngulo, r.calidad);
+    } else if (!r.errorLectura.empty()) {
+        ts_grafico->MostrarError(Texto(r.errorLectura));
+    }
+}
+
+void TForm1::blog__cancelarClick() { procesando = false; }
+
+void TForm1::miConfiguracionClick() {
+    try {
+        TfConfiguracion dialogo(this, conexion(), *configuracion_);
+        if (dialogo.exec() != QDialog::Accepted) return;
+        configuracion_->guardar();
+        if (const std::string aviso = configuracion_->TomarAviso(); !aviso.empty()) {
+            Presentador().Informacion(this, Texto(aviso));
+        }
+        if (proxyCompleto(*configuracion_)) {
+            controlador->FijarProxy(configuracion_->proxy_host, configuracion_->proxy_puerto,
+                                    configuracion_->proxy_user, configuracion_->proxy_pass);
+        }
+    } catch (const std::exception& e) {
+        Presentador().Error(this, Texto(e.what()));
+    }
+}
+
+void TForm1::miInicioDeSesionClick() {
+    try {
+        TFLogin login(this);
+        if (login.exec() == QDialog::Accepted) conexion().psp = login.pasaporte;
+    } catch (const std::exception& e) {
+        Presentador().Error(this, Texto(e.what()));
+    }
+}
+
+void TForm1::miAbrirSerieClick() {
+    const std::optional<QString> elegido =
+        Presentador().ElegirArchivo(this, QStringLiteral("Abrir serie"),
+                                    QStringLiteral("Series (*.sas *.ods);;Todos los archivos (*)"));
+    if (!elegido) return;
+    const std::string archivo = Bytes(*elegido);
+    EnSegundoPlano(
+        this, hilos_.get(),
+        [archivo] {
+            Lectura r;
+            try {
+                r.serie = TSeriesDeDatos::CreateFromArchivo(archivo);
+            } catch (...) {
+                r.error = MensajeDe(std::current_exception());
+            }
+            return r;
+        },
+        [this, archivo](const Lectura& r) {
+            if (r.serie) {
+                ts_grafico->Mostrar(*r.serie, {}, {});
+                Paginas->setCurrentWidget(ts_grafico);
+            } else {
+                const QString texto = Texto(archivo + ": " + r.error);
+                ts_grafico->MostrarError(texto);
+                Presentador().Error(this, texto);
+            }
+            emit serieAbierta();
+        });
+}
+
+void TForm1::logPaso(const std::string& texto) {
+    std::cout << texto << std::endl;
+    mlog__pasos->appendPlainText(Texto(texto));
+}
+
+void TForm1::iniciarProceso() {
+    miArchivo->menuAction()->setEnabled(false);
+    pLog->show();
+    mlog__pasos->clear();
+    pbDias->setRange(0, 0);
+    lProgreso->clear();
+    procesando = true;
+}
+
+void TForm1::finalizarProceso() {
+    miArchivo->menuAction()->setEnabled(true);
+    pLog->hide();
+    procesando = false;
+}
+
+void TForm1::closeEvent(QCloseEvent* evento) {
+    if (!trabajando_) {
+        evento->accept();
+        return;
+    }
+    // A running job finishes its files first; the window closes after it.
+    evento->ignore();
+    cerrarAlTerminar_ = true;
+    procesando = false;
+    logPaso("la ventana se cerrará al terminar el trabajo en curso");
+}
+
+}  // namespace varn

@@ -1,0 +1,177 @@
+// The main window of varn_data: the plant and measure-type lists filled from
+// the catalogue, the job form ("GENERAR SERIES"), the command that writes the
+// active-power series of every plant, the log panel with its cancel button,
+// the "Archivo" menu (settings, login, open a series file) and the chart page
+// with the data-quality summary of the last job.
+//
+//   TForm1 ventana;   // runs FormCreate: settings, folders, plant list
+//   ventana.show();
+//
+// Threads: the window lives on the application's thread. Catalogue queries
+// and each command's work run on worker threads, over copies of the window's
+// connection; their progress and results come back as queued calls, so the
+// window stays painted and responsive. While a command runs both generate
+// buttons are disabled. "CANCELAR" clears `procesando`, an atomic flag the
+// worker reads while it gathers the ticked measures; once the job has
+// started it runs to its end. Destroying the window waits for running work.
+#pragma once
+
+#include <QMainWindow>
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "comandos.h"
+#include "settings/configuracion.h"
+
+class QAction;
+class QButtonGroup;
+class QCloseEvent;
+class QCheckBox;
+class QComboBox;
+class QDateTimeEdit;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QThreadPool;
+
+namespace varn {
+
+class TDBrosxCon;
+class TGraficoSeries;
+class TukestroController;
+
+// The window title's parts (the program's version information).
+inline constexpr const char* kCompanyName = "VARN";
+inline constexpr const char* kFileVersion = "2.2.1.21";
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+
+  public:
+    // Builds the window and runs FormCreate. `configuracion` is the settings
+    // object the window owns (not loaded yet); by default one over the
+    // system's protected store.
+    explicit TForm1(std::unique_ptr<TConfiguracion> configuracion = nullptr,
+                    QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Start-up, in order: title, idle state, connection and controller, the
+    // settings loaded and their proxy applied when complete, the output
+    // folder defaulted and created, the process-wide formats, the interval
+    // (today - 31 .. today - 1) and the plant list. An error shows its box
+    // and skips the remaining steps.
+    void FormCreate();
+    void mostrarVersion();
+    // Asks for the plant list (off this thread); centralesCargadas follows.
+    void cargarCentrales();
+    void bcargar__cb_centralesClick();
+    // Clears the measure list and asks for the chosen plant's types;
+    // tiposCargados follows.
+    void cb_centralesChange();
+    void lAllClick();
+    void lNoneClick();
+    void btGenerarSeriesClick();
+    void GENERAR_TODASClick();
+    void blog__cancelarClick();
+    void miConfiguracionClick();
+    void miInicioDeSesionClick();
+    // Plots an existing .sas or .ods series file on the chart page.
+    void miAbrirSerieClick();
+
+    void logPaso(const std::string& texto);
+    void iniciarProceso();
+    void finalizarProceso();
+
+    // The day number of a date edit's value, optionally one minute later.
+    static int32_t DiaDe(const QDateTimeEdit* edicion, bool masUnMinuto);
+
+    bool Ocupada() const { return trabajando_; }
+    TDBrosxCon& conexion();
+    TConfiguracion& configuracion() { return *configuracion_; }
+
+    int32_t idCentral = 0;
+    int32_t kDiaDesde = 0;
+    int32_t kDiaHasta = 0;
+    // True while a command runs; "CANCELAR" clears it.
+    std::atomic<bool> procesando{false};
+
+    QMenu* miArchivo;
+    QAction* miConfiguracion;
+    QAction* miInicioDeSesion;
+    QAction* miAbrirSerie;
+    QTabWidget* Paginas;
+    QWidget* ts_scada;
+    QLabel* Label15;
+    QComboBox* cb_centrales;
+    QPushButton* bcargar__cb_centrales;
+    QGroupBox* GroupBox1;
+    QListWidget* clb_TiposMedidaScada;
+    QPushButton* btSeleccionarTodas;
+    QPushButton* btNinguna;
+    QGroupBox* GroupBox2;
+    QLabel* Label17;
+    QLabel* Label18;
+    QDateTimeEdit* de_Desde;
+    QDateTimeEdit* de_Hasta;
+    QGroupBox* rgFrecuenciaDeMuestreo;
+    QButtonGroup* rgFrecuenciaItems;
+    QRadioButton* rbDiezminutal;
+    QRadioButton* rbHoraria;
+    QCheckBox* cbSASToODS;
+    QPushButton* btGenerarSeries;
+    QPushButton* GENERAR_TODAS;
+    TGraficoSeries* ts_grafico;
+    QGroupBox* pLog;
+    QPlainTextEdit* mlog__pasos;
+    QProgressBar* pbDias;  // days downloaded of days to fetch; busy while a file is written
+    QLabel* lProgreso;
+    QPushButton* blog__cancelar;
+
+  signals:
+    // A plant list request ended (filled, or its box shown).
+    void centralesCargadas();
+    // A measure-type request ended (filled, or its box shown).
+    void tiposCargados();
+    // A command ended: window idle again, its box shown and the chart
+    // updated.
+    void trabajoTerminado();
+    // A series file opened from the menu was plotted (or its error shown).
+    void serieAbierta();
+
+  protected:
+    // While a command runs the window stays open and closes once it ends.
+    void closeEvent(QCloseEvent* evento) override;
+
+  private:
+    void ConstruirMenu();
+    QWidget* ConstruirPaginaScada();
+    void ConstruirPanelLog();
+    void FijarOrdenDeTabulacion();
+
+    // Runs a command's work on a worker thread over a copy of the
+    // connection, with both generate buttons disabled; its end (result or
+    // error) comes back to this thread.
+    void LanzarComando(
+        std::function<TResultadoComando(TDBrosxCon&, const TAvisosComando&)> trabajo);
+    // Notices that queue their effect to this thread.
+    TAvisosComando AvisosHaciaVentana();
+    void MostrarEnGrafico(const TResultadoComando& r);
+
+    std::unique_ptr<TukestroController> controlador;
+    std::unique_ptr<TConfiguracion> configuracion_;
+    std::unique_ptr<QThreadPool> hilos_;
+    bool trabajando_ = false;
+    bool cerrarAlTerminar_ = false;
+    bool cargandoCentrales_ = false;
+    int pedidoTipos_ = 0;  // number of the last measure-type request
+};
+
+}  // namespace varn

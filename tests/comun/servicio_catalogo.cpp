@@ -1,0 +1,41 @@
+#include "comun/servicio_catalogo.h"
+
+namespace varn::prueba {
+
+ServicioCatalogo::ServicioCatalogo() {
+    s_.servidor().Post("/scripts/rosx.php",
+                       [this](const httplib::Request& q, httplib::Response& r) {
+                           std::lock_guard<std::mutex> l(m_);
+                           sql_ = q.get_param_value("sql");
+                           r.set_content(respuesta_, "text/plain");
+                       });
+    s_.Iniciar();
+}
+
+void ServicioCatalogo::Responder(std::string respuesta) {
+    std::lock_guard<std::mutex> l(m_);
+    respuesta_ = std::move(respuesta);
+}
+
+std::string ServicioCatalogo::Sql() {
+    std::lock_guard<std::mutex> l(m_);
+    return sql_;
+}
+
+std::unique_ptr<TDBrosxCon> ServicioCatalogo::Conexion() const {
+    return std::make_unique<TDBrosxCon>("127.0.0.1", std::to_string(s_.puerto()),
+                                        "/scripts/rosx.php", "");
+}
+
+std::string Respuesta(int campos, const std::vector<std::vector<std::string>>& filas) {
+    std::string r =
+        "+inicio_query\nok\n" + std::to_string(filas.size()) + "\n" + std::to_string(campos) + "\n";
+    for (int i = 0; i < campos; ++i) r += "text\n";
+    for (int i = 0; i < campos; ++i) r += "c" + std::to_string(i) + "\n";
+    for (const auto& fila : filas) {
+        for (const auto& v : fila) r += UrlEncode(v) + "\n";
+    }
+    return r + "+fin_query\n";
+}
+
+}  // namespace varn::prueba
