@@ -32,6 +32,16 @@ constexpr double kMsPorDia = 86400000.0;
 // The series' last column, the deviation of the first measure.
 const QString kDesvio = QStringLiteral("Var(vel)");
 
+// One colour per series, distinct on a white ground; all pieces of a series
+// share it.
+QColor ColorDeSerie(size_t j) {
+    static const QColor colores[] = {QColor(0x1F, 0x77, 0xB4), QColor(0xD6, 0x27, 0x28),
+                                     QColor(0x2C, 0xA0, 0x2C), QColor(0x7F, 0x7F, 0x7F),
+                                     QColor(0x94, 0x67, 0xBD), QColor(0xFF, 0x7F, 0x0E),
+                                     QColor(0x8C, 0x56, 0x4B), QColor(0x17, 0xBE, 0xCF)};
+    return colores[j % std::size(colores)];
+}
+
 bool NombreDeAngulo(const QString& nombre) { return nombre.trimmed().endsWith(u"(°)"); }
 
 QString Numero(int64_t n) { return QString::number(n); }
@@ -42,7 +52,7 @@ TGraficoSeries::TGraficoSeries(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("ts_grafico"));
 
     grafico_ = new QChart;
-    grafico_->legend()->setAlignment(Qt::AlignBottom);
+    grafico_->legend()->setAlignment(Qt::AlignTop);
     grafico_->setAnimationOptions(QChart::NoAnimation);
     vista = new QChartView(grafico_, this);
     vista->setObjectName(QStringLiteral("vistaGrafico"));
@@ -70,12 +80,16 @@ TGraficoSeries::TGraficoSeries(QWidget* parent) : QWidget(parent) {
     tablaCalidad = new QTableWidget(0, 6, this);
     tablaCalidad->setObjectName(QStringLiteral("tablaCalidad"));
     tablaCalidad->setHorizontalHeaderLabels(
-        {QStringLiteral("Medida"), QStringLiteral("Con valor"), QStringLiteral("Inválidos"),
-         QStringLiteral("Sin datos"), QStringLiteral("Días bajados"),
-         QStringLiteral("Días al día")});
+        {QStringLiteral("Medida"), QStringLiteral("Con\nvalor"), QStringLiteral("Inválidos"),
+         QStringLiteral("Sin\ndatos"), QStringLiteral("Días\nbajados"),
+         QStringLiteral("Días\nal día")});
     tablaCalidad->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tablaCalidad->setWordWrap(false);
+    tablaCalidad->setTextElideMode(Qt::ElideMiddle);
     tablaCalidad->verticalHeader()->setVisible(false);
-    tablaCalidad->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    QHeaderView* cabecera = tablaCalidad->horizontalHeader();
+    cabecera->setSectionResizeMode(QHeaderView::ResizeToContents);
+    cabecera->setSectionResizeMode(0, QHeaderView::Stretch);
     lCalidad->setBuddy(tablaCalidad);
     tablaCalidad->setAccessibleName(lCalidad->text());
 
@@ -90,9 +104,12 @@ TGraficoSeries::TGraficoSeries(QWidget* parent) : QWidget(parent) {
     division->setObjectName(QStringLiteral("divisionGrafico"));
     division->addWidget(vista);
     division->addWidget(lado);
-    division->setStretchFactor(0, 3);
-    division->setStretchFactor(1, 2);
+    division->setStretchFactor(0, 1);
+    division->setStretchFactor(1, 0);
     division->setChildrenCollapsible(false);
+    vista->setMinimumWidth(360);
+    lado->setMinimumWidth(260);
+    division->setSizes({620, 400});
 
     auto* botones = new QHBoxLayout;
     botones->addWidget(lArchivo, 1);
@@ -155,9 +172,9 @@ void TGraficoSeries::Mostrar(const TSeriesDeDatos& serie, const TDAOfBoolean& es
     };
 
     auto* ejeTiempo = new QDateTimeAxis;
-    ejeTiempo->setFormat(QStringLiteral("dd/MM/yyyy hh:mm"));
+    ejeTiempo->setFormat(QStringLiteral("dd/MM hh:mm"));
     ejeTiempo->setTitleText(QStringLiteral("Fecha y hora"));
-    ejeTiempo->setTickCount(6);
+    ejeTiempo->setTickCount(5);
     grafico_->addAxis(ejeTiempo, Qt::AlignBottom);
     auto* ejeValores = new QValueAxis;
     ejeValores->setTitleText(QStringLiteral("Valor"));
@@ -186,7 +203,7 @@ void TGraficoSeries::Mostrar(const TSeriesDeDatos& serie, const TDAOfBoolean& es
 
         // One piece per run of values; a mark ends the piece.
         QList<QPointF> puntos;
-        QColor color;
+        const QColor color = ColorDeSerie(j);
         const auto cerrarTramo = [&] {
             if (puntos.isEmpty()) return;
             auto* tramo = new QLineSeries;
@@ -195,10 +212,8 @@ void TGraficoSeries::Mostrar(const TSeriesDeDatos& serie, const TDAOfBoolean& es
             grafico_->addSeries(tramo);
             tramo->attachAxis(ejeTiempo);
             tramo->attachAxis(curva.angulo ? ejeGrados_ : ejeValores);
-            if (curva.tramos.empty()) {
-                color = tramo->color();
-            } else {
-                tramo->setColor(color);
+            tramo->setColor(color);
+            if (!curva.tramos.empty()) {
                 for (QLegendMarker* m : grafico_->legend()->markers(tramo)) m->setVisible(false);
             }
             curva.tramos.push_back(tramo);
@@ -212,6 +227,11 @@ void TGraficoSeries::Mostrar(const TSeriesDeDatos& serie, const TDAOfBoolean& es
             if (clase != TClaseValor::Valor || !std::isfinite(valor)) {
                 cerrarTramo();
                 continue;
+            }
+            // A direction that turns across north is not drawn as a sweep
+            // through every other direction.
+            if (curva.angulo && !puntos.isEmpty() && std::abs(valor - puntos.last().y()) > 180) {
+                cerrarTramo();
             }
             puntos.append(QPointF(x(i), valor));
             if (!curva.angulo) {

@@ -45,17 +45,21 @@ SimuladorEnMarcha& Simulador() {
                                   kUsuarioSim, "--clave", kClaveSim, "--token", kTokenSim,
                                   "--latencia-ms", "200"});
     static const bool apuntado = [] {
-        for (const char* v :
-             {"VARN_QUERY_HOST", "VARN_QUERY_PORT", "VARN_ARCHIVE_HOST", "VARN_ARCHIVE_CODE",
-              "VARN_LOGIN_HOST", "VARN_PSP", "VARN_HOME", "VARN_CA_FILE"}) {
-            unsetenv(v);
-        }
-        setenv("VARN_CONFIG", sim.RutaIni().c_str(), 1);
-        RecargarAjustes();
+        ApuntarAjustesA(sim);
         return true;
     }();
     (void)apuntado;
     return sim;
+}
+
+void ApuntarAjustesA(const SimuladorEnMarcha& sim) {
+    for (const char* v : {"VARN_QUERY_HOST", "VARN_QUERY_PORT", "VARN_ARCHIVE_HOST",
+                          "VARN_ARCHIVE_CODE", "VARN_LOGIN_HOST", "VARN_PSP", "VARN_HOME",
+                          "VARN_CA_FILE"}) {
+        unsetenv(v);
+    }
+    setenv("VARN_CONFIG", sim.RutaIni().c_str(), 1);
+    RecargarAjustes();
 }
 
 void Capturar(QWidget& w, const QString& nombre) {

@@ -62,6 +62,10 @@ inline constexpr const char* kTokenSim = "tok-escritorio_9";
 // VARN_CONFIG removed.
 SimuladorEnMarcha& Simulador();
 
+// Points the deployment settings at the simulator's ini: every VARN_*
+// variable but VARN_CONFIG removed, VARN_CONFIG set to its ini.
+void ApuntarAjustesA(const SimuladorEnMarcha& sim);
+
 // Writes the widget's picture to <build>/capturas/<nombre>.png and fails the
 // test when it cannot.
 void Capturar(QWidget& w, const QString& nombre);

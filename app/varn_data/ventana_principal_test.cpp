@@ -1,0 +1,758 @@
+// The main window against varn_sim (and, for replies the simulator never
+// gives, a loopback catalogue service): start-up, the lists, the whole job
+// flow compared with varn_batch, refusals, cancel, a failing day, every
+// plant's power, the menu's dialogs and the chart page.
+#include "ventana_principal.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLineSeries>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+#include "comun/carpeta_temporal.h"
+#include "comun/entorno.h"
+#include "comun/proceso.h"
+#include "comun/servicio_catalogo.h"
+#include "catalogue/controlador_catalogo.h"
+#include "dialogo_configuracion.h"
+#include "dialogo_login.h"
+#include "grafico_series.h"
+#include "programa.h"
+#include "pruebas_widgets.h"
+#include "scada_store/escritor_series.h"
+#include "support/fechas.h"
+
+namespace varn::prueba {
+namespace {
+
+namespace fs = std::filesystem;
+
+const int32_t kPrimero = DiaDeFecha(2024, 3, 1);
+const int32_t kDiaQueFalla = DiaDeFecha(2024, 3, 3);
+
+// The window's own simulator: a week of data whose last day fails to
+// download, answers a little delayed so that a cancel lands while the
+// measures are being gathered.
+SimuladorEnMarcha& SimVentana() {
+    static SimuladorEnMarcha sim({"--seed", "5", "--desde", "2024-02-26", "--hasta", "2024-03-03",
+                                  "--fallar-dias", "2024-03-03", "--latencia-ms", "40",
+                                  "--usuario", kUsuarioSim, "--clave", kClaveSim, "--token",
+                                  kTokenSim});
+    return sim;
+}
+
+// Noon of a day, as the date edits hold it.
+QDateTime Mediodia(int32_t dia) {
+    return QDateTime(QDate(1899, 12, 30).addDays(dia), QTime(12, 0));
+}
+
+QStringList Items(const QComboBox* c) {
+    QStringList r;
+    for (int i = 0; i < c->count(); ++i) r << c->itemText(i);
+    return r;
+}
+
+QStringList Items(const QListWidget* l, bool soloMarcados = false) {
+    QStringList r;
+    for (int i = 0; i < l->count(); ++i) {
+        if (!soloMarcados || l->item(i)->checkState() == Qt::Checked) r << l->item(i)->text();
+    }
+    return r;
+}
+
+// The steps of each measure column of a series file, by class, counted from
+// its text.
+std::vector<TCuentaPasos> ContarPasos(const std::string& contenido, int& filas) {
+    std::vector<TCuentaPasos> cuentas;
+    filas = 0;
+    size_t inicio = 0;
+    int linea = 0;
+    while (inicio < contenido.size()) {
+        size_t fin = contenido.find("\r\n", inicio);
+        if (fin == std::string::npos) fin = contenido.size();
+        const std::string texto = contenido.substr(inicio, fin - inicio);
+        inicio = fin + 2;
+        if (++linea <= 6) continue;
+        ++filas;
+        QStringList celdas = QString::fromStdString(texto).split('\t');
+        const int medidas = static_cast<int>(celdas.size()) - 2;  // without instant and Var(vel)
+        cuentas.resize(static_cast<size_t>(std::max(medidas, 0)));
+        for (int j = 0; j < medidas; ++j) {
+            const double v = std::strtod(celdas[j + 1].toStdString().c_str(), nullptr);
+            TCuentaPasos& c = cuentas[static_cast<size_t>(j)];
+            if (v == -555555.0) {
+                ++c.invalidos;
+            } else if (v == -222222.0 || v == -121111.0) {
+                ++c.sinDatos;
+            } else if (v == -111111.0) {
+                ++c.sinMedida;
+            } else {
+                ++c.conValor;
+            }
+        }
+    }
+    return cuentas;
+}
+
+class PruebaVentana : public QObject {
+    Q_OBJECT
+
+  private:
+    CarpetaTemporal dir_{"ventana"};
+    std::optional<std::string> configAntes_;
+    // The boxes shown since the test began.
+    QList<PresentadorDePrueba::Caja>* cajas_ = nullptr;
+
+    // Output folders of the tests, under the test's own folder.
+    std::string Salida(const char* nombre) const { return (dir_ / nombre).string(); }
+
+    // A window whose settings file says `carpeta` ("" = no settings file).
+    std::unique_ptr<TForm1> Ventana(const std::string& carpeta = {}) {
+        const fs::path archivo = dir_ / "VARN_DATA.cfg";
+        fs::remove(archivo);
+        if (!carpeta.empty()) {
+            TConfiguracion escrita(std::make_shared<AlmacenClavesEnMemoria>());
+            escrita.archivo = archivo;
+            escrita.datos_scada_archivo = carpeta;
+            escrita.guardar();
+        }
+        auto cfg = std::make_unique<TConfiguracion>(std::make_shared<AlmacenClavesEnMemoria>());
+        cfg->archivo = archivo;
+        return std::make_unique<TForm1>(std::move(cfg));
+    }
+
+    // A window with the plant list loaded and the demo plant's types shown.
+    std::unique_ptr<TForm1> VentanaConCentral(const std::string& carpeta) {
+        auto v = Ventana(carpeta);
+        QSignalSpy centrales(v.get(), &TForm1::centralesCargadas);
+        if (!centrales.wait(20000)) return nullptr;
+        QSignalSpy tipos(v.get(), &TForm1::tiposCargados);
+        v->cb_centrales->setCurrentIndex(v->cb_centrales->findText(QStringLiteral("10: Parque Eólico Cerro Alto")));
+        if (!tipos.wait(20000)) return nullptr;
+        return v;
+    }
+
+    static void Marcar(TForm1& v, std::initializer_list<int> filas) {
+        for (int f : filas) v.clb_TiposMedidaScada->item(f)->setCheckState(Qt::Checked);
+    }
+
+    static void Fechas(TForm1& v, int32_t desde, int32_t hasta) {
+        v.de_Desde->setDateTime(Mediodia(desde));
+        v.de_Hasta->setDateTime(Mediodia(hasta));
+    }
+
+    // Presses a generate button and waits for the command's end.
+    static bool Generar(TForm1& v, QPushButton* boton, int limiteMs = 60000) {
+        QSignalSpy fin(&v, &TForm1::trabajoTerminado);
+        boton->click();
+        return fin.wait(limiteMs);
+    }
+
+    static void VerificarOciosa(TForm1& v) {
+        QVERIFY(v.pLog->isHidden());
+        QVERIFY(v.miArchivo->menuAction()->isEnabled());
+        QVERIFY(v.btGenerarSeries->isEnabled());
+        QVERIFY(v.GENERAR_TODAS->isEnabled());
+        QVERIFY(!v.procesando);
+        QVERIFY(!v.Ocupada());
+    }
+
+  private slots:
+    void initTestCase() {
+        if (const char* c = getenv("VARN_CONFIG")) configAntes_ = c;
+        ApuntarAjustesA(SimVentana());
+        cajas_ = &PresentadorLimpio().cajas;
+        IniciarPrograma();
+        QVERIFY(cajas_->isEmpty());
+    }
+
+    void cleanupTestCase() {
+        if (configAntes_) {
+            setenv("VARN_CONFIG", configAntes_->c_str(), 1);
+        } else {
+            unsetenv("VARN_CONFIG");
+        }
+        RecargarAjustes();
+    }
+
+    void init() { cajas_ = &PresentadorLimpio().cajas; }
+
+    void rutinas() {
+        QCOMPARE(idDeItem("7: Parque"), 7);
+        QCOMPARE(idDeItem("-3:x"), -3);
+        QCOMPARE(textoDeItem("7: Parque Eólico (MW)"), std::string("Parque Eólico (MW)"));
+        QCOMPARE(textoDeItem("7:"), std::string());
+        for (const char* malo : {"abc: x", "7", " 7: x", ""}) {
+            QVERIFY_THROWS_EXCEPTION(ErrorConversion, idDeItem(malo));
+        }
+        struct {
+            const char* unidades;
+            bool angulo;
+        } unidades[] = {{"°", true}, {"  ° ", true}, {"\t°", true}, {"°C", false}, {"", false},
+                        {"grados", false}};
+        for (const auto& u : unidades) QCOMPARE(EsUnidadDeAngulo(u.unidades), u.angulo);
+
+        QDateTimeEdit e;
+        const int32_t dia = DiaDeFecha(2024, 3, 1);
+        const QDate fecha = QDate(1899, 12, 30).addDays(dia);
+        e.setDateTime(QDateTime(fecha, QTime(23, 58, 59)));
+        QCOMPARE(TForm1::DiaDe(&e, true), dia);
+        e.setDateTime(QDateTime(fecha, QTime(23, 59, 30)));  // the added minute crosses midnight
+        QCOMPARE(TForm1::DiaDe(&e, false), dia);
+        QCOMPARE(TForm1::DiaDe(&e, true), dia + 1);
+    }
+
+    void arranque() {
+        auto v = Ventana();
+        QCOMPARE(v->windowTitle(), QStringLiteral("VARN 2.2.1.21"));
+        QSignalSpy centrales(v.get(), &TForm1::centralesCargadas);
+        QVERIFY(centrales.wait(20000));
+        QCOMPARE(Items(v->cb_centrales),
+                 QStringList({"71: Autoproductor Ingenio San Roque",
+                              "70: Autoproductor Papelera del Litoral",
+                              "50: Central Biomasa Fray Pedro",
+                              "32: Central Hidráulica Los Ceibos",
+                              "30: Central Hidráulica Paso del Sauce",
+                              "31: Central Hidráulica Rincón Hondo",
+                              "41: Central Térmica La Tablada",
+                              "40: Central Térmica Puerto Norte",
+                              "94: Demanda Cementera del Sur",
+                              "90: Demanda Ciudad Capital",
+                              "91: Demanda Zona Este",
+                              "92: Demanda Zona Litoral",
+                              "93: Demanda Zona Norte",
+                              "60: Interconexión Frontera Norte",
+                              "12: Parque Eólico Arroyo Seco",
+                              "10: Parque Eólico Cerro Alto",
+                              "11: Parque Eólico Las Lomas",
+                              "14: Parque Eólico Punta Brava",
+                              "13: Parque Eólico Sierra Azul",
+                              "20: Planta Solar El Arenal",
+                              "22: Planta Solar La Pradera",
+                              "21: Planta Solar Tres Cruces"}));
+        QCOMPARE(v->cb_centrales->currentIndex(), -1);  // no plant chosen yet
+        QVERIFY(!v->bcargar__cb_centrales->isEnabled());
+        QVERIFY(v->clb_TiposMedidaScada->count() == 0);
+
+        const QDate hoy = QDate::currentDate();
+        QCOMPARE(v->de_Desde->date(), hoy.addDays(-31));
+        QCOMPARE(v->de_Hasta->date(), hoy.addDays(-1));
+        const int32_t diaHoy = static_cast<int32_t>(QDate(1899, 12, 30).daysTo(hoy));
+        QCOMPARE(TForm1::DiaDe(v->de_Desde, false), diaHoy - 31);
+        QVERIFY(v->rbDiezminutal->isChecked());
+        QVERIFY(!v->cbSASToODS->isChecked());
+        VerificarOciosa(*v);
+
+        // No settings file: the output folder is home/modelado_ro, created.
+        const fs::path esperada = fs::path(SimVentana().Home()) / "modelado_ro";
+        QCOMPARE(v->configuracion().datos_scada_archivo, esperada.string());
+        QVERIFY(fs::is_directory(esperada));
+        QVERIFY(cajas_->isEmpty());
+    }
+
+    void controles_data() {
+        QTest::addColumn<QString>("nombre");
+        QTest::addColumn<QString>("texto");  // the control's own text ("" when it has none)
+        QTest::addColumn<QString>("nombreAccesible");
+        QTest::newRow("cb_centrales") << "cb_centrales" << "" << "Central:";
+        QTest::newRow("Label15") << "Label15" << "Central:" << "Central:";
+        QTest::newRow("cargar") << "bcargar__cb_centrales" << "cargar..." << "cargar...";
+        QTest::newRow("GroupBox1") << "GroupBox1" << "Seleccione las medidas a bajar"
+                                   << "Seleccione las medidas a bajar";
+        QTest::newRow("clb") << "clb_TiposMedidaScada" << ""
+                             << "Seleccione las medidas a bajar";
+        QTest::newRow("Todas") << "btSeleccionarTodas" << "Todas" << "Todas";
+        QTest::newRow("Ninguna") << "btNinguna" << "Ninguna" << "Ninguna";
+        QTest::newRow("GroupBox2") << "GroupBox2" << "Intervalo temporal" << "Intervalo temporal";
+        QTest::newRow("de_Desde") << "de_Desde" << "" << "desde (>=)";
+        QTest::newRow("de_Hasta") << "de_Hasta" << "" << "hasta (<=)";
+        QTest::newRow("rg") << "rgFrecuenciaDeMuestreo" << "Frecuencia de muestreo."
+                            << "Frecuencia de muestreo.";
+        QTest::newRow("diez") << "rbDiezminutal" << "diezminutal" << "diezminutal";
+        QTest::newRow("horaria") << "rbHoraria" << "horaria" << "horaria";
+        QTest::newRow("ods") << "cbSASToODS" << "sas->ods" << "sas->ods";
+        QTest::newRow("generar") << "btGenerarSeries" << "GENERAR SERIES" << "GENERAR SERIES";
+        QTest::newRow("todas") << "GENERAR_TODAS" << "Generar potencia de todas las centrales"
+                               << "Generar potencia de todas las centrales";
+        QTest::newRow("pLog") << "pLog" << "Procesando..." << "Procesando...";
+        QTest::newRow("cancelar") << "blog__cancelar" << "CANCELAR" << "CANCELAR";
+        QTest::newRow("mlog") << "mlog__pasos" << "" << "Pasos del proceso";
+    }
+
+    void controles() {
+        QFETCH(QString, nombre);
+        QFETCH(QString, texto);
+        QFETCH(QString, nombreAccesible);
+        auto v = Ventana(Salida("controles"));
+        QWidget* w = v->findChild<QWidget*>(nombre);
+        QVERIFY2(w, qPrintable(nombre));
+        QString propio;
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) propio = b->text();
+        if (auto* g = qobject_cast<QGroupBox*>(w)) propio = g->title();
+        if (auto* l = qobject_cast<QLabel*>(w)) propio = l->text();
+        QCOMPARE(propio, texto);
+        QCOMPARE(NombreAccesible(w), nombreAccesible);
+    }
+
+    void menuYPaginas() {
+        auto v = Ventana(Salida("menu"));
+        QCOMPARE(v->miArchivo->title().remove('&'), QStringLiteral("Archivo"));
+        QStringList acciones;
+        for (QAction* a : v->miArchivo->actions()) acciones << a->text().remove('&');
+        QCOMPARE(acciones, QStringList({"Configuración", "Iniciar sesión", "Abrir serie…"}));
+        QCOMPARE(v->Paginas->count(), 2);
+        QCOMPARE(v->Paginas->tabText(0), QStringLiteral("SCADA"));
+        QCOMPARE(v->Paginas->tabText(1), QStringLiteral("Gráfico"));
+        QVERIFY(v->de_Desde->calendarPopup());
+        QCOMPARE(v->de_Desde->displayFormat(), QStringLiteral("dd/MM/yyyy"));
+
+        QVERIFY(QSignalSpy(v.get(), &TForm1::centralesCargadas).wait(20000));
+        v->show();
+        QVERIFY(QTest::qWaitForWindowActive(v.get()));
+        // "cargar..." is disabled once the list is loaded: Tab passes it by.
+        // In a date edit Tab first walks its day, month and year.
+        QCOMPARE(OrdenDeTabulacion(v->cb_centrales, 15),
+                 QStringList({"cb_centrales", "clb_TiposMedidaScada", "btSeleccionarTodas",
+                              "btNinguna", "de_Desde", "de_Desde", "de_Desde", "de_Hasta",
+                              "de_Hasta", "de_Hasta", "rbDiezminutal", "cbSASToODS",
+                              "btGenerarSeries", "GENERAR_TODAS", "qt_tabwidget_tabbar"}));
+    }
+
+    void servicioCaidoYCentralSinTipos() {
+        ServicioCatalogo servicio;
+        servicio.Responder("<html><body>503 Service Unavailable</body></html>");
+        Entorno host("VARN_QUERY_HOST", "127.0.0.1");
+        Entorno puerto("VARN_QUERY_PORT", std::to_string(servicio.puerto()).c_str());
+        auto v = Ventana(Salida("caido"));
+        QSignalSpy centrales(v.get(), &TForm1::centralesCargadas);
+        QVERIFY(centrales.wait(20000));
+        auto& cajas = *cajas_;
+        QCOMPARE(cajas.size(), 1);
+        QCOMPARE(cajas[0].tipo, QStringLiteral("error"));
+        QCOMPARE(cajas[0].texto,
+                 QStringLiteral("No se pudo obtener el listado de centrales. Revise su conexión a "
+                                "Internet. Es posible que deba establecer los datos de proxy en "
+                                "ARCHIVO > CONFIGURACIÓN."));
+        QVERIFY(v->cb_centrales->count() == 0);
+        QVERIFY(v->bcargar__cb_centrales->isEnabled());
+
+        // The service is back: a later press loads the list.
+        cajas.clear();
+        servicio.Responder(Respuesta(2, {{"5", "Central sin medidas"}, {"6", "Otra"}}));
+        v->bcargar__cb_centrales->click();
+        QVERIFY(centrales.wait(20000));
+        QCOMPARE(Items(v->cb_centrales), QStringList({"5: Central sin medidas", "6: Otra"}));
+        QVERIFY(!v->bcargar__cb_centrales->isEnabled());
+        QVERIFY(cajas.isEmpty());
+
+        // A plant without measure types.
+        servicio.Responder(Respuesta(4, {}));
+        QSignalSpy tipos(v.get(), &TForm1::tiposCargados);
+        v->cb_centrales->setCurrentIndex(0);
+        QVERIFY(tipos.wait(20000));
+        QCOMPARE(servicio.Sql(), TukestroController::SqlTiposMedida(5));
+        QCOMPARE(v->clb_TiposMedidaScada->count(), 0);
+        QCOMPARE(cajas.size(), 1);
+        QCOMPARE(cajas[0].tipo, QStringLiteral("informacion"));
+        QCOMPARE(cajas[0].texto,
+                 QStringLiteral("No existen tipos de medidas para la central seleccionada."));
+
+        // Every plant's power with no active-power measure (no row: id -1):
+        // each plant still gets its file, a column without a measure.
+        cajas.clear();
+        servicio.Responder(Respuesta(1, {}));
+        Fechas(*v, kPrimero, kPrimero);
+        QVERIFY(Generar(*v, v->GENERAR_TODAS));
+        for (const char* c : {"c5_series10min.sas", "c6_series10min.sas"}) {
+            int filas = 0;
+            const auto cuentas = ContarPasos(LeerArchivo(fs::path(Salida("caido")) / c), filas);
+            QCOMPARE(filas, 24);
+            QCOMPARE(cuentas.size(), size_t{1});
+            QCOMPARE(cuentas[0].sinMedida, int64_t{24});
+        }
+        QCOMPARE(cajas.size(), 1);
+        QCOMPARE(cajas[0].texto, "Series generadas con éxito. \r\nArchivo guardado en \"" +
+                                     QString::fromStdString(Salida("caido")) +
+                                     "/c6_series10min.sas\".");
+    }
+
+    void elegirCentral() {
+        auto v = VentanaConCentral(Salida("elegir"));
+        QVERIFY(v);
+        const QStringList tipos{"1: Potencia activa (MW)", "2: Potencia reactiva (MVAr)",
+                                "3: Velocidad del viento (m/s)", "4: Dirección del viento (°)"};
+        QCOMPARE(Items(v->clb_TiposMedidaScada), tipos);
+        QVERIFY(Items(v->clb_TiposMedidaScada, true).isEmpty());
+        QCOMPARE(v->idCentral, 10);
+        v->btSeleccionarTodas->click();
+        QCOMPARE(Items(v->clb_TiposMedidaScada, true), tipos);
+        v->btNinguna->click();
+        QVERIFY(Items(v->clb_TiposMedidaScada, true).isEmpty());
+
+        // Another plant: the list is emptied at once and filled unticked.
+        v->btSeleccionarTodas->click();
+        QSignalSpy otra(v.get(), &TForm1::tiposCargados);
+        v->cb_centrales->setCurrentIndex(
+            v->cb_centrales->findText(QStringLiteral("14: Parque Eólico Punta Brava")));
+        QCOMPARE(v->clb_TiposMedidaScada->count(), 0);
+        QVERIFY(otra.wait(20000));
+        QCOMPARE(Items(v->clb_TiposMedidaScada), tipos.mid(0, 3));  // its direction is out of use
+        QVERIFY(Items(v->clb_TiposMedidaScada, true).isEmpty());
+        QVERIFY(cajas_->isEmpty());
+    }
+
+    void flujoCompleto() {
+        const std::string salida = Salida("flujo");
+        auto v = VentanaConCentral(salida);
+        QVERIFY(v);
+        Marcar(*v, {0, 2, 3});
+        v->rbHoraria->setChecked(true);
+        v->cbSASToODS->setChecked(true);
+        Fechas(*v, kPrimero, kPrimero);
+        v->show();
+
+        QSignalSpy fin(v.get(), &TForm1::trabajoTerminado);
+        v->btGenerarSeries->click();
+        QVERIFY(!v->btGenerarSeries->isEnabled());
+        QVERIFY(!v->GENERAR_TODAS->isEnabled());
+        QVERIFY(!v->miArchivo->menuAction()->isEnabled());
+        QVERIFY(v->pLog->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(v->pbDias->maximum() > 0, 20000);  // days known
+        Capturar(*v, "ventana_trabajando");
+        QVERIFY(fin.wait(60000));
+        VerificarOciosa(*v);
+
+        const fs::path serie = fs::path(salida) / "c10_horaria.sas";
+        const fs::path params = fs::path(salida) / "c10_params.txt";
+        const auto& cajas = *cajas_;
+        QCOMPARE(cajas.size(), 1);
+        QCOMPARE(cajas[0].tipo, QStringLiteral("informacion"));
+        QCOMPARE(cajas[0].texto, "Series generadas con éxito. \r\nArchivo guardado en \"" +
+                                     QString::fromStdString(serie.string()) + "\".");
+
+        SimuladorEnMarcha& sim = SimVentana();
+        const std::string potencia = std::to_string(sim.Demo("potencia"));
+        const std::string velocidad = std::to_string(sim.Demo("velocidad"));
+        const std::string direccion = std::to_string(sim.Demo("direccion"));
+        QCOMPARE(LeerArchivo(params),
+                 "2024-03-01\tDía_Desde.\r\n"
+                 "2024-03-01\tDías Hasta (inclusive).\r\n"
+                 "60\tminutos entre muestras.\r\n"
+                 "1\tGenerar ODS.\r\n"
+                 "3\tCantidad de medidas.\r\n"
+                 "Para cada medida un renglón con:\r\n"
+                 "EsAngulo{0|1}\tnid_Medida\tNombre_Serie\r\n"
+                 "0\t" + potencia + "\tPotencia activa (MW)\r\n"
+                 "0\t" + velocidad + "\tVelocidad del viento (m/s)\r\n"
+                 "1\t" + direccion + "\tDirección del viento (°)\r\n");
+        QVERIFY(fs::is_regular_file(fs::path(salida) / "c10_horaria.ods"));
+
+        // varn_batch on the same parameters file writes the same bytes.
+        const std::string contenido = LeerArchivo(serie);
+        const fs::path otra = dir_ / "lote_c10_horaria.sas";
+        const ResultadoProceso lote =
+            Ejecutar("varn_batch", {params.string(), otra.string()},
+                     {{"VARN_CONFIG", sim.RutaIni()}}, {}, 120);
+        QVERIFY2(lote.estado == 0, lote.error.c_str());
+        QVERIFY(!contenido.empty());
+        QVERIFY(LeerArchivo(otra) == contenido);
+
+        // The chart shows the file: one line per column, the direction on
+        // the degrees axis, as many points as steps with a value.
+        int filas = 0;
+        const std::vector<TCuentaPasos> cuentas = ContarPasos(contenido, filas);
+        QCOMPARE(filas, 24);
+        QCOMPARE(cuentas.size(), size_t{3});
+        const auto& curvas = v->ts_grafico->curvas();
+        QCOMPARE(curvas.size(), size_t{4});
+        const QStringList nombres{"Potencia_activa_(MW)", "Velocidad_del_viento_(m/s)",
+                                  "Dirección_del_viento_(°)", "Var(vel)"};
+        for (size_t j = 0; j < curvas.size(); ++j) {
+            QCOMPARE(curvas[j].nombre, nombres[static_cast<qsizetype>(j)]);
+            QCOMPARE(curvas[j].angulo, j == 2);
+            if (j < 3) QCOMPARE(curvas[j].puntos, static_cast<int>(cuentas[j].conValor));
+        }
+
+        // The quality summary, beside the chart and in the log, as counted
+        // from the file; every day was downloaded (the store was cold).
+        QTableWidget* tabla = v->ts_grafico->tablaCalidad;
+        QCOMPARE(tabla->rowCount(), 3);
+        for (int j = 0; j < 3; ++j) {
+            const TCuentaPasos& c = cuentas[static_cast<size_t>(j)];
+            QCOMPARE(tabla->item(j, 0)->text(), nombres[j]);
+            QCOMPARE(tabla->item(j, 1)->text().toLongLong(), c.conValor);
+            QCOMPARE(tabla->item(j, 2)->text().toLongLong(), c.invalidos);
+            QCOMPARE(tabla->item(j, 3)->text().toLongLong(), c.sinDatos + c.sinMedida);
+            QCOMPARE(tabla->item(j, 4)->text(), QStringLiteral("3"));
+            QCOMPARE(tabla->item(j, 5)->text(), QStringLiteral("0"));
+        }
+        const QString log = v->mlog__pasos->toPlainText();
+        QVERIFY(log.contains("resumen de calidad de los datos:"));
+        QVERIFY2(log.contains(QString("  Dirección_del_viento_(°): %1 pasos con valor, %2 inválidos")
+                                  .arg(cuentas[2].conValor)
+                                  .arg(cuentas[2].invalidos)),
+                 qPrintable(log));
+
+        QCoreApplication::processEvents();  // the layout without the log panel
+        v->Paginas->setCurrentWidget(v->ts_scada);
+        Capturar(*v, "ventana_scada");
+        v->Paginas->setCurrentWidget(v->ts_grafico);
+        Capturar(*v, "ventana_grafico");
+
+        // The legend and the list beside the chart show and hide a series.
+        QListWidgetItem* direccionItem = v->ts_grafico->listaSeries->item(2);
+        direccionItem->setCheckState(Qt::Unchecked);
+        for (QLineSeries* t : curvas[2].tramos) QVERIFY(!t->isVisible());
+        direccionItem->setCheckState(Qt::Checked);
+        for (QLineSeries* t : curvas[2].tramos) QVERIFY(t->isVisible());
+    }
+
+    void abrirSerie_data() {
+        QTest::addColumn<QString>("archivo");
+        QTest::addColumn<bool>("valido");
+        QTest::newRow("sas") << "flujo/c10_horaria.sas" << true;
+        QTest::newRow("ods") << "flujo/c10_horaria.ods" << true;
+        QTest::newRow("parámetros") << "flujo/c10_params.txt" << false;
+    }
+
+    void abrirSerie() {
+        QFETCH(QString, archivo);
+        QFETCH(bool, valido);
+        const fs::path ruta = dir_ / archivo.toStdString();
+        QVERIFY2(fs::exists(ruta), "run after flujoCompleto");
+        auto v = Ventana(Salida("abrir"));
+        PresentadorLimpio().archivo = QString::fromStdString(ruta.string());
+        QSignalSpy abierta(v.get(), &TForm1::serieAbierta);
+        v->miAbrirSerie->trigger();
+        QVERIFY(abierta.wait(20000));
+        const auto& curvas = v->ts_grafico->curvas();
+        if (valido) {
+            QCOMPARE(v->Paginas->currentWidget(), static_cast<QWidget*>(v->ts_grafico));
+            QCOMPARE(curvas.size(), size_t{4});
+            QVERIFY(curvas[2].angulo);  // "(°)" at the end of its name
+            QVERIFY(!curvas[0].angulo);
+            QCOMPARE(v->ts_grafico->tablaCalidad->rowCount(), 3);  // Var(vel) is no measure
+            QCOMPARE(v->ts_grafico->tablaCalidad->item(0, 4)->text(), QStringLiteral("—"));
+        } else {
+            QVERIFY(curvas.empty());
+            QCOMPARE(cajas_->size(), 1);
+            QVERIFY((*cajas_)[0].texto.contains("Error leyendo línea: "));
+        }
+    }
+
+    void rechazos_data() {
+        QTest::addColumn<bool>("conCentral");
+        QTest::addColumn<QString>("mensaje");
+        QTest::newRow("sin central") << false << "Debe seleccionar primero la central generadora.";
+        QTest::newRow("sin medida") << true << "Debe seleccionar al menos una medida.";
+    }
+
+    void rechazos() {
+        QFETCH(bool, conCentral);
+        QFETCH(QString, mensaje);
+        const std::string carpeta = Salida(conCentral ? "rechazo1" : "rechazo2");
+        auto v = conCentral ? VentanaConCentral(carpeta) : Ventana(carpeta);
+        QVERIFY(v);
+        if (!conCentral) QSignalSpy(v.get(), &TForm1::centralesCargadas).wait(20000);
+        // The folder is missing, with its parent: the press creates both.
+        const std::string falta = (fs::path(carpeta) / "nueva" / "sub").string();
+        v->configuracion().datos_scada_archivo = falta;
+        v->btGenerarSeries->click();
+        const auto& cajas = *cajas_;
+        QCOMPARE(cajas.size(), 1);
+        QCOMPARE(cajas[0].tipo, QStringLiteral("mensaje"));
+        QCOMPARE(cajas[0].texto, mensaje);
+        QVERIFY(fs::is_directory(falta));
+        QVERIFY(fs::is_empty(falta));
+        VerificarOciosa(*v);
+    }
+
+    void cancelarMientrasReune() {
+        const std::string salida = Salida("cancelar");
+        auto v = VentanaConCentral(salida);
+        QVERIFY(v);
+        v->btSeleccionarTodas->click();
+        QSignalSpy fin(v.get(), &TForm1::trabajoTerminado);
+        v->btGenerarSeries->click();
+        QCOMPARE(v->mlog__pasos->toPlainText(), QStringLiteral("descargando medidas..."));
+        v->blog__cancelar->click();
+        QVERIFY(fin.wait(20000));
+        VerificarOciosa(*v);
+        QVERIFY(cajas_->isEmpty());
+        QVERIFY(fs::is_empty(salida));  // no parameters or series file
+    }
+
+    void errorEnTrabajo() {
+        const std::string salida = Salida("error");
+        auto v = VentanaConCentral(salida);
+        QVERIFY(v);
+        Marcar(*v, {0});
+        Fechas(*v, kPrimero, kPrimero);
+        QVERIFY(Generar(*v, v->btGenerarSeries));
+        const fs::path serie = fs::path(salida) / "c10_series10min.sas";
+        const std::string antes = LeerArchivo(serie);
+        QVERIFY(!antes.empty());
+        // Its days were downloaded by an earlier job: all current now.
+        QCOMPARE(v->ts_grafico->tablaCalidad->item(0, 4)->text(), QStringLiteral("0"));
+        QCOMPARE(v->ts_grafico->tablaCalidad->item(0, 5)->text(), QStringLiteral("3"));
+
+        // The next job needs the day the archive service fails to give.
+        cajas_->clear();
+        Fechas(*v, kPrimero + 1, kPrimero + 1);
+        QVERIFY(Generar(*v, v->btGenerarSeries));
+        VerificarOciosa(*v);
+        const auto& cajas = *cajas_;
+        QCOMPARE(cajas.size(), 1);
+        QCOMPARE(cajas[0].tipo, QStringLiteral("error"));
+        QCOMPARE(cajas[0].texto, QString("No fue posible bajar el archivo Medida: %1 kDia: %2")
+                                     .arg(SimVentana().Demo("potencia"))
+                                     .arg(kDiaQueFalla));
+        QVERIFY(LeerArchivo(serie) == antes);
+    }
+
+    void potenciaDeTodas() {
+        const std::string salida = Salida("todas");
+        auto v = Ventana(salida);
+        QSignalSpy centrales(v.get(), &TForm1::centralesCargadas);
+        QVERIFY(centrales.wait(20000));
+        Fechas(*v, kPrimero, kPrimero);
+        v->rbDiezminutal->setChecked(true);
+        QVERIFY(Generar(*v, v->GENERAR_TODAS, 180000));
+        VerificarOciosa(*v);
+
+        const QStringList plantas = Items(v->cb_centrales);
+        for (const QString& planta : plantas) {
+            const fs::path f = fs::path(salida) / ("c" + std::to_string(idDeItem(planta.toStdString())) +
+                                                   "_series10min.sas");
+            const std::string contenido = LeerArchivo(f);
+            QVERIFY2(contenido.rfind("2\tNSeries\r\n2024\t3\t1\t0\t0\t0\t", 0) == 0, f.c_str());
+            QVERIFY(contenido.find("\r\n 1.0000000298023224E+000\t// Período de muestreo en horas\r\n"
+                                   "24\tNPuntos\r\n1\tPuntos por ciclo\r\n"
+                                   "\tGen Potencia Activa\tVar(vel)\r\n") != std::string::npos);
+            int filas = 0;
+            ContarPasos(contenido, filas);
+            QCOMPARE(filas, 24);
+        }
+        QCOMPARE(v->ts_grafico->tablaCalidad->rowCount(), plantas.size());
+        const auto& cajas = *cajas_;
+        QCOMPARE(cajas.size(), 1);
+        QCOMPARE(cajas[0].texto, "Series generadas con éxito. \r\nArchivo guardado en \"" +
+                                     QString::fromStdString(salida) + "/c21_series10min.sas\".");
+    }
+
+    void configuracionDesdeElMenu() {
+        auto v = Ventana(Salida("configuracion"));
+        QSignalSpy(v.get(), &TForm1::centralesCargadas).wait(20000);
+        const std::string nueva = Salida("configuracion_nueva");
+        PresentadorLimpio().carpeta = QString::fromStdString(nueva + "/");
+
+        // The dialog answers as a person would: folder, proxy, GUARDAR.
+        const auto responder = [&](bool conClave) {
+            QTimer::singleShot(0, v.get(), [conClave] {
+                auto* d = qobject_cast<TfConfiguracion*>(QApplication::activeModalWidget());
+                QVERIFY(d);
+                d->bFolder->click();
+                d->eproxy_host->setText("proxy.local");
+                d->eproxy_puerto->setText("3128");
+                d->eproxy_user->setText("quien");
+                d->eproxy_pass->setText(conClave ? "secreta" : "");
+                d->bGuardar->click();
+            });
+            v->miConfiguracion->trigger();
+        };
+        responder(false);  // incomplete proxy: saved, not applied
+        TConfiguracion leida(std::make_shared<AlmacenClavesEnMemoria>());
+        leida.archivo = v->configuracion().archivo;
+        leida.cargar();
+        QCOMPARE(leida.datos_scada_archivo, nueva);
+        QCOMPARE(leida.proxy_host, std::string("proxy.local"));
+        QCOMPARE(v->conexion().proxy_host, std::string());
+
+        responder(true);
+        QCOMPARE(v->conexion().proxy_host, std::string("proxy.local"));
+        QCOMPARE(v->conexion().proxy_puerto, std::string("3128"));
+        QCOMPARE(v->conexion().proxy_user, std::string("quien"));
+        QCOMPARE(v->conexion().proxy_pass, std::string("secreta"));
+        QVERIFY(cajas_->isEmpty());
+    }
+
+    void inicioDeSesionDesdeElMenu() {
+        auto v = Ventana(Salida("sesion"));
+        QSignalSpy(v.get(), &TForm1::centralesCargadas).wait(20000);
+        QCOMPARE(v->conexion().psp, std::string());
+        QTimer::singleShot(0, v.get(), [] {
+            auto* d = qobject_cast<TFLogin*>(QApplication::activeModalWidget());
+            QVERIFY(d);
+            d->eUsername->setText(kUsuarioSim);
+            d->ePassword->setText(kClaveSim);
+            d->bLogin->click();
+        });
+        v->miInicioDeSesion->trigger();
+        QCOMPARE(v->conexion().psp, std::string(kTokenSim));
+        QVERIFY(!v->mlog__pasos->toPlainText().contains(kTokenSim));
+        QVERIFY(LeerArchivo(v->configuracion().archivo).find(kTokenSim) == std::string::npos);
+    }
+};
+
+// The window on a real display (run under xvfb-run with QT_QPA_PLATFORM=xcb):
+// a build that cannot open a real window is caught here.
+class PruebaVentanaReal : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void initTestCase() {
+        ApuntarAjustesA(SimVentana());
+        IniciarPrograma();
+    }
+
+    void abreEnUnaPantallaReal() {
+        if (QGuiApplication::platformName() != QStringLiteral("xcb")) {
+            QSKIP("needs a real display: run under xvfb-run with QT_QPA_PLATFORM=xcb");
+        }
+        const auto& cajas = PresentadorLimpio().cajas;
+        CarpetaTemporal dir("xvfb");
+        auto cfg = std::make_unique<TConfiguracion>(std::make_shared<AlmacenClavesEnMemoria>());
+        cfg->archivo = dir / "VARN_DATA.cfg";
+        TForm1 v(std::move(cfg));
+        QSignalSpy centrales(&v, &TForm1::centralesCargadas);
+        v.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&v));
+        QVERIFY(centrales.wait(20000));
+        QVERIFY(v.cb_centrales->count() > 0);
+        QTest::qWait(300);  // let the window manager-less server paint it
+        const QPixmap pantalla = v.screen()->grabWindow(0);
+        QVERIFY(!pantalla.isNull());
+        QVERIFY(pantalla.save(QStringLiteral(VARN_CAPTURAS_DIR "/ventana_xvfb.png")));
+        QVERIFY(cajas.isEmpty());
+    }
+};
+
+[[maybe_unused]] const int registrada =
+    RegistrarClase("TForm1", [] { return std::make_unique<PruebaVentana>(); });
+[[maybe_unused]] const int registradaReal =
+    RegistrarClase("TForm1Xvfb", [] { return std::make_unique<PruebaVentanaReal>(); });
+
+}  // namespace
+}  // namespace varn::prueba
+
+#include "ventana_principal_test.moc"
