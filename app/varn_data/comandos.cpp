@@ -92,8 +92,8 @@ TResultadoComando GenerarSeriesDeVentana(TDBrosxCon& conexion, const TPedidoSeri
     seguimiento.dias = avisos.dias;
     seguimiento.escribiendo = avisos.escribiendo;
     seguimiento.calidad = &r.calidad;
-    GenerarSeriesDesdeParametros(conexion, pedido.archivoSeries, pedido.archivoParametros,
-                                 seguimiento);
+    GenerarSeriesDesdeParametrosConSeguimiento(conexion, pedido.archivoSeries,
+                                               pedido.archivoParametros, seguimiento);
 
     r.archivo = pedido.archivoSeries;
     r.esAngulo = esAngulo;

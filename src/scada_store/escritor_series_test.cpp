@@ -42,12 +42,29 @@ std::vector<std::string> Celdas(const std::string& linea) {
     return r;
 }
 
+// The steps of each measure column (not the deviation) by class, read from
+// the rows of a file.
+std::vector<TCuentaPasos> ContarEnFilas(const std::vector<std::string>& l, size_t medidas) {
+    std::vector<TCuentaPasos> r(medidas);
+    for (size_t i = 6; i < l.size(); ++i) {
+        const auto c = Celdas(l[i]);
+        for (size_t j = 0; j < medidas; ++j) {
+            r[j].Contar(ClasificarValor(std::strtod(c[1 + j].c_str(), nullptr)));
+        }
+    }
+    return r;
+}
+
 TEST(EscritorSeries, CabeceraYFilasDeUnDiaHorario) {
     AlmacenPrueba almacen;
     const std::string archivo = (almacen.home() / "salida" / "c1_horaria.sas").string();
-    EscribirArchivoSeries(archivo, {1201, 1305}, {"P", "Dir"}, kDia, kDia + 1, kPasoHora, {0, 1});
+    std::vector<TCuentaPasos> cuentas;
+    EscribirArchivoSeries(archivo, {1201, 1305}, {"P", "Dir"}, kDia, kDia + 1, kPasoHora, {0, 1},
+                          &cuentas);
     const auto l = Lineas(LeerArchivo(archivo));
     ASSERT_EQ(l.size(), 6u + 24u);
+    EXPECT_EQ(cuentas, ContarEnFilas(l, 2));
+    EXPECT_EQ(cuentas[0].sinDatos, 24);  // -121111 once, then -222222
     EXPECT_EQ(l[0], "3\tNSeries");
     EXPECT_EQ(l[1],
               "2023\t1\t1\t0\t0\t0\t// año  mes dia hora minuto segundo  fecha de la primera muestra");
@@ -116,10 +133,16 @@ TEST(EscritorSeries, ValoresPromediadosAMano) {
     almacen.Dia(1305, kDia, angulo);
 
     const std::string archivo = (almacen.home() / "s.sas").string();
+    std::vector<TCuentaPasos> cuentas;
     EscribirArchivoSeries(archivo, {1201, 1305, -150, 0}, {"P", "Dir", "K", "V"}, kDia, kDia + 1,
-                          kPasoHora, {0, 1});
+                          kPasoHora, {0, 1}, &cuentas);
     const auto l = Lineas(LeerArchivo(archivo));
     ASSERT_EQ(l.size(), 6u + 24u);
+    // Counted as written, class by class, as the rows read back.
+    EXPECT_EQ(cuentas, ContarEnFilas(l, 4));
+    EXPECT_EQ(cuentas[0], (TCuentaPasos{.conValor = 11, .invalidos = 1, .sinDatos = 12}));
+    EXPECT_EQ(cuentas[2], (TCuentaPasos{.conValor = 24}));
+    EXPECT_EQ(cuentas[3], (TCuentaPasos{.sinMedida = 24}));
     EXPECT_EQ(l[0], "5\tNSeries");
     EXPECT_EQ(l[5], "\tP\tDir\tK\tV\tVar(vel)");
 

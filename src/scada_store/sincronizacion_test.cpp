@@ -175,7 +175,14 @@ TEST_F(Sincronizacion, BajaLosDiasFaltantesYViejosYLuegoNada) {
     ::setenv("VARN_ARCHIVE_HOST", archivo_.url().c_str(), 1);
     RecargarAjustes();
 
-    EXPECT_FALSE(SincronizarDiarios(*conexion_, kNid, 45000, 45003));
+    std::vector<std::pair<size_t, size_t>> progreso;
+    const auto anotar = [&](size_t hechos, size_t total) { progreso.emplace_back(hechos, total); };
+    TResumenSincronizacion resumen;
+    EXPECT_FALSE(SincronizarDiarios(*conexion_, kNid, 45000, 45003, anotar, &resumen));
+    EXPECT_EQ(progreso, (std::vector<std::pair<size_t, size_t>>{{0, 2}, {1, 2}, {2, 2}}));
+    EXPECT_EQ(resumen.diasIndice, 5u);
+    EXPECT_EQ(resumen.diasBajados, 2u);
+    EXPECT_EQ(resumen.diasAlDia, 3u);
     ASSERT_EQ(sqls_.size(), 1u);
     EXPECT_EQ(sqls_[0],
               "SELECT dia, dt_ultima_actualizacion, dt_ultimo_dump, medida FROM tsdb_diarios "
@@ -190,9 +197,13 @@ TEST_F(Sincronizacion, BajaLosDiasFaltantesYViejosYLuegoNada) {
     for (int32_t d = 44999; d <= 45003; ++d) EXPECT_FALSE(fs::exists(Ruta(d, ".zip"))) << d;
     EXPECT_FALSE(fs::exists(Ruta(44999, ".dbk")));
 
-    // Everything is current now: no download at all.
-    EXPECT_TRUE(SincronizarDiarios(*conexion_, kNid, 45000, 45003));
+    // Everything is current now: no download at all, no progress.
+    progreso.clear();
+    EXPECT_TRUE(SincronizarDiarios(*conexion_, kNid, 45000, 45003, anotar, &resumen));
     EXPECT_EQ(Cuerpos().size(), 2u);
+    EXPECT_TRUE(progreso.empty());
+    EXPECT_EQ(resumen.diasBajados, 0u);
+    EXPECT_EQ(resumen.diasAlDia, 5u);
 }
 
 TEST_F(Sincronizacion, RespuestaQueNoEsZipConservaElDat) {

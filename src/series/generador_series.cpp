@@ -33,11 +33,11 @@ void GenerarSeries(TDBrosxCon& conexion, const std::string& archivoSeries, int32
                    const TInformar& informar) {
     TSeguimientoTrabajo seguimiento;
     seguimiento.informar = informar;
-    GenerarSeries(conexion, archivoSeries, diaDesde, diaHasta, minutos, generarODS, esAngulo,
-                  nidMedida, nombreSerie, seguimiento);
+    GenerarSeriesConSeguimiento(conexion, archivoSeries, diaDesde, diaHasta, minutos, generarODS,
+                                esAngulo, nidMedida, nombreSerie, seguimiento);
 }
 
-void GenerarSeries(TDBrosxCon& conexion, const std::string& archivoSeries, int32_t diaDesde,
+void GenerarSeriesConSeguimiento(TDBrosxCon& conexion, const std::string& archivoSeries, int32_t diaDesde,
                    int32_t diaHasta, int32_t minutos, bool generarODS, const TDAOfBoolean& esAngulo,
                    const TDAofNInt& nidMedida, const TDAofString& nombreSerie,
                    const TSeguimientoTrabajo& seguimiento) {
@@ -87,15 +87,17 @@ void GenerarSeriesDesdeParametros(TDBrosxCon& conexion, const std::string& archi
                                   const std::string& archivoParametros, const TInformar& informar) {
     TSeguimientoTrabajo seguimiento;
     seguimiento.informar = informar;
-    GenerarSeriesDesdeParametros(conexion, archivoSeries, archivoParametros, seguimiento);
+    GenerarSeriesDesdeParametrosConSeguimiento(conexion, archivoSeries, archivoParametros,
+                                               seguimiento);
 }
 
-void GenerarSeriesDesdeParametros(TDBrosxCon& conexion, const std::string& archivoSeries,
-                                  const std::string& archivoParametros,
-                                  const TSeguimientoTrabajo& seguimiento) {
+void GenerarSeriesDesdeParametrosConSeguimiento(TDBrosxCon& conexion,
+                                                const std::string& archivoSeries,
+                                                const std::string& archivoParametros,
+                                                const TSeguimientoTrabajo& seguimiento) {
     const TParametrosLote p = LeerParametros(archivoParametros);
-    GenerarSeries(conexion, archivoSeries, p.diaDesde, p.diaHasta, p.minutos, p.generarODS,
-                  p.esAngulo, p.nidMedida, p.nombreSerie, seguimiento);
+    GenerarSeriesConSeguimiento(conexion, archivoSeries, p.diaDesde, p.diaHasta, p.minutos,
+                                p.generarODS, p.esAngulo, p.nidMedida, p.nombreSerie, seguimiento);
 }
 
 }  // namespace varn

@@ -77,7 +77,7 @@ void GenerarSeries(TDBrosxCon& conexion, const std::string& archivoSeries, int32
                    const TInformar& informar);
 
 // The same, followed through `seguimiento`.
-void GenerarSeries(TDBrosxCon& conexion, const std::string& archivoSeries, int32_t diaDesde,
+void GenerarSeriesConSeguimiento(TDBrosxCon& conexion, const std::string& archivoSeries, int32_t diaDesde,
                    int32_t diaHasta, int32_t minutos, bool generarODS, const TDAOfBoolean& esAngulo,
                    const TDAofNInt& nidMedida, const TDAofString& nombreSerie,
                    const TSeguimientoTrabajo& seguimiento);
@@ -85,9 +85,10 @@ void GenerarSeries(TDBrosxCon& conexion, const std::string& archivoSeries, int32
 // Reads the job from a parameters file and runs it.
 void GenerarSeriesDesdeParametros(TDBrosxCon& conexion, const std::string& archivoSeries,
                                   const std::string& archivoParametros, const TInformar& informar);
-void GenerarSeriesDesdeParametros(TDBrosxCon& conexion, const std::string& archivoSeries,
-                                  const std::string& archivoParametros,
-                                  const TSeguimientoTrabajo& seguimiento);
+void GenerarSeriesDesdeParametrosConSeguimiento(TDBrosxCon& conexion,
+                                                const std::string& archivoSeries,
+                                                const std::string& archivoParametros,
+                                                const TSeguimientoTrabajo& seguimiento);
 
 // The step of a job in days: minutos / 1440 computed in single precision and
 // widened (10 minutes give 0.0069444444961845875), as series files record it.

@@ -110,6 +110,58 @@ TEST(GeneradorSeries, IndiceInalcanzableNoEscribeNada) {
     EXPECT_EQ(LeerArchivo(sas), "anterior");
 }
 
+TEST(GeneradorSeries, SeguimientoDeCalidadYEscritura) {
+    AlmacenPrueba almacen;
+    IndiceVacio indice;
+    const TRecMedida m[] = {{kDia + 0.25, 5.0, 0}, {kDia + 0.5, 6.0, -1}, {kDia + 0.75, 7.0, 0}};
+    almacen.Dia(1201, kDia, m);
+    const std::string sas = (almacen.home() / "c7_horaria.sas").string();
+    std::vector<TCalidadMedida> calidad;
+    int escrituras = 0;
+    TSeguimientoTrabajo seguimiento;
+    seguimiento.escribiendo = [&] { ++escrituras; };
+    seguimiento.calidad = &calidad;
+    seguimiento.dias = [](size_t, size_t) { ADD_FAILURE() << "nothing to download"; };
+    GenerarSeriesConSeguimiento(*indice.conexion, sas, kDia, kDia, 60, true, {0, 0},
+                                {1201, -150}, {"P", "K"}, seguimiento);
+    EXPECT_EQ(escrituras, 2);  // the series file, then its workbook
+    ASSERT_EQ(calidad.size(), 2u);
+    EXPECT_EQ(calidad[0].nombre, "P");
+    EXPECT_EQ(calidad[0].nidMedida, 1201);
+    EXPECT_EQ(calidad[0].diasBajados, 0u);
+    EXPECT_EQ(calidad[0].diasAlDia, 0u);  // the index lists no day
+    // The counts are those of the file written: read back, class by class.
+    const auto leida = TSeriesDeDatos::CreateFromArchivo(sas);
+    for (size_t j = 0; j < 2; ++j) {
+        TCuentaPasos enArchivo;
+        for (int32_t i = 1; i <= leida->nPuntos; ++i) {
+            enArchivo.Contar(ClasificarValor((*leida->seriesActuales[j])[i]));
+        }
+        EXPECT_EQ(calidad[j].pasos, enArchivo) << j;
+    }
+    // Steps before the first sample have no value, the invalid sample rules
+    // until the next one: every class shows up.
+    EXPECT_GT(calidad[0].pasos.conValor, 0);
+    EXPECT_GT(calidad[0].pasos.invalidos, 0);
+    EXPECT_GT(calidad[0].pasos.sinDatos, 0);
+    EXPECT_EQ(calidad[1].pasos, (TCuentaPasos{.conValor = 24}));
+}
+
+// The download progress of several synchronisations added into one count.
+TEST(GeneradorSeries, ProgresoAcumuladoDeVariasMedidas) {
+    std::vector<std::pair<size_t, size_t>> vistos;
+    TProgresoAcumulado total([&](size_t h, size_t t) { vistos.emplace_back(h, t); });
+    const ProgresoDescargas primera = total.Siguiente();
+    for (size_t h = 0; h <= 2; ++h) primera(h, 2);
+    total.Siguiente();  // a measure with nothing to download reports nothing
+    const ProgresoDescargas tercera = total.Siguiente();
+    tercera(0, 3);
+    tercera(1, 3);
+    EXPECT_EQ(vistos, (std::vector<std::pair<size_t, size_t>>{
+                          {0, 2}, {1, 2}, {2, 2}, {2, 5}, {3, 5}}));
+    EXPECT_FALSE(TProgresoAcumulado({}).Siguiente());
+}
+
 TEST(GeneradorSeries, PasoEnPrecisionSimple) {
     EXPECT_EQ(PasoEnDias(10), 0.0069444444961845875);
     EXPECT_EQ(PasoEnDias(60), 0.0416666679084301);
