@@ -203,10 +203,9 @@ TEST(CursorScada, DiaConCabeceraDeOtroDiaEsError) {
             }
             ADD_FAILURE() << c.diaCabecera << ": no error";
         } catch (const ErrorEntradaSalida& e) {
-            EXPECT_EQ(std::string(e.what()), "Archivo diario dañado: " + ruta.string() +
-                                                 ": su cabecera es del día " +
-                                                 std::to_string(c.diaCabecera) + ", no del " +
-                                                 std::to_string(c.dia));
+            EXPECT_EQ(std::string(e.what()),
+                      "Archivo diario dañado: " + ruta.string() + ": su cabecera es del día " +
+                          std::to_string(c.diaCabecera) + ", no del " + std::to_string(c.dia));
         }
         std::vector<std::string> anios;
         for (const auto& e : std::filesystem::directory_iterator(CarpetaDatosScada())) {
