@@ -5,12 +5,14 @@
 
 #include <chrono>
 #include <filesystem>
+#include <limits>
 #include <map>
 
 #include "comun/carpeta_temporal.h"
 #include "comun/proceso.h"
 #include "comun/simulador.h"
 #include "query/urosx.h"
+#include "scada_store/escritor_diario.h"
 #include "series/parametros.h"
 #include "series/series_datos.h"
 #include "support/fechas.h"
@@ -54,6 +56,14 @@ struct Trabajo {
         args.insert(args.end(), extra.begin(), extra.end());
         return Ejecutar("varn_batch", args, {{"VARN_CONFIG", Sim().RutaIni()}, {"VARN_HOME", home}},
                         {}, 120);
+    }
+
+    // Where the store keeps a day of a measure.
+    fs::path Dat(int32_t nid, int32_t dia) const {
+        const std::string id = std::to_string(nid);
+        return fs::path(home) / "varn_data" / "datos_scada" /
+               std::to_string(DescomponerFechaHora(dia).anio) / id /
+               ("m" + id + "d" + std::to_string(dia) + ".dat");
     }
 
     // Every daily file of the store with its modification time.
@@ -149,6 +159,58 @@ TEST(Lote, DiaQueFallaTerminaConErrorYConservaLaSerieAnterior) {
     EXPECT_EQ(r.error, "No fue posible bajar el archivo Medida: " + std::to_string(t.medidas[0]) +
                            " kDia: " + std::to_string(kDiaQueFalla) + "\n");
     EXPECT_EQ(LeerArchivo(t.serie), "serie anterior");
+}
+
+// A cached day damaged after a job (cut short, or its header naming another
+// day) is fetched again by the next job from the healthy service, the
+// damaged copy kept as .dbk, and the series comes out as before.
+TEST(Lote, DiaDanadoEnElAlmacenSeRecuperaEnElSiguienteTrabajo) {
+    const int32_t dia = DiaDeFecha(2024, 3, 9);
+    Trabajo t(dia, dia, false);
+    const ResultadoProceso r = t.Correr();
+    ASSERT_EQ(r.estado, 0) << r.error;
+    const std::string serie = LeerArchivo(t.serie);
+    const fs::path dat = t.Dat(t.medidas[0], dia);
+    const std::string bueno = LeerArchivo(dat);
+    ASSERT_GT(bueno.size(), diario::kTamCabecera);
+    std::string otroDia = bueno;
+    diario::EscribirI32(reinterpret_cast<unsigned char*>(otroDia.data()) + diario::kPosKDia,
+                        std::numeric_limits<int32_t>::max());
+    const struct {
+        const char* nombre;
+        std::string bytes;
+    } casos[] = {{"cortado", bueno.substr(0, bueno.size() - 1)}, {"otro dia", otroDia}};
+    for (const auto& c : casos) {
+        prueba::EscribirArchivo(dat, c.bytes);
+        const ResultadoProceso r2 = t.Correr();
+        ASSERT_EQ(r2.estado, 0) << c.nombre << ": " << r2.error;
+        EXPECT_EQ(LeerArchivo(dat), bueno) << c.nombre;
+        EXPECT_EQ(LeerArchivo(fs::path(dat).replace_extension(".dbk")), c.bytes) << c.nombre;
+        EXPECT_EQ(LeerArchivo(t.serie), serie) << c.nombre;
+    }
+}
+
+// A damaged day that the index does not list (the day before the archive's
+// first) is never fetched: the job stops at once with an error naming the
+// file, and no folder of the year its header names appears.
+TEST(Lote, DiaDanadoFueraDelIndiceDetieneElTrabajo) {
+    const int32_t dia = DiaDeFecha(2024, 3, 1);
+    Trabajo t(dia, dia, false);
+    const fs::path dat = t.Dat(t.medidas[0], dia - 1);
+    const TRecMedida m[] = {{dia - 0.5, 1.0, 0}};
+    prueba::EscribirArchivo(
+        dat, SerializarArchivoDiario(t.medidas[0], std::numeric_limits<int32_t>::max(), dia - 0.5,
+                                     -1.0, m));
+    const ResultadoProceso r = t.Correr();
+    EXPECT_EQ(r.estado, 1);
+    EXPECT_EQ(r.error, "Archivo diario dañado: " + dat.string() +
+                           ": su cabecera es del día 2147483647, no del " +
+                           std::to_string(dia - 1) + "\n");
+    std::vector<std::string> anios;
+    for (const auto& e : fs::directory_iterator(fs::path(t.home) / "varn_data" / "datos_scada")) {
+        anios.push_back(e.path().filename().string());
+    }
+    EXPECT_EQ(anios, std::vector<std::string>{"2024"});
 }
 
 TEST(Lote, ErroresDeArgumentos) {

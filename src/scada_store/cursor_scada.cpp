@@ -120,8 +120,9 @@ void TCursorScada::AbrirComoActual(int32_t kDia) {
 
 void TCursorScada::CargarAnterior() {
     Liberar(ventanaAnterior_);
-    for (int32_t k = ventana_->kDia - 1; k >= kDiaDesde_; --k) {
-        auto v = Abrir(k);
+    // Day arithmetic in 64 bits: no overflow at the ends of the int32 range.
+    for (int64_t k = int64_t{ventana_->kDia} - 1; k >= kDiaDesde_; --k) {
+        auto v = Abrir(static_cast<int32_t>(k));
         if (!v->muestras.empty()) {
             ventanaAnterior_ = std::move(v);
             return;
@@ -149,8 +150,8 @@ void TCursorScada::Posicionar(double t, int32_t& estado) {
     }
     if (ventana_->muestras.empty()) {
         Liberar(ventanaAnterior_);
-        for (int32_t kk = k - 1; kk >= kDiaDesde_ && ventana_->muestras.empty(); --kk) {
-            AbrirComoActual(kk);
+        for (int64_t kk = int64_t{k} - 1; kk >= kDiaDesde_ && ventana_->muestras.empty(); --kk) {
+            AbrirComoActual(static_cast<int32_t>(kk));
             cargada = true;
         }
         if (ventana_->muestras.empty()) {
@@ -188,7 +189,7 @@ const TRecMedida* TCursorScada::SiguienteMuestra(double limite) {
     }
     // Walk to later days while the limit allows, keeping the last window
     // with samples as the earlier window.
-    while (limite > ventana_->kDia) {
+    while (limite > ventana_->kDia && ventana_->kDia < std::numeric_limits<int32_t>::max()) {
         const int32_t k = ventana_->kDia;
         if (!ventana_->muestras.empty()) {
             Liberar(ventanaAnterior_);

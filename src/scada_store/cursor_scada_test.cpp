@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <limits>
 #include <map>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "scada_store/almacen_prueba.h"
@@ -173,6 +176,57 @@ TEST(CursorScada, PosicionarYMuestras) {
     EXPECT_EQ(s.SiguienteMuestra(T(D + 1, 0)), nullptr);
     EXPECT_EQ(s.SiguienteMuestra(T(D + 1, 1))->valor, 3);
     EXPECT_EQ(s.ventanaAnterior()->kDia, D);
+}
+
+// A cached day whose header names another day is refused when the cursor
+// opens it, naming the file, before any walk over the days the header
+// names: no folder of another year appears in the store.
+TEST(CursorScada, DiaConCabeceraDeOtroDiaEsError) {
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    constexpr int32_t kMinimo = std::numeric_limits<int32_t>::min();
+    const struct {
+        int32_t dia, diaCabecera;
+    } casos[] = {{D, kMax}, {D, kMinimo}, {D + 1, kMax}, {D + 1, D}};
+    for (const auto& c : casos) {
+        AlmacenPrueba almacen;
+        Escribir(almacen, {{D - 1, {{600, 1}}}});
+        const TRecMedida m[] = {{T(c.dia, 60), 3, 0}};
+        const auto ruta = NombreArchivoDiario(kNid, c.dia, true);
+        EscribirArchivoDiario(ruta, kNid, c.diaCabecera, 1.0, -1.0, m);
+        try {
+            TCursorScada cursor(kNid, D - 1, D + 3, kSinDato, false, false);
+            int32_t estado = 0;
+            cursor.IniciarPasos(T(D, 0), T(D + 2, 0), 10 * kMin, estado);
+            for (int k = 1; k < 2 * 144; ++k) {
+                double t = 0;
+                cursor.SiguientePasoPromedio(t, estado);
+            }
+            ADD_FAILURE() << c.diaCabecera << ": no error";
+        } catch (const ErrorEntradaSalida& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Archivo diario dañado: " + ruta.string() + ": su cabecera es del día " +
+                          std::to_string(c.diaCabecera) + ", no del " + std::to_string(c.dia));
+        }
+        std::vector<std::string> anios;
+        for (const auto& e : std::filesystem::directory_iterator(CarpetaDatosScada())) {
+            anios.push_back(e.path().filename().string());
+        }
+        EXPECT_EQ(anios, std::vector<std::string>{"2023"}) << c.diaCabecera;
+    }
+}
+
+// At the ends of the day range the walks stop instead of wrapping around.
+TEST(CursorScada, DiasExtremosNoDesbordan) {
+    AlmacenPrueba almacen;
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    constexpr int32_t kMinimo = std::numeric_limits<int32_t>::min();
+    TCursorScada ultimo(kNid, kMax, kMax, kSinDato, false, false);
+    EXPECT_EQ(ultimo.SiguienteMuestra(1e12), nullptr);
+    EXPECT_EQ(ultimo.ventana().kDia, kMax);
+    TCursorScada primero(kNid, kMinimo, kMinimo, kSinDato, false, false);
+    int32_t estado = 0;
+    primero.Posicionar(kMinimo - 0.5, estado);  // its day is kMinimo (trunc)
+    EXPECT_EQ(estado, -3);
 }
 
 TEST(CursorScada, FuncionesAngulares) {

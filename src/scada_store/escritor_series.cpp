@@ -163,7 +163,8 @@ void EscribirArchivoSeries(const std::string& archivoSeries, const TDAofNInt& ni
         if (cursores[j]) continue;
         if (nidMedida[j] < -100) {
             char b[kMargen];
-            const float c = static_cast<float>(-nidMedida[j]) / 100.0f;
+            // Negated in 64 bits: the smallest int32 has no int32 opposite.
+            const float c = static_cast<float>(-int64_t{nidMedida[j]}) / 100.0f;
             constantes[j].assign(b, EscribirRealCorto(b, static_cast<double>(c)));
         } else {
             constantes[j] = "-111111";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
 #include <sstream>
 #include <vector>
 
@@ -66,15 +67,18 @@ TEST(EscritorSeries, CabeceraYFilasDeUnDiaHorario) {
 TEST(EscritorSeries, DiezMinutosConstantesYVacias) {
     AlmacenPrueba almacen;
     const std::string archivo = (almacen.home() / "s.sas").string();
-    EscribirArchivoSeries(archivo, {-150, 0}, {"K", "V"}, kDia, kDia + 1, kPaso10, {});
+    // The smallest id stands for 2147483648 / 100 in single precision.
+    EscribirArchivoSeries(archivo, {-150, std::numeric_limits<int32_t>::min(), 0}, {"K", "M", "V"},
+                          kDia, kDia + 1, kPaso10, {});
     const auto l = Lineas(LeerArchivo(archivo));
     ASSERT_EQ(l.size(), 6u + 144u);
     EXPECT_EQ(l[3], "144\tNPuntos");
     for (size_t i = 6; i < l.size(); ++i) {
         const auto c = Celdas(l[i]);
-        ASSERT_EQ(c.size(), 4u);
+        ASSERT_EQ(c.size(), 5u);
         EXPECT_EQ(c[1], " 1.500000000E+00");
-        EXPECT_EQ(c[2], "-111111");
+        EXPECT_EQ(c[2], " 2.147483600E+07");
+        EXPECT_EQ(c[3], "-111111");
     }
     // The last instant is dtDesde + 143 steps of the single-precision step.
     char esperado[32];

@@ -65,8 +65,13 @@ bool SincronizarDiarios(TDBrosxCon& conexion, int32_t nid_Medida, int32_t kDiaDe
         const fs::path dat = NombreArchivoDiario(medida, dia, false);
         if (fs::exists(dat, ec)) {
             // Only the stamp matters here: the header is read, not the samples.
-            const auto local = TVentanaDiaria::LeerArchivo(dat, /*soloCabecera=*/true);
-            bajar = (dtUltimaActualizacion - local->dtUltimaActualizacion) * 24 * 60 > 1;
+            // A copy that cannot be read is fetched again (the download keeps
+            // it as .dbk) instead of failing every job on that day.
+            try {
+                const auto local = TVentanaDiaria::LeerArchivo(dat, medida, dia, true);
+                bajar = (dtUltimaActualizacion - local->dtUltimaActualizacion) * 24 * 60 > 1;
+            } catch (const Excepcion&) {
+            }
         }
         if (bajar) {
             if (!BajarArchivoDiario(codigo, medida, dia)) {
@@ -106,7 +111,12 @@ bool BajarArchivoDiario(const std::string& codigo, int32_t nid_Medida, int32_t k
         respaldo = true;
     }
     try {
-        ExtraerZip(zip, dat.parent_path());
+        // Only this day's entry is taken, and only once it reads as this
+        // day's daily file: an archive cannot replace another day, nor
+        // install a file that every later job would fail on.
+        ExtraerEntradaZip(zip, dat.filename().string(), dat, [&](const fs::path& extraido) {
+            TVentanaDiaria::LeerArchivo(extraido, nid_Medida, kDia);
+        });
         fs::remove(zip, ec);  // a leftover archive is harmless; the new .dat is in place
         return fs::exists(dat, ec);
     } catch (const std::exception&) {

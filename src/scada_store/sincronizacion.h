@@ -33,21 +33,25 @@ std::string SqlIndiceDiarios(int32_t nid_Medida, int32_t kDiaDesde, int32_t kDia
 //    + the connection's ultimoError when the index query gives no result;
 //  - Excepcion "No fue posible bajar el archivo Medida: N kDia: K" for the
 //    first day whose download fails (later days are not examined);
-//  - the errors of a local daily file that cannot be read, and of the
-//    index fields' conversions.
+//  - the errors of the index fields' conversions.
+// A local daily file that cannot be read (damaged, or another day's) counts
+// as stale: it is downloaded again.
 bool SincronizarDiarios(TDBrosxCon& conexion, int32_t nid_Medida, int32_t kDiaDesde,
                         int32_t kDiaHasta);
 
 // Downloads one day: posts p = codigo, a = year, m = nid_Medida, d = kDia to
 // <archive_host>/zeros/getvhdiario.php (plain HTTP unless the setting
 // carries its scheme) into the day's .zip, moves an existing .dat to .dbk,
-// and extracts the archive into the measure folder. Returns true when the
-// .dat exists afterwards (the .zip is then gone). On a download or archive
-// that cannot be used it returns false: an empty or foreign answer, or a
-// damaged or unsafe archive, restores the previous .dat from .dbk and leaves
-// the .zip on disk; an archive without the day's entry leaves the previous
-// version only as .dbk. Throws when archive_host is not set, or
-// ErrorEntradaSalida when the folders or the .zip cannot be made.
+// and extracts the archive's entry of that day's file name (other entries are
+// skipped) as the new .dat once it reads as the daily file of that measure
+// and day. Returns true when the .dat exists afterwards (the .zip is then
+// gone). On a download or archive that cannot be used it returns false: an
+// empty or foreign answer, a damaged or unsafe archive, an entry over
+// kMaxBytesExtraidosZip, or an entry that is not a valid daily file of the
+// day, restores the previous .dat from .dbk and leaves the .zip on disk; an
+// archive without the day's entry leaves the previous version only as .dbk.
+// Throws when archive_host is not set, or ErrorEntradaSalida when the
+// folders or the .zip cannot be made.
 bool BajarArchivoDiario(const std::string& codigo, int32_t nid_Medida, int32_t kDia);
 
 }  // namespace varn

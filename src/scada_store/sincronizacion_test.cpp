@@ -5,8 +5,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <mutex>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -131,6 +133,14 @@ class Sincronizacion : public ::testing::Test {
         prueba::EscribirArchivo(Ruta(dia), bytes);
         return bytes;
     }
+    // Names of the files in the measure folder.
+    std::set<std::string> Archivos() const {
+        std::set<std::string> r;
+        for (const auto& e : fs::directory_iterator(Ruta(45000).parent_path())) {
+            r.insert(e.path().filename().string());
+        }
+        return r;
+    }
     std::vector<std::string> Cuerpos() {
         std::lock_guard<std::mutex> l(mutex_);
         return cuerpos_;
@@ -238,6 +248,130 @@ TEST_F(Sincronizacion, EntradasFueraDeLaCarpetaNoSeEscriben) {
             EXPECT_EQ(e.path().filename().string().find("evil"), std::string::npos)
                 << malo << ": " << e.path();
         }
+    }
+}
+
+// An archive answers for its own day only: entries of other names, another
+// day's file included, are skipped and never written.
+TEST_F(Sincronizacion, SoloSeExtraeLaEntradaDelDia) {
+    const std::string propio = Diario(45000, kSello + 1.0, 9);
+    const struct {
+        const char* nombre;
+        std::vector<std::pair<std::string, std::string>> entradas;
+        bool baja;  // the day's own entry is there
+    } casos[] = {
+        {"otro dia junto al propio",
+         {{NombreDat(45001), "ajeno"}, {NombreDat(45000), propio}},
+         true},
+        {"otro dia solo", {{NombreDat(45001), Diario(45001, kSello + 1.0, 5)}}, false},
+        {"mismo nombre en una subcarpeta",
+         {{"sub/" + NombreDat(45000), "ajeno"}, {NombreDat(45000), propio}},
+         true},
+    };
+    for (const auto& c : casos) {
+        const std::string viejo = Local(45000, kSello, 1);
+        const std::string vecino = Local(45001, kSello, 2);
+        fs::remove(Ruta(45000, ".dbk"));
+        respuestaIndice_ = RespuestaIndice({{45000, TextoFechaHora(kSello + 1.0)}});
+        zips_[45000] = Zip(c.entradas);
+        if (c.baja) {
+            EXPECT_FALSE(SincronizarDiarios(*conexion_, kNid, 45000, 45000)) << c.nombre;
+            EXPECT_EQ(prueba::LeerArchivo(Ruta(45000)), propio) << c.nombre;
+        } else {
+            EXPECT_EQ(Falla(45000, 45000),
+                      "No fue posible bajar el archivo Medida: 1234 kDia: 45000")
+                << c.nombre;
+            EXPECT_FALSE(fs::exists(Ruta(45000))) << c.nombre;
+        }
+        EXPECT_EQ(prueba::LeerArchivo(Ruta(45000, ".dbk")), viejo) << c.nombre;
+        EXPECT_EQ(prueba::LeerArchivo(Ruta(45001)), vecino) << c.nombre;
+        EXPECT_FALSE(fs::exists(Ruta(45000).parent_path() / "sub")) << c.nombre;
+    }
+}
+
+// An entry with the day's name that is not that day's daily file never
+// replaces the previous one: the archive counts as damaged.
+TEST_F(Sincronizacion, EntradaQueNoEsElDiarioDelDiaEsDanada) {
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    const TRecMedida muestraNaN[] = {{kNaN, 1, 0}};
+    const struct {
+        const char* nombre;
+        std::string bytes;
+    } casos[] = {
+        {"texto", "<html>no es un diario</html>"},
+        {"otro dia", Diario(45001, kSello + 1.0, 9)},
+        {"otra medida", SerializarArchivoDiario(kNid + 1, 45000, kSello + 1.0, -1.0, {})},
+        {"cortado", Diario(45000, kSello + 1.0, 9).substr(0, 40)},
+        {"sello NaN", Diario(45000, kNaN, 9)},
+        {"muestra NaN", SerializarArchivoDiario(kNid, 45000, kSello + 1.0, -1.0, muestraNaN)},
+    };
+    for (const auto& c : casos) {
+        const std::string viejo = Local(45000, kSello, 1);
+        respuestaIndice_ = RespuestaIndice({{45000, TextoFechaHora(kSello + 1.0)}});
+        zips_[45000] = Zip({{NombreDat(45000), c.bytes}});
+        EXPECT_EQ(Falla(45000, 45000), "No fue posible bajar el archivo Medida: 1234 kDia: 45000")
+            << c.nombre;
+        EXPECT_EQ(prueba::LeerArchivo(Ruta(45000)), viejo) << c.nombre;
+        EXPECT_EQ(prueba::LeerArchivo(Ruta(45000, ".zip")), zips_[45000]) << c.nombre;
+        EXPECT_EQ(Archivos(), (std::set<std::string>{NombreDat(45000), "m1234d45000.zip"}))
+            << c.nombre;
+    }
+}
+
+// The day's entry may not unpack to more than the cap, however small the
+// archive: it is damaged, with a message that says why.
+TEST_F(Sincronizacion, EntradaMayorQueElLimiteEsDanada) {
+    const std::string viejo = Local(45000, kSello, 1);
+    respuestaIndice_ = RespuestaIndice({{45000, TextoFechaHora(kSello + 1.0)}});
+    zips_[45000] = Zip({{NombreDat(45000), std::string(kMaxBytesExtraidosZip + 1, '\0')}});
+    ASSERT_LT(zips_[45000].size(), 1u << 20);
+    EXPECT_EQ(Falla(45000, 45000), "No fue posible bajar el archivo Medida: 1234 kDia: 45000");
+    EXPECT_EQ(prueba::LeerArchivo(Ruta(45000)), viejo);
+    EXPECT_FALSE(fs::exists(Ruta(45000, ".dbk")));
+    const fs::path destino = almacen_->home() / "x.dat";
+    try {
+        ExtraerEntradaZip(Ruta(45000, ".zip"), NombreDat(45000), destino, {});
+        ADD_FAILURE() << "no error";
+    } catch (const Excepcion& e) {
+        EXPECT_EQ(std::string(e.what()), "Archivo ZIP dañado: " + Ruta(45000, ".zip").string() +
+                                             ": la entrada " + NombreDat(45000) +
+                                             " tiene 67108865 bytes, más que el límite de "
+                                             "67108864 bytes extraídos por archivo");
+    }
+    EXPECT_FALSE(fs::exists(destino));
+    EXPECT_EQ(Archivos(), (std::set<std::string>{NombreDat(45000), "m1234d45000.zip"}));
+}
+
+// A cached day that cannot be read is fetched again from a healthy service
+// (its unreadable copy kept as .dbk) instead of failing every job on it.
+TEST_F(Sincronizacion, DiaLocalIlegibleSeBajaDeNuevo) {
+    const std::string bueno = Diario(45000, kSello, 1);
+    std::string diaMaximo = bueno;
+    diario::EscribirI32(reinterpret_cast<unsigned char*>(diaMaximo.data()) + diario::kPosKDia,
+                        std::numeric_limits<int32_t>::max());
+    const struct {
+        const char* nombre;
+        std::string bytes;
+    } casos[] = {
+        {"vacio", ""},
+        {"cortado", bueno.substr(0, bueno.size() - 1)},
+        {"dia de cabecera maximo", diaMaximo},
+        {"texto", "<html>no es un diario</html>"},
+        {"sello NaN", Diario(45000, std::numeric_limits<double>::quiet_NaN(), 1)},
+    };
+    // The index stamp equals the local one: a readable copy would be kept.
+    respuestaIndice_ = RespuestaIndice({{45000, TextoFechaHora(kSello)}});
+    const std::string servido = Diario(45000, IsoAFechaHora(TextoFechaHora(kSello)), 7);
+    zips_[45000] = Zip({{NombreDat(45000), servido}});
+    for (const auto& c : casos) {
+        NombreArchivoDiario(kNid, 45000, true);
+        prueba::EscribirArchivo(Ruta(45000), c.bytes);
+        const size_t pedidos = Cuerpos().size();
+        EXPECT_FALSE(SincronizarDiarios(*conexion_, kNid, 45000, 45000)) << c.nombre;
+        EXPECT_EQ(Cuerpos().size(), pedidos + 1) << c.nombre;
+        EXPECT_EQ(prueba::LeerArchivo(Ruta(45000)), servido) << c.nombre;
+        EXPECT_EQ(prueba::LeerArchivo(Ruta(45000, ".dbk")), c.bytes) << c.nombre;
+        EXPECT_TRUE(SincronizarDiarios(*conexion_, kNid, 45000, 45000)) << c.nombre;
     }
 }
 
