@@ -97,35 +97,21 @@ TEST(EscritorSeries, ArgumentosInvalidosNoTocanNada) {
         double desde, hasta, paso;
         std::string mensaje;
     } casos[] = {
+        // clang-format off
         {{1}, {"P"}, kDia, kDia + 1, 0.0, "El paso entre muestras debe ser mayor que cero"},
         {{}, {}, kDia, kDia + 1, kPaso10, "La serie no tiene medidas: no hay nada que escribir"},
-        {{1, 2},
-         {"P"},
-         kDia,
-         kDia + 1,
-         kPaso10,
+        {{1, 2}, {"P"}, kDia, kDia + 1, kPaso10,
          "La cantidad de nombres de serie no coincide con la de medidas"},
         // A reversed interval would write a negative count of points.
-        {{1201},
-         {"P"},
-         kDia + 1,
-         kDia,
-         kPaso10,
+        {{1201}, {"P"}, kDia + 1, kDia, kPaso10,
          "Intervalo invertido: el comienzo (2023-01-02) es posterior al final (2023-01-01)"},
         // A TAB, CR or LF in a name would shift the header's columns or lines.
-        {{1, 2},
-         {"P", "Potencia\tactiva"},
-         kDia,
-         kDia + 1,
-         kPaso10,
+        {{1, 2}, {"P", "Potencia\tactiva"}, kDia, kDia + 1, kPaso10,
          "El nombre de la serie 2 contiene un tabulador o un salto de línea: "
          "\"Potencia\\tactiva\""},
-        {{1},
-         {"P\r\n"},
-         kDia,
-         kDia + 1,
-         kPaso10,
+        {{1}, {"P\r\n"}, kDia, kDia + 1, kPaso10,
          "El nombre de la serie 1 contiene un tabulador o un salto de línea: \"P\\r\\n\""},
+        // clang-format on
     };
     for (const Caso& c : casos) {
         try {

@@ -41,6 +41,11 @@ void GenerarSeries(TDBrosxCon& conexion, const std::string& archivoSeries, int32
     TArchivoAtomico serie(archivoSeries, {.crearCarpetas = true});
     const std::string archivoODS =
         std::filesystem::path(archivoSeries).replace_extension(".ods").string();
+    // A series file named like its copy would be replaced by it.
+    if (generarODS && archivoODS == archivoSeries) {
+        throw Excepcion("El archivo de series no puede tener la extensión de su copia en libro: " +
+                        archivoSeries);
+    }
     std::optional<TArchivoAtomico> libro;
     if (generarODS) libro.emplace(archivoODS);
 

@@ -90,7 +90,11 @@ TEST(GeneradorSeries, TrabajosInvalidosSeRechazanAntesDeEmpezar) {
     prueba::EscribirArchivo(sas, "anterior");
     const std::string fifo = (salida / "f.sas").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    std::filesystem::create_directories(salida / "s.ods");
+    const std::string ods = (salida / "s.ods").string();
+    std::filesystem::create_directories(ods);
+    const std::string xods = (salida / "x.ods").string();
+    const std::string invertido =
+        "Intervalo invertido: el primer día (2023-01-02) es posterior al último (2023-01-01)";
     struct Caso {
         std::string archivo;
         int32_t desde, hasta, minutos;
@@ -101,32 +105,14 @@ TEST(GeneradorSeries, TrabajosInvalidosSeRechazanAntesDeEmpezar) {
     } casos[] = {
         {sas, kDia, kDia, 0, false, {1201}, {"P"}, "al menos un minuto"},
         {sas, kDia, kDia, 10, false, {}, {}, "no tiene medidas"},
-        {sas,
-         kDia + 1,
-         kDia,
-         10,
-         false,
-         {1201},
-         {"P"},
-         "Intervalo invertido: el primer día (2023-01-02) es posterior al último (2023-01-01)"},
-        {sas,
-         kDia,
-         kDia,
-         10,
-         false,
-         {1201, 1305},
-         {"P", "Dir\tviento"},
-         "El nombre de la serie 2 contiene un tabulador"},
+        {sas, kDia + 1, kDia, 10, false, {1201}, {"P"}, invertido},
+        {sas, kDia, kDia, 10, false, {1201, 1305}, {"P", "Dir\tv"}, "serie 2 contiene un tab"},
         // Opening a FIFO would block the job; it is refused and left alone.
         {fifo, kDia, kDia, 10, false, {1201}, {"P"}, "no es un archivo común: " + fifo},
-        {sas,
-         kDia,
-         kDia,
-         10,
-         true,
-         {1201},
-         {"P"},
-         "no es un archivo común: " + (salida / "s.ods").string()},
+        // A workbook path that is a folder.
+        {sas, kDia, kDia, 10, true, {1201}, {"P"}, "no es un archivo común: " + ods},
+        // A copy that would replace the series file it was made from.
+        {xods, kDia, kDia, 10, true, {1201}, {"P"}, "la extensión de su copia en libro"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.mensaje);
