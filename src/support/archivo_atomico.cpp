@@ -59,10 +59,10 @@ TArchivoAtomico::~TArchivoAtomico() {
     if (!instalado_) Descartar();
 }
 
+// Exclusive creation ("x", O_EXCL): it fails when the name exists, so a link
+// planted there is never followed.
 std::FILE* TArchivoAtomico::Abrir() {
     if (f_) return f_;
-        // Exclusive creation: fails when the name exists, so a link planted there
-        // is never followed.
 #ifdef _WIN32
     f_ = std::fopen(temporal_.string().c_str(), "wbx");
 #else
