@@ -185,10 +185,11 @@ TEST_F(CodigosLineas, FailuresEndTheProgramKeepingEarlierFiles) {
          {{kSqlCentrales, "<html>502</html>"}},
          "TResultadoQuery.ros: error, no se recibió +inicio_query\n",
          {"demandas", "lineas"}},
+        // Refused before its file is touched: no empty list is left behind.
         {"dataset without fields",
          {{kSqlLineas, "+inicio_query\n+fin_query\n"}},
          "SavaDataSet ( Datast vacío ) \n",
-         {"demandas", "lineas"}},
+         {"demandas"}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
@@ -217,6 +218,20 @@ TEST_F(CodigosLineas, CommandLineAndSettingsErrors) {
     EXPECT_NE(ayuda.salida.find("bajarCodigosLineas"), std::string::npos);
     EXPECT_NE(ayuda.salida.find("VARN_QUERY_HOST"), std::string::npos);
     EXPECT_EQ(Ejecutar({}).estado, 2);
+
+    // Without a prefix (missing or empty) the lists would land in the current
+    // folder: a usage error, before any query.
+    const size_t consultas = servicio_.Cuerpos().size();
+    for (const auto& args : {std::vector<std::string>{"bajarCodigosLineas"},
+                             std::vector<std::string>{"bajarCodigosLineas", ""}}) {
+        const auto r = Ejecutar(args);
+        EXPECT_EQ(r.estado, 2) << args.size();
+        EXPECT_EQ(r.salida, ayuda.salida);
+        EXPECT_EQ(r.error, "Falta el prefijo de los archivos de listas (segundo argumento)\n");
+    }
+    EXPECT_EQ(servicio_.Cuerpos().size(), consultas);
+    EXPECT_EQ(prueba::NombresEn(dir_.ruta()),
+              (std::vector<std::string>{"home", "listas", "varn.ini"}));
 
     const auto sinHost = Ejecutar({"bajarCodigosLineas", Prefijo()}, {{"VARN_QUERY_HOST", "\x01"}});
     EXPECT_EQ(sinHost.estado, 1);

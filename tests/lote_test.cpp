@@ -1,7 +1,9 @@
 // End-to-end tests of varn_batch's batch mode against varn_sim: a parameters
 // file replayed on a cold and then a warm store, the workbook copy, a failing
-// day, and the first and last days given on the command line.
+// day, the first and last days given on the command line, and arguments and
+// outputs that are refused before anything is downloaded or written.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
@@ -30,8 +32,8 @@ using prueba::SimuladorEnMarcha;
 const int32_t kDiaQueFalla = DiaDeFecha(2024, 3, 20);
 
 SimuladorEnMarcha& Sim() {
-    static SimuladorEnMarcha sim({"--seed", "11", "--desde", "2024-03-01", "--hasta",
-                                  "2024-03-31", "--fallar-dias", "2024-03-20"});
+    static SimuladorEnMarcha sim({"--seed", "11", "--desde", "2024-03-01", "--hasta", "2024-03-31",
+                                  "--fallar-dias", "2024-03-20"});
     return sim;
 }
 
@@ -95,15 +97,18 @@ TEST(Lote, AlmacenFrioLuegoTibio) {
     ASSERT_EQ(r.estado, 0) << r.error;
     EXPECT_EQ(r.salida,
               "descargando medidas para: Potencia_activa\ndescargando medidas para: Velocidad\n"
-              "descargando medidas para: Direccion\ngenerando archivo: " + t.serie + "\n");
+              "descargando medidas para: Direccion\ngenerando archivo: " +
+                  t.serie + "\n");
     EXPECT_EQ(r.error, "");
 
     // Each indexed day from the day before the range to the day after it, once.
     const auto diarios = t.Diarios();
     size_t esperados = 0;
-    for (int32_t nid : t.medidas) esperados += static_cast<size_t>(DiasIndexados(nid, desde - 1, hasta + 1));
+    for (int32_t nid : t.medidas)
+        esperados += static_cast<size_t>(DiasIndexados(nid, desde - 1, hasta + 1));
     EXPECT_EQ(diarios.size(), esperados);
-    for (const auto& [nombre, _] : diarios) EXPECT_EQ(fs::path(nombre).extension(), ".dat") << nombre;
+    for (const auto& [nombre, _] : diarios)
+        EXPECT_EQ(fs::path(nombre).extension(), ".dat") << nombre;
 
     const auto serie = TSeriesDeDatos::CreateFromArchivo(t.serie);
     EXPECT_EQ(serie->nSeries, 4);
@@ -146,7 +151,8 @@ TEST(Lote, CopiaEnLibroYDiasDeLaLineaDeOrdenes) {
     ASSERT_EQ(libro->nPuntos, texto->nPuntos);
     for (int j = 0; j < texto->nSeries; ++j) {
         for (int i = 1; i <= texto->nPuntos; ++i) {
-            ASSERT_EQ((*libro->seriesActuales[j])[i], (*texto->seriesActuales[j])[i]) << j << "," << i;
+            ASSERT_EQ((*libro->seriesActuales[j])[i], (*texto->seriesActuales[j])[i])
+                << j << "," << i;
         }
     }
 }
@@ -213,8 +219,15 @@ TEST(Lote, DiaDanadoFueraDelIndiceDetieneElTrabajo) {
     EXPECT_EQ(anios, std::vector<std::string>{"2024"});
 }
 
-TEST(Lote, ErroresDeArgumentos) {
+TEST(Lote, ErroresDeArgumentosNoEscribenNada) {
     Trabajo t(DiaDeFecha(2024, 3, 1), DiaDeFecha(2024, 3, 1), false);
+    // The same job whose first day does not exist.
+    const std::string texto = LeerArchivo(t.params);
+    const std::string malo = (t.dir / "malo_params.txt").string();
+    prueba::EscribirArchivo(malo, "2026-02-30" + texto.substr(texto.find('\t')));
+    // Opening a FIFO would hang the job until someone read it.
+    const std::string fifo = (t.dir / "salida" / "fifo.sas").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     struct Caso {
         std::vector<std::string> args;
         std::string error;
@@ -222,14 +235,41 @@ TEST(Lote, ErroresDeArgumentos) {
         {{(t.dir / "no_existe.txt").string(), t.serie}, "no_existe.txt"},
         {{t.params}, "archivo de series"},
         {{t.params, t.serie, "2024-13-01"}, "2024-13-01"},
+        {{malo, t.serie}, "Fecha u hora inválida: \"2026-02-30\""},
+        {{t.params, t.serie, "2026-02-30"}, "Fecha u hora inválida: \"2026-02-30\""},
+        {{t.params, t.serie, "2024-03-01", "2026-02-29"}, "Fecha u hora inválida: \"2026-02-29\""},
+        {{t.params, t.serie, "2024-03-05", "2024-03-01"},
+         "Intervalo invertido: el primer día (2024-03-05) es posterior al último (2024-03-01)"},
+        {{t.params, fifo}, "No se reemplaza lo que no es un archivo común: " + fifo},
     };
     for (const auto& c : casos) {
-        const ResultadoProceso r = Ejecutar(
-            "varn_batch", c.args, {{"VARN_CONFIG", Sim().RutaIni()}, {"VARN_HOME", t.home}}, {}, 60);
-        EXPECT_EQ(r.estado, 1) << c.args.size();
+        SCOPED_TRACE(c.error);
+        const ResultadoProceso r =
+            Ejecutar("varn_batch", c.args,
+                     {{"VARN_CONFIG", Sim().RutaIni()}, {"VARN_HOME", t.home}}, {}, 60);
+        EXPECT_FALSE(r.agotado);
+        EXPECT_EQ(r.estado, 1);
         EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
-        EXPECT_FALSE(fs::exists(t.serie));
+        EXPECT_EQ(r.salida, "");
     }
+    // Nothing was downloaded or written, and the FIFO is still a FIFO.
+    EXPECT_TRUE(t.Diarios().empty());
+    EXPECT_EQ(prueba::NombresEn(t.dir / "salida"), (std::vector<std::string>{"fifo.sas"}));
+    EXPECT_EQ(fs::symlink_status(fifo).type(), fs::file_type::fifo);
+}
+
+TEST(Lote, LibroQueNoSePuedeEscribirConservaLaSerieAnterior) {
+    Trabajo t(DiaDeFecha(2024, 3, 1), DiaDeFecha(2024, 3, 1), true);
+    prueba::EscribirArchivo(t.serie, "serie anterior");
+    const fs::path ods = fs::path(t.serie).replace_extension(".ods");
+    fs::create_directory(ods);
+    const ResultadoProceso r = t.Correr();
+    EXPECT_EQ(r.estado, 1);
+    EXPECT_NE(r.error.find(ods.string()), std::string::npos) << r.error;
+    EXPECT_EQ(LeerArchivo(t.serie), "serie anterior");
+    EXPECT_TRUE(fs::is_directory(ods));
+    EXPECT_EQ(prueba::NombresEn(t.dir / "salida"),
+              (std::vector<std::string>{"c1_series10min.ods", "c1_series10min.sas"}));
 }
 
 }  // namespace

@@ -42,6 +42,14 @@ int EjecutarPrograma(int argc, char** argv) {
         std::cout << kUso;
         return 2;
     }
+    const bool codigos = argumentos[0] == "bajarCodigosLineas";
+    // Without a prefix the lists would land, unasked, in whatever folder the
+    // program was started from.
+    if (codigos && (argumentos.size() < 2 || argumentos[1].empty())) {
+        std::cerr << "Falta el prefijo de los archivos de listas (segundo argumento)" << std::endl;
+        std::cout << kUso;
+        return 2;
+    }
     try {
         // Start-up steps of the shared modules: the store's fixed folders, and
         // the system conventions put back should a library have changed them.
@@ -49,9 +57,8 @@ int EjecutarPrograma(int argc, char** argv) {
         IniciarSoporteLibros();
         const auto primera = CrearConexionSeries();
         const auto segunda = CrearConexionSeriesConToken();
-        const std::string prefijo = argumentos.size() > 1 ? argumentos[1] : std::string();
-        if (argumentos[0] == "bajarCodigosLineas") {
-            BajarCodigos(*primera, *segunda, prefijo);
+        if (codigos) {
+            BajarCodigos(*primera, *segunda, argumentos[1]);
         } else {
             EjecutarLote(*primera, argumentos);
         }

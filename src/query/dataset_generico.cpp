@@ -1,9 +1,8 @@
 #include "query/dataset_generico.h"
 
-#include <cerrno>
-#include <cstring>
-#include <fstream>
+#include <cstdio>
 
+#include "support/archivo_atomico.h"
 #include "support/errores.h"
 #include "support/tokenizador.h"
 
@@ -133,13 +132,17 @@ std::string TDataSetGenerico::GetAsString(int32_t fila, std::string_view nombre)
 }
 
 void TDataSetGenerico::SavaDataSet(const std::string& archivo) {
-    const std::string ruta = archivo + ".xlt";
-    std::ofstream f(ruta, std::ios::binary | std::ios::trunc);
-    if (!f) {
-        throw ErrorEntradaSalida("No se puede crear el archivo " + ruta + ": " +
-                                 std::strerror(errno));
-    }
+    // A result without fields is refused before anything is touched: an
+    // earlier list of that name stays as it was.
     if (nCampos < 1) throw Excepcion("SavaDataSet ( Datast vacío ) ");
+    const std::string ruta = archivo + ".xlt";
+    TArchivoAtomico salida(ruta);
+    std::FILE* f = salida.Abrir();
+    const auto escribir = [&](const std::string& linea) {
+        if (std::fwrite(linea.data(), 1, linea.size(), f) != linea.size()) {
+            throw ErrorEntradaSalida("No se puede escribir el archivo " + ruta);
+        }
+    };
 
     // Each cell is read by its field's name, so a repeated name shows the
     // first field of that name; the lookup is done once per column.
@@ -151,7 +154,7 @@ void TDataSetGenerico::SavaDataSet(const std::string& archivo) {
         linea += campos[j].nombre;
     }
     linea += "\r\n";
-    f.write(linea.data(), static_cast<std::streamsize>(linea.size()));
+    escribir(linea);
     for (int32_t i = 0; i < nRegistros; ++i) {
         const TDataRecord& fila = registros[i];
         linea.clear();
@@ -160,10 +163,9 @@ void TDataSetGenerico::SavaDataSet(const std::string& archivo) {
             linea += Recortar(fila.GetValor(columna[j]));
         }
         linea += "\r\n";
-        f.write(linea.data(), static_cast<std::streamsize>(linea.size()));
+        escribir(linea);
     }
-    f.close();
-    if (!f) throw ErrorEntradaSalida("No se puede escribir el archivo " + ruta);
+    salida.Instalar();
 }
 
 }  // namespace varn

@@ -132,10 +132,11 @@ class TDataSetGenerico {
 
     // Writes archivo + ".xlt": a header line of the field names and one line
     // per row, cells separated by TAB (no quoting), lines ended by CR LF; each
-    // cell is GetAsString(row, name of its field). The file is created (or
-    // emptied) first; with no fields it stays empty and
-    // Excepcion("SavaDataSet ( Datast vacío ) ") is thrown. A file that cannot
-    // be created or written throws ErrorEntradaSalida naming it.
+    // cell is GetAsString(row, name of its field). The file replaces an
+    // earlier one only once complete (TArchivoAtomico). With no fields
+    // Excepcion("SavaDataSet ( Datast vacío ) ") is thrown and nothing is
+    // touched. A file that cannot be created or written, or a name that
+    // exists and is not a regular file, throws ErrorEntradaSalida naming it.
     void SavaDataSet(const std::string& archivo);
 
     int32_t iRegistro = -1;

@@ -68,7 +68,7 @@ TEST(DataSetGenerico, ReadsRowsThroughFieldsAndKeepsEveryHolder) {
     EXPECT_THROW(TField("12a").AsInteger(0), ErrorConversion);
     EXPECT_THROW(TField("3000000000").AsInteger(0), ErrorConversion);
     EXPECT_THROW(TField("hoy").AsDateTime(0), ErrorConversion);
-    EXPECT_DOUBLE_EQ(TField("2023-02-29").AsDateTime(0), -1.0);
+    EXPECT_THROW(TField("2023-02-29").AsDateTime(0), ErrorConversion);
 }
 
 TEST(DataSetGenerico, FindsFieldsByNameAndTrimsValues) {
@@ -122,8 +122,8 @@ TEST(DataSetGenerico, SavaDataSetFailures) {
     } catch (const Excepcion& e) {
         EXPECT_STREQ(e.what(), "SavaDataSet ( Datast vacío ) ");
     }
-    EXPECT_TRUE(std::filesystem::exists(base + ".xlt"));
-    EXPECT_EQ(LeerArchivo(base + ".xlt"), "");
+    // Refused before anything is touched: the earlier list stays.
+    EXPECT_EQ(LeerArchivo(base + ".xlt"), "viejo");
 
     const std::string sinCarpeta = (dir / "no" / "existe").string();
     try {

@@ -9,6 +9,7 @@
 
 #include "scada_store/carpetas.h"
 #include "scada_store/cursor_scada.h"
+#include "support/archivo_atomico.h"
 #include "support/errores.h"
 #include "support/fechas.h"
 #include "support/formato_real.h"
@@ -25,8 +26,9 @@ constexpr size_t kMargen = kLargoMaxInstante + 2;
 
 // Output through a 1 MiB buffer into a FILE* opened by the caller.
 class SalidaBuffer {
-public:
-    SalidaBuffer(std::FILE* f, const std::string& nombre) : f_(f), nombre_(nombre), buf_(kTamBuffer) {}
+  public:
+    SalidaBuffer(std::FILE* f, const std::string& nombre)
+        : f_(f), nombre_(nombre), buf_(kTamBuffer) {}
 
     // Pointer with at least kMargen free bytes; Avanzar() commits what was written.
     char* Reservar() {
@@ -58,7 +60,7 @@ public:
         usado_ = 0;
     }
 
-private:
+  private:
     void Escribir(const char* d, size_t n) {
         if (n && std::fwrite(d, 1, n, f_) != n) {
             throw ErrorEntradaSalida("Error al escribir el archivo: " + nombre_);
@@ -70,61 +72,86 @@ private:
     size_t usado_ = 0;
 };
 
-struct ArchivoTemporal {
-    std::filesystem::path ruta;
-    std::FILE* f = nullptr;
-    bool conservar = false;
-    ~ArchivoTemporal() {
-        if (f) std::fclose(f);
-        if (!conservar) {
-            std::error_code ec;
-            std::filesystem::remove(ruta, ec);
+// The name with its TAB, CR and LF made visible, for an error message.
+std::string NombreVisible(const std::string& nombre) {
+    std::string r;
+    for (char c : nombre) {
+        if (c == '\t') {
+            r += "\\t";
+        } else if (c == '\r') {
+            r += "\\r";
+        } else if (c == '\n') {
+            r += "\\n";
+        } else {
+            r += c;
         }
     }
-};
+    return r;
+}
 
 }  // namespace
 
-void EscribirArchivoSeries(const std::string& archivoSeries, const TDAofNInt& nidMedida,
-                           const TDAofString& nombreSerie, double dtDesde, double dtHasta,
-                           double dtPaso, const TDAOfBoolean& esAngulo) {
+void ComprobarNombresSerie(const TDAofString& nombreSerie) {
+    for (size_t i = 0; i < nombreSerie.size(); ++i) {
+        if (nombreSerie[i].find_first_of("\t\r\n") != std::string::npos) {
+            throw Excepcion("El nombre de la serie " + std::to_string(i + 1) +
+                            " contiene un tabulador o un salto de línea: \"" +
+                            NombreVisible(nombreSerie[i]) + "\"");
+        }
+    }
+}
+
+void ComprobarArgumentosSeries(const TDAofNInt& nidMedida, const TDAofString& nombreSerie,
+                               double dtDesde, double dtHasta, double dtPaso) {
     const size_t n = nidMedida.size();
     if (n == 0) throw Excepcion("La serie no tiene medidas: no hay nada que escribir");
     if (nombreSerie.size() != n) {
         throw Excepcion("La cantidad de nombres de serie no coincide con la de medidas");
     }
+    ComprobarNombresSerie(nombreSerie);
     if (!(dtPaso > 0) || !std::isfinite(dtPaso)) {
         throw Excepcion("El paso entre muestras debe ser mayor que cero");
     }
-
-    FijarFormatosRegionales();
-    const std::filesystem::path destino(archivoSeries);
-    if (destino.has_parent_path() && !std::filesystem::exists(destino.parent_path())) {
-        std::error_code ec;
-        std::filesystem::create_directories(destino.parent_path(), ec);
-        if (ec) {
-            throw ErrorEntradaSalida("No se puede crear la carpeta: " +
-                                     destino.parent_path().string());
-        }
+    if (!std::isfinite(dtDesde) || !std::isfinite(dtHasta)) {
+        throw Excepcion("El intervalo de la serie no es un intervalo de fechas");
     }
+    // A reversed interval would give a negative count of points, which no
+    // reader accepts.
+    if (dtHasta < dtDesde) {
+        throw Excepcion("Intervalo invertido: el comienzo (" + FechaHoraAIso(dtDesde) +
+                        ") es posterior al final (" + FechaHoraAIso(dtHasta) + ")");
+    }
+    if (RedondearPar((dtHasta - dtDesde) / dtPaso) > 2e9) {
+        throw Excepcion("Demasiados pasos para un archivo de series");
+    }
+}
 
-    ArchivoTemporal tmp;
-    tmp.ruta = destino;
-    tmp.ruta += ".tmp";
-    tmp.f = std::fopen(tmp.ruta.string().c_str(), "wb");
-    if (!tmp.f) throw ErrorEntradaSalida("No se puede crear el archivo: " + archivoSeries);
-    SalidaBuffer out(tmp.f, archivoSeries);
+void EscribirArchivoSeries(const std::string& archivoSeries, const TDAofNInt& nidMedida,
+                           const TDAofString& nombreSerie, double dtDesde, double dtHasta,
+                           double dtPaso, const TDAOfBoolean& esAngulo) {
+    ComprobarArgumentosSeries(nidMedida, nombreSerie, dtDesde, dtHasta, dtPaso);
+    TArchivoAtomico salida(archivoSeries, {.crearCarpetas = true});
+    EscribirArchivoSeries(salida, nidMedida, nombreSerie, dtDesde, dtHasta, dtPaso, esAngulo);
+    salida.Instalar();
+}
 
-    const double pasos = RedondearPar((dtHasta - dtDesde) / dtPaso);
-    if (pasos > 2e9) throw Excepcion("Demasiados pasos para un archivo de series");
-    const int32_t nPasos = static_cast<int32_t>(pasos);
+void EscribirArchivoSeries(TArchivoAtomico& salida, const TDAofNInt& nidMedida,
+                           const TDAofString& nombreSerie, double dtDesde, double dtHasta,
+                           double dtPaso, const TDAOfBoolean& esAngulo) {
+    ComprobarArgumentosSeries(nidMedida, nombreSerie, dtDesde, dtHasta, dtPaso);
+    const size_t n = nidMedida.size();
+    FijarFormatosRegionales();
+    const std::string nombreArchivo = salida.Destino().string();
+    SalidaBuffer out(salida.Abrir(), nombreArchivo);
+
+    const int32_t nPasos = static_cast<int32_t>(RedondearPar((dtHasta - dtDesde) / dtPaso));
 
     // Header.
     const PartesFechaHora inicio = DescomponerFechaHora(dtDesde);
     out.Entero(static_cast<long long>(n) + 1);
     out.Texto("\tNSeries\r\n");
-    for (int v : {inicio.anio, inicio.mes, inicio.dia, inicio.hora, inicio.minuto,
-                  inicio.segundo}) {
+    for (int v :
+         {inicio.anio, inicio.mes, inicio.dia, inicio.hora, inicio.minuto, inicio.segundo}) {
         out.Entero(v);
         out.Caracter('\t');
     }
@@ -154,8 +181,8 @@ void EscribirArchivoSeries(const std::string& archivoSeries, const TDAofNInt& ni
                                                          kValorSinDato, angulo, false, fuente);
         }
     }
-    cursores[n] = std::make_unique<TCursorScada>(nidMedida[0], kDiaDesde, kDiaHasta,
-                                                 kValorSinDato, false, true, fuente);
+    cursores[n] = std::make_unique<TCursorScada>(nidMedida[0], kDiaDesde, kDiaHasta, kValorSinDato,
+                                                 false, true, fuente);
 
     // Constant columns are the same text on every row: format them once.
     std::vector<std::string> constantes(n);
@@ -202,17 +229,7 @@ void EscribirArchivoSeries(const std::string& archivoSeries, const TDAofNInt& ni
         out.Texto("\r\n");
     }
     out.Vaciar();
-
-    const int r = std::fclose(tmp.f);
-    tmp.f = nullptr;
-    if (r != 0) throw ErrorEntradaSalida("Error al escribir el archivo: " + archivoSeries);
-    std::error_code ec;
-    std::filesystem::rename(tmp.ruta, destino, ec);
-    if (ec) {
-        throw ErrorEntradaSalida("No se puede reemplazar el archivo: " + archivoSeries + " (" +
-                                 ec.message() + ")");
-    }
-    tmp.conservar = true;
+    salida.Cerrar();
 }
 
 }  // namespace varn

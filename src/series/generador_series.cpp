@@ -1,13 +1,16 @@
 #include "series/generador_series.h"
 
 #include <filesystem>
+#include <optional>
 
 #include "query/urosx.h"
 #include "scada_store/escritor_series.h"
 #include "scada_store/sincronizacion.h"
 #include "series/parametros.h"
 #include "series/series_datos.h"
+#include "support/archivo_atomico.h"
 #include "support/errores.h"
+#include "support/fechas.h"
 
 namespace varn {
 
@@ -16,40 +19,57 @@ double PasoEnDias(int32_t minutos) {
 }
 
 void GenerarSeries(TDBrosxCon& conexion, const std::string& archivoSeries, int32_t diaDesde,
-                   int32_t diaHasta, int32_t minutos, bool generarODS,
-                   const TDAOfBoolean& esAngulo, const TDAofNInt& nidMedida,
-                   const TDAofString& nombreSerie, const TInformar& informar) {
-    // A zero step would divide by zero and never end; a job without measures
-    // has no first measure for its deviation column.
+                   int32_t diaHasta, int32_t minutos, bool generarODS, const TDAOfBoolean& esAngulo,
+                   const TDAofNInt& nidMedida, const TDAofString& nombreSerie,
+                   const TInformar& informar) {
+    // Everything that can be checked before downloading is checked first: a
+    // zero step would divide by zero and never end, a reversed interval would
+    // give a file of negative length, and a destination that is not a regular
+    // file is refused before any work is done.
     if (minutos < 1) {
         throw Excepcion("El paso entre muestras debe ser de al menos un minuto (se indicó " +
                         std::to_string(minutos) + ")");
     }
-    if (nidMedida.empty()) throw Excepcion("El trabajo no tiene medidas");
-    if (nombreSerie.size() != nidMedida.size()) {
-        throw Excepcion("La cantidad de nombres de serie no coincide con la de medidas");
+    if (diaHasta < diaDesde) {
+        throw Excepcion("Intervalo invertido: el primer día (" + FechaHoraAIso(diaDesde) +
+                        ") es posterior al último (" + FechaHoraAIso(diaHasta) + ")");
     }
+    const double dtDesde = diaDesde;
+    const double dtHasta = diaHasta + 1.0;
+    const double dtPaso = PasoEnDias(minutos);
+    ComprobarArgumentosSeries(nidMedida, nombreSerie, dtDesde, dtHasta, dtPaso);
+    TArchivoAtomico serie(archivoSeries, {.crearCarpetas = true});
+    const std::string archivoODS =
+        std::filesystem::path(archivoSeries).replace_extension(".ods").string();
+    // A series file named like its copy would be replaced by it.
+    if (generarODS && archivoODS == archivoSeries) {
+        throw Excepcion("El archivo de series no puede tener la extensión de su copia en libro: " +
+                        archivoSeries);
+    }
+    std::optional<TArchivoAtomico> libro;
+    if (generarODS) libro.emplace(archivoODS);
 
     for (size_t i = 0; i < nidMedida.size(); ++i) {
         SincronizarDiarios(conexion, nidMedida[i], diaDesde, diaHasta + 1);
         if (informar) informar("descargando medidas para: " + nombreSerie[i]);
     }
     if (informar) informar("generando archivo: " + archivoSeries);
-    EscribirArchivoSeries(archivoSeries, nidMedida, nombreSerie, diaDesde, diaHasta + 1.0,
-                          PasoEnDias(minutos), esAngulo);
+    EscribirArchivoSeries(serie, nidMedida, nombreSerie, dtDesde, dtHasta, dtPaso, esAngulo);
 
-    if (generarODS) {
-        const auto serie = TSeriesDeDatos::CreateFromArchivo(archivoSeries);
-        const std::string archivoODS =
-            std::filesystem::path(archivoSeries).replace_extension(".ods").string();
+    // The workbook is built from the new series file before either is
+    // installed: a job whose copy fails leaves both earlier files as they were.
+    if (libro) {
+        const auto datos = TSeriesDeDatos::CreateFromArchivo(serie.Temporal().string());
         if (informar) informar("generando archivo: " + archivoODS);
-        serie->EscribirLibro(archivoODS);
+        datos->EscribirLibro(*libro);
+        InstalarJuntos({&serie, &*libro});
+    } else {
+        serie.Instalar();
     }
 }
 
 void GenerarSeriesDesdeParametros(TDBrosxCon& conexion, const std::string& archivoSeries,
-                                  const std::string& archivoParametros,
-                                  const TInformar& informar) {
+                                  const std::string& archivoParametros, const TInformar& informar) {
     const TParametrosLote p = LeerParametros(archivoParametros);
     GenerarSeries(conexion, archivoSeries, p.diaDesde, p.diaHasta, p.minutos, p.generarODS,
                   p.esAngulo, p.nidMedida, p.nombreSerie, informar);
