@@ -60,7 +60,12 @@ std::string UrlEncodeForm(std::string_view texto) { return Codificar(texto, true
 
 std::string UrlDecode(std::string_view texto) {
     std::string r;
-    r.reserve(texto.size());
+    UrlDecodeEn(texto, r);
+    return r;
+}
+
+void UrlDecodeEn(std::string_view texto, std::string& r) {
+    r.clear();
     for (size_t i = 0; i < texto.size(); ++i) {
         if (texto[i] != '%') {
             r += texto[i];
@@ -82,7 +87,6 @@ std::string UrlDecode(std::string_view texto) {
         r += static_cast<char>(valor);
         i += n;
     }
-    return r;
 }
 
 }  // namespace varn

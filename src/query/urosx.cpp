@@ -171,7 +171,7 @@ std::unique_ptr<TResultadoQuery> TDBrosxCon::Consultar(std::string_view sql, int
 std::string TDBrosxCon::ConsultarValor(std::string_view sql, int reintentos) {
     const auto r = Consultar(sql, reintentos);
     if (!r || r->nRegistros < 1 || r->nCampos < 1) return {};
-    return r->Registro(0).GetValor(0);
+    return std::string(r->Registro(0).GetValor(0));
 }
 
 TResultadoQuery::TResultadoQuery(TDBrosxCon& conexion, std::string_view sql, int reintentos) {
@@ -203,9 +203,15 @@ void TResultadoQuery::Cargar(TDBrosxCon& conexion, std::string_view servicio, st
     for (int32_t j = 0; j < f; ++j) {
         campos[static_cast<size_t>(j)].nombre = Minusculas(lineas.Siguiente());
     }
+    // Decoded values are never longer than the lines they come from.
+    ReservarTextos(lineas.BytesRestantes());
+    std::string valor;
     for (int32_t i = 0; i < r; ++i) {
         TDataRecord& fila = registros[i];
-        for (int32_t j = 0; j < f; ++j) fila.SetValor(j, UrlDecode(lineas.Siguiente()));
+        for (int32_t j = 0; j < f; ++j) {
+            UrlDecodeEn(lineas.Siguiente(), valor);
+            fila.SetValor(j, valor);
+        }
     }
 }
 

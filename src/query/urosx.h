@@ -50,6 +50,8 @@ class LineasResultado {
     bool empty() const { return cantidad_ == 0; }
     // The next line without its line end; "" once every line was read.
     std::string_view Siguiente();
+    // Bytes of the lines not read yet (line ends included).
+    size_t BytesRestantes() const { return hasta_ - pos_; }
 
   private:
     std::string cuerpo_;
@@ -124,5 +126,7 @@ std::string UrlEncode(std::string_view texto);
 // hexadecimal ("%zz", "50%"): the service encodes every "%" it sends as
 // "%25", so such a value is damaged and no value at all can stand for it.
 std::string UrlDecode(std::string_view texto);
+// The same into destino (its old content replaced, its room reused).
+void UrlDecodeEn(std::string_view texto, std::string& destino);
 
 }  // namespace varn
