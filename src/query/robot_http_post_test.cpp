@@ -116,31 +116,32 @@ TEST(RobotHttpPost, AFailedTransferLeavesTheFileEmpty) {
     struct Caso {
         const char* nombre;
         std::function<void(prueba::ConexionCruda&)> responder;
+        const char* plazo;  // VARN_PLAZO_SEGUNDOS
         std::string causa;
     } casos[] = {
         {"archive shorter than its length",
          [](prueba::ConexionCruda& k) {
              k.Enviar("HTTP/1.0 200 OK\r\nContent-Length: 5000\r\n\r\nPK\x03\x04 la mitad");
          },
-         "Respuesta incompleta de "},
+         "60", "Respuesta incompleta de "},
         {"endless answer past the cap",
          [&enviados](prueba::ConexionCruda& k) {
              const std::string mega(kMiB, 'z');
              if (!k.Enviar("HTTP/1.0 200 OK\r\n\r\n")) return;
              for (int i = 0; i < 1024 && k.Enviar(mega); ++i) enviados += kMiB;  // up to 1 GiB
          },
-         "supera el límite de 64 MiB"},
+         "60", "supera el límite de 64 MiB"},
         {"dripping answer past the deadline",
          [](prueba::ConexionCruda& k) {
              if (k.Enviar("HTTP/1.0 200 OK\r\n\r\n")) k.Gotear("PK\x03\x04 gota a gota", 500);
          },
-         "Plazo de 1 s agotado con "},
+         "1", "Plazo de 1 s agotado con "},
     };
-    prueba::Entorno plazo("VARN_PLAZO_SEGUNDOS", "1");
     CarpetaTemporal dir("robot");
     const auto archivo = dir / "x.zip";
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
+        prueba::Entorno plazo("VARN_PLAZO_SEGUNDOS", c.plazo);
         prueba::ServidorCrudo servidor(c.responder);
         TRobotHttpPost robot(servidor.url() + "/zeros/getvhdiario.php");
         robot.AgregarParametro("d", int32_t{45000});

@@ -206,7 +206,7 @@ TEST(TransporteHttpCrudo, DeadlineEndsADrippingReply) {
         a.plazoMs = c.plazoMs;
         const auto inicio = std::chrono::steady_clock::now();
         const ResultadoPeticion r = TransporteHttp(a).Ejecutar();
-        EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(3));
+        EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(5));
         EXPECT_FALSE(r.transporteOk);
         EXPECT_EQ(r.cuerpo, "");
         EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;

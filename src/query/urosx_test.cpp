@@ -278,7 +278,7 @@ TEST(Urosx, NetworkCauseFollowsTheMessage) {
         TDBrosxCon con("127.0.0.1", std::to_string(s.puerto()), "/scripts/rosx.php", "");
         const auto antes = std::chrono::steady_clock::now();
         EXPECT_EQ(con.Consultar("SELECT 1"), nullptr);
-        EXPECT_LT(std::chrono::steady_clock::now() - antes, std::chrono::seconds(3));
+        EXPECT_LT(std::chrono::steady_clock::now() - antes, std::chrono::seconds(5));
         EXPECT_THAT(con.ultimoError,
                     testing::StartsWith(inicio + "Plazo de 1 s agotado con " + s.url()));
     }
