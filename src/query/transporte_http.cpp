@@ -151,7 +151,7 @@ std::string DescribirFallo(CURLcode codigo, const char* detalle, const AjustesPe
     // libcurl's text does not always say what the system said ("Connection
     // refused", "Connection reset by peer"): add it when missing.
     if (errorSistema != 0) {
-        const std::string sistema = std::generic_category().message(static_cast<int>(errorSistema));
+        const std::string sistema = std::system_category().message(static_cast<int>(errorSistema));
         if (texto.find(sistema) == std::string::npos) texto += " - " + sistema;
     }
     return texto;
