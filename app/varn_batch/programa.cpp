@@ -28,6 +28,7 @@ constexpr const char* kUso =
     "  query_host   VARN_QUERY_HOST   servidor de consultas (puede empezar por http:// o "
     "https://)\n"
     "  query_port   VARN_QUERY_PORT   puerto del servidor de consultas (80)\n"
+    "  plazo_segundos VARN_PLAZO_SEGUNDOS plazo total de cada intercambio HTTP (600)\n"
     "  psp          VARN_PSP          credencial de acceso para la lista de líneas\n"
     "  archive_host VARN_ARCHIVE_HOST servidor de archivos diarios\n"
     "  archive_code VARN_ARCHIVE_CODE código de acceso al servidor de archivos\n"

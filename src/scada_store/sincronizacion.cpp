@@ -74,9 +74,11 @@ bool SincronizarDiarios(TDBrosxCon& conexion, int32_t nid_Medida, int32_t kDiaDe
             }
         }
         if (bajar) {
-            if (!BajarArchivoDiario(codigo, medida, dia)) {
-                throw Excepcion("No fue posible bajar el archivo Medida: " +
-                                std::to_string(medida) + " kDia: " + std::to_string(dia));
+            std::string causa;
+            if (!BajarArchivoDiario(codigo, medida, dia, &causa)) {
+                throw Excepcion(
+                    "No fue posible bajar el archivo Medida: " + std::to_string(medida) +
+                    " kDia: " + std::to_string(dia) + (causa.empty() ? "" : " (" + causa + ")"));
             }
             nadaBajado = false;
         }
@@ -85,7 +87,8 @@ bool SincronizarDiarios(TDBrosxCon& conexion, int32_t nid_Medida, int32_t kDiaDe
     return nadaBajado;
 }
 
-bool BajarArchivoDiario(const std::string& codigo, int32_t nid_Medida, int32_t kDia) {
+bool BajarArchivoDiario(const std::string& codigo, int32_t nid_Medida, int32_t kDia,
+                        std::string* causa) {
     const int anio = DescomponerFechaHora(kDia).anio;
     const fs::path dat = NombreArchivoDiario(nid_Medida, kDia, true);
     const fs::path zip = ConExtension(dat, ".zip");
@@ -97,7 +100,12 @@ bool BajarArchivoDiario(const std::string& codigo, int32_t nid_Medida, int32_t k
     robot.AgregarParametro("a", anio);
     robot.AgregarParametro("m", nid_Medida);
     robot.AgregarParametro("d", kDia);
-    robot.Ejecutar("POST", zip);
+    if (!robot.Ejecutar("POST", zip)) {
+        // Nothing usable arrived: no archive is left behind, the .dat is untouched.
+        fs::remove(zip, ec);
+        if (causa) *causa = robot.ultimoError;
+        return false;
+    }
     if (!fs::exists(zip, ec)) return false;
 
     const fs::path dbk = ConExtension(dat, ".dbk");

@@ -32,7 +32,8 @@ std::string SqlIndiceDiarios(int32_t nid_Medida, int32_t kDiaDesde, int32_t kDia
 //  - Excepcion "No fue posible consultar el índice de diarios de la medida N: "
 //    + the connection's ultimoError when the index query gives no result;
 //  - Excepcion "No fue posible bajar el archivo Medida: N kDia: K" for the
-//    first day whose download fails (later days are not examined);
+//    first day whose download fails (later days are not examined), followed
+//    by " (" + the network cause + ")" when the transfer itself failed;
 //  - the errors of the index fields' conversions.
 // A local daily file that cannot be read (damaged, or another day's) counts
 // as stale: it is downloaded again.
@@ -50,8 +51,12 @@ bool SincronizarDiarios(TDBrosxCon& conexion, int32_t nid_Medida, int32_t kDiaDe
 // kMaxBytesExtraidosZip, or an entry that is not a valid daily file of the
 // day, restores the previous .dat from .dbk and leaves the .zip on disk; an
 // archive without the day's entry leaves the previous version only as .dbk.
+// A transfer that did not complete (unreachable service, a reply cut short,
+// the deadline passed, an oversized reply) leaves no .zip and the .dat
+// untouched, and puts its reason in *causa when given.
 // Throws when archive_host is not set, or ErrorEntradaSalida when the
 // folders or the .zip cannot be made.
-bool BajarArchivoDiario(const std::string& codigo, int32_t nid_Medida, int32_t kDia);
+bool BajarArchivoDiario(const std::string& codigo, int32_t nid_Medida, int32_t kDia,
+                        std::string* causa = nullptr);
 
 }  // namespace varn

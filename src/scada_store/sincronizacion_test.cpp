@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "comun/servidor_crudo.h"
 #include "comun/servidor_loopback.h"
 #include "query/urosx.h"
 #include "scada_store/almacen_prueba.h"
@@ -375,20 +376,41 @@ TEST_F(Sincronizacion, DiaLocalIlegibleSeBajaDeNuevo) {
     }
 }
 
-TEST_F(Sincronizacion, ServicioDeArchivoInalcanzable) {
-    int puerto = 0;
+// A download that did not complete leaves the day as it was: its .dat in
+// place, no .zip, no .dbk; the message says why after the usual text.
+TEST_F(Sincronizacion, DescargaIncompletaDejaElDiaComoEstaba) {
+    int cerrado = 0;
     {
-        ServidorLoopback cerrado;
-        cerrado.Iniciar();
-        puerto = cerrado.puerto();
+        ServidorLoopback s;
+        s.Iniciar();
+        cerrado = s.puerto();
     }  // stopped: nothing listens there now
-    ::setenv("VARN_ARCHIVE_HOST", ("127.0.0.1:" + std::to_string(puerto)).c_str(), 1);
-    RecargarAjustes();
-    const std::string viejo = Local(45000, kSello, 1);
-    respuestaIndice_ = RespuestaIndice({{45000, TextoFechaHora(kSello + 1.0)}});
-    EXPECT_EQ(Falla(45000, 45000), "No fue posible bajar el archivo Medida: 1234 kDia: 45000");
-    EXPECT_EQ(prueba::LeerArchivo(Ruta(45000)), viejo);
-    EXPECT_FALSE(fs::exists(Ruta(45000, ".dbk")));
+    prueba::ServidorCrudo cortado([](prueba::ConexionCruda& k) {
+        const std::string zip = Zip({{NombreDat(45000), Diario(45000, kSello + 1.0, 9)}});
+        k.Enviar("HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(zip.size()) + "\r\n\r\n" +
+                 zip.substr(0, zip.size() / 2));
+    });
+    const struct {
+        const char* nombre;
+        int puerto;
+        std::string causa;
+    } casos[] = {
+        {"closed port", cerrado, "No se puede conectar con "},
+        {"archive cut short", cortado.puerto(), "Respuesta incompleta de "},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        ::setenv("VARN_ARCHIVE_HOST", ("127.0.0.1:" + std::to_string(c.puerto)).c_str(), 1);
+        RecargarAjustes();
+        const std::string viejo = Local(45000, kSello, 1);
+        respuestaIndice_ = RespuestaIndice({{45000, TextoFechaHora(kSello + 1.0)}});
+        EXPECT_EQ(Falla(45000, 45000)
+                      .find("No fue posible bajar el archivo Medida: 1234 kDia: 45000 (" + c.causa),
+                  0u);
+        EXPECT_EQ(prueba::LeerArchivo(Ruta(45000)), viejo);
+        EXPECT_FALSE(fs::exists(Ruta(45000, ".zip")));
+        EXPECT_FALSE(fs::exists(Ruta(45000, ".dbk")));
+    }
 }
 
 TEST_F(Sincronizacion, IndiceSinResultadoEsError) {

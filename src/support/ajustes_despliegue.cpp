@@ -1,5 +1,6 @@
 #include "support/ajustes_despliegue.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -27,6 +28,7 @@ struct Clave {
 constexpr Clave kClaves[] = {
     {"query_host", "VARN_QUERY_HOST", &AjustesDespliegue::query_host},
     {"query_port", "VARN_QUERY_PORT", &AjustesDespliegue::query_port},
+    {"plazo_segundos", "VARN_PLAZO_SEGUNDOS", &AjustesDespliegue::plazo_segundos},
     {"archive_host", "VARN_ARCHIVE_HOST", &AjustesDespliegue::archive_host},
     {"archive_code", "VARN_ARCHIVE_CODE", &AjustesDespliegue::archive_code},
     {"login_host", "VARN_LOGIN_HOST", &AjustesDespliegue::login_host},
@@ -136,13 +138,26 @@ const std::string& AjustesDespliegue::Requerido(std::string_view clave) const {
             const std::string& v = this->*c.campo;
             if (v.empty()) {
                 throw Excepcion(std::string("Falta el ajuste ") + c.nombre +
-                                ": escríbalo en varn.ini o en la variable de entorno " +
-                                c.entorno);
+                                ": escríbalo en varn.ini o en la variable de entorno " + c.entorno);
             }
             return v;
         }
     }
     throw Excepcion("Ajuste desconocido: " + std::string(clave));
+}
+
+long AjustesDespliegue::PlazoSegundos() const {
+    long segundos = 0;
+    const char* fin = plazo_segundos.data() + plazo_segundos.size();
+    const auto [p, ec] = std::from_chars(plazo_segundos.data(), fin, segundos);
+    if (plazo_segundos.empty() || ec != std::errc() || p != fin || segundos < 1 ||
+        segundos > kPlazoMaximoSegundos) {
+        throw Excepcion(
+            "El ajuste plazo_segundos (VARN_PLAZO_SEGUNDOS) debe ser un número "
+            "entero de segundos entre 1 y " +
+            std::to_string(kPlazoMaximoSegundos) + ": \"" + plazo_segundos + "\"");
+    }
+    return segundos;
 }
 
 const AjustesDespliegue& Ajustes() {

@@ -20,6 +20,7 @@ namespace varn {
 struct AjustesDespliegue {
     std::string query_host;              // VARN_QUERY_HOST, no default
     std::string query_port = "80";       // VARN_QUERY_PORT
+    std::string plazo_segundos = "600";  // VARN_PLAZO_SEGUNDOS, see PlazoSegundos()
     std::string archive_host;            // VARN_ARCHIVE_HOST, may carry :port
     std::string archive_code = "qxv";    // VARN_ARCHIVE_CODE
     std::string login_host;              // VARN_LOGIN_HOST, may carry :port
@@ -44,6 +45,15 @@ struct AjustesDespliegue {
     // The value of a host setting, or an Excepcion that names both the key
     // and its environment variable when it is empty.
     const std::string& Requerido(std::string_view clave) const;
+
+    // plazo_segundos as a number: the overall deadline of every HTTP exchange
+    // (one attempt of a query, one archive download, one login request),
+    // counted from the start of the connection to the last byte. It bounds
+    // what the per-operation time-outs cannot: a service that drips a byte
+    // now and then. Throws Excepcion naming the setting when the text is not
+    // a whole number of seconds between 1 and kPlazoMaximoSegundos.
+    long PlazoSegundos() const;
+    static constexpr long kPlazoMaximoSegundos = 86400;
 };
 
 // The process-wide settings, loaded on first use.

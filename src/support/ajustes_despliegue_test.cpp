@@ -45,5 +45,37 @@ TEST(AjustesDespliegue, ErroresClaros) {
     EXPECT_THROW(AjustesDespliegue::Cargar("/nonexistent/varn.ini"), Excepcion);
 }
 
+TEST(AjustesDespliegue, PlazoSegundos) {
+    AjustesDespliegue a;
+    EXPECT_EQ(a.PlazoSegundos(), 600);
+    const struct {
+        const char* texto;
+        long segundos;  // 0: refused
+    } casos[] = {
+        {"1", 1},   {"86400", 86400}, {"", 0},   {"0", 0},     {"-5", 0},
+        {"1.5", 0}, {"2s", 0},        {" 3", 0}, {"86401", 0}, {"99999999999999999999", 0},
+    };
+    for (const auto& c : casos) {
+        a.plazo_segundos = c.texto;
+        if (c.segundos > 0) {
+            EXPECT_EQ(a.PlazoSegundos(), c.segundos) << c.texto;
+            continue;
+        }
+        try {
+            a.PlazoSegundos();
+            ADD_FAILURE() << "accepted: " << c.texto;
+        } catch (const Excepcion& e) {
+            EXPECT_NE(std::string(e.what()).find("VARN_PLAZO_SEGUNDOS"), std::string::npos);
+            EXPECT_NE(std::string(e.what()).find(std::string("\"") + c.texto + "\""),
+                      std::string::npos)
+                << e.what();
+        }
+    }
+    ::setenv("VARN_PLAZO_SEGUNDOS", "2", 1);
+    const AjustesDespliegue b = AjustesDespliegue::Cargar("/dev/null");
+    ::unsetenv("VARN_PLAZO_SEGUNDOS");
+    EXPECT_EQ(b.PlazoSegundos(), 2);
+}
+
 }  // namespace
 }  // namespace varn
