@@ -395,6 +395,50 @@ TEST_F(Sincronizacion, DiasQueFallanEntreDiasBuenos) {
     }
 }
 
+// A local file that cannot be read stops the walk of the index where it
+// stands: the days before it are downloaded first and a failure among them
+// comes first; the days after it are not fetched.
+TEST_F(Sincronizacion, DiarioLocalIlegibleTrasLosDiasAnteriores) {
+    struct {
+        int simultaneas;
+        bool primeroFalla;
+        const char* error;
+    } casos[] = {
+        {1, false, "TVentanaDiara.CreateFromStream menos_version>= 0"},
+        {4, false, "TVentanaDiara.CreateFromStream menos_version>= 0"},
+        {4, true, "No fue posible bajar el archivo Medida: 1234 kDia: 45000"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(::testing::Message() << c.simultaneas << " " << c.primeroFalla);
+        NuevoAlmacen(c.simultaneas);
+        respuestaIndice_ = RespuestaIndice({{45000, TextoFechaHora(kSello)},
+                                            {45001, TextoFechaHora(kSello)},
+                                            {45002, TextoFechaHora(kSello)},
+                                            {45003, TextoFechaHora(kSello)}});
+        for (int32_t d : {45000, 45001, 45003}) {
+            zips_[d] = Zip({{NombreDat(d), Diario(d, kSello, 5)}});
+        }
+        if (c.primeroFalla) zips_[45000] = "no es un zip";
+        NombreArchivoDiario(kNid, 45002, true);
+        prueba::EscribirArchivo(Ruta(45002), std::string(40, '\0'));  // version 0
+        EXPECT_EQ(Falla(45000, 45003), c.error);
+        const std::string pedido45000 = "p=qxv&a=2023&m=1234&d=45000";
+        const std::string pedido45001 = "p=qxv&a=2023&m=1234&d=45001";
+        if (c.primeroFalla) {
+            // 45001 may have been in flight when 45000 failed; 45003 never is.
+            const auto cuerpos = CuerposOrdenados();
+            EXPECT_TRUE(cuerpos == std::vector<std::string>{pedido45000} ||
+                        cuerpos == (std::vector<std::string>{pedido45000, pedido45001}));
+            EXPECT_FALSE(fs::exists(Ruta(45000)));
+        } else {
+            EXPECT_EQ(CuerposOrdenados(), (std::vector<std::string>{pedido45000, pedido45001}));
+            EXPECT_TRUE(fs::exists(Ruta(45000)));
+            EXPECT_TRUE(fs::exists(Ruta(45001)));
+        }
+        EXPECT_FALSE(fs::exists(Ruta(45003)));
+    }
+}
+
 TEST_F(Sincronizacion, RespuestaQueNoEsZipConservaElDat) {
     const std::string viejo = Local(45000, kSello, 1);
     respuestaIndice_ = RespuestaIndice({{45000, TextoFechaHora(kSello + 1.0)}});

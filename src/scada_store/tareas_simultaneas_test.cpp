@@ -122,6 +122,8 @@ TEST(TareasSimultaneas, FallosComoEnUnaEjecucionEnOrden) {
         // others of the first wave end after the failure is known, so no
         // task beyond the first four starts.
         {4, {1, 2}, 1, 1, {0, 1, 2, 3}},
+        // And the other way round: 1 fails first, 2 after it.
+        {4, {1, 2}, 2, 1, {0, 1, 2, 3}},
         // A failure beyond the first wave: every task before it has run.
         {4, {6}, 99, 6, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
         {2, {0}, 99, 0, {0, 1}},
@@ -173,6 +175,8 @@ TEST(TareasSimultaneas, FallosComoEnUnaEjecucionEnOrden) {
         }
         if (c.simultaneas == 1) {
             EXPECT_EQ(r.progreso.size(), c.error + 1);
+        } else if (c.error < static_cast<size_t>(c.simultaneas)) {
+            EXPECT_EQ(r.progreso.size(), 1u);  // the first wave ended after the failure
         }
     }
 }
