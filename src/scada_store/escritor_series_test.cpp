@@ -49,9 +49,8 @@ TEST(EscritorSeries, CabeceraYFilasDeUnDiaHorario) {
     const auto l = Lineas(LeerArchivo(archivo));
     ASSERT_EQ(l.size(), 6u + 24u);
     EXPECT_EQ(l[0], "3\tNSeries");
-    EXPECT_EQ(
-        l[1],
-        "2023\t1\t1\t0\t0\t0\t// año  mes dia hora minuto segundo  fecha de la primera muestra");
+    EXPECT_EQ(l[1],
+              "2023\t1\t1\t0\t0\t0\t// año  mes dia hora minuto segundo  fecha de la primera muestra");
     EXPECT_EQ(l[2], " 1.0000000298023224E+000\t// Período de muestreo en horas");
     EXPECT_EQ(l[3], "24\tNPuntos");
     EXPECT_EQ(l[4], "1\tPuntos por ciclo");
@@ -131,17 +130,22 @@ TEST(EscritorSeries, ValoresPromediadosAMano) {
         size_t fila, col;
         double esperado;
     } casos[] = {
-        {0, 0, 5.0},        // previous day's last sample holds at 00:00
-        {0, 4, 0.0},        // a single value has no spread
-        {1, 0, 7.5},        // 5 for half the hour, 10 for the other half
-        {1, 4, 2.5},        // sqrt((25 + 100) / 2 - 7.5^2)
-        {2, 0, -555555.0},  // the invalid sample at 01:30 falls in the step
-        {2, 4, -555555.0},  // and the deviation keeps the marker
-        {3, 0, 30.0},       {3, 4, 0.0},        {11, 0, 30.0},  // the step ending at 11:00
-        {12, 0, -222222.0},  // the step that reaches the last sample at 12:00
-        {12, 4, -222222.0}, {23, 0, -222222.0}, {0, 1, 80.0},  // angle held at 00:00
-        {1, 1, 90.0},                                          // 80 and 100 for half an hour each
-        {2, 1, 100.0},      {5, 2, 1.5},
+        {0, 0, 5.0},                  // previous day's last sample holds at 00:00
+        {0, 4, 0.0},                  // a single value has no spread
+        {1, 0, 7.5},                  // 5 for half the hour, 10 for the other half
+        {1, 4, 2.5},                  // sqrt((25 + 100) / 2 - 7.5^2)
+        {2, 0, -555555.0},            // the invalid sample at 01:30 falls in the step
+        {2, 4, -555555.0},            // and the deviation keeps the marker
+        {3, 0, 30.0},
+        {3, 4, 0.0},
+        {11, 0, 30.0},                // the step ending at 11:00
+        {12, 0, -222222.0},           // the step that reaches the last sample at 12:00
+        {12, 4, -222222.0},
+        {23, 0, -222222.0},
+        {0, 1, 80.0},                 // angle held at 00:00
+        {1, 1, 90.0},                 // 80 and 100 for half an hour each
+        {2, 1, 100.0},
+        {5, 2, 1.5},
     };
     for (const auto& c : casos) {
         EXPECT_NEAR(valor(c.fila, c.col), c.esperado, 1e-4) << "row " << c.fila << " col " << c.col;

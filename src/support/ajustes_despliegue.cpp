@@ -166,7 +166,8 @@ const std::string& AjustesDespliegue::Requerido(std::string_view clave) const {
             const std::string& v = this->*c.campo;
             if (v.empty()) {
                 throw Excepcion(std::string("Falta el ajuste ") + c.nombre +
-                                ": escríbalo en varn.ini o en la variable de entorno " + c.entorno);
+                                ": escríbalo en varn.ini o en la variable de entorno " +
+                                c.entorno);
             }
             return v;
         }

@@ -30,16 +30,17 @@ inline constexpr int kDescargasSimultaneasPorDefecto = 4;
 inline constexpr int kMaxDescargasSimultaneas = 16;
 
 struct AjustesDespliegue {
-    std::string query_host;            // VARN_QUERY_HOST, no default
-    std::string query_port = "80";     // VARN_QUERY_PORT
-    std::string archive_host;          // VARN_ARCHIVE_HOST, may carry :port
-    std::string archive_code = "qxv";  // VARN_ARCHIVE_CODE
-    std::string login_host;            // VARN_LOGIN_HOST, may carry :port
-    std::string psp;                   // VARN_PSP, the console program's fixed token
-    std::string home;                  // VARN_HOME, stands for c:\plenix
-    std::string ca_file;               // VARN_CA_FILE, extra CA certificates for TLS
-    int descargas_simultaneas = kDescargasSimultaneasPorDefecto;  // VARN_DESCARGAS_SIMULTANEAS
-    std::filesystem::path origen;  // the varn.ini that was read, empty when none
+    std::string query_host;              // VARN_QUERY_HOST, no default
+    std::string query_port = "80";       // VARN_QUERY_PORT
+    std::string archive_host;            // VARN_ARCHIVE_HOST, may carry :port
+    std::string archive_code = "qxv";    // VARN_ARCHIVE_CODE
+    std::string login_host;              // VARN_LOGIN_HOST, may carry :port
+    std::string psp;                     // VARN_PSP, the console program's fixed token
+    std::string home;                    // VARN_HOME, stands for c:\plenix
+    std::string ca_file;                 // VARN_CA_FILE, extra CA certificates for TLS
+    std::filesystem::path origen;        // the varn.ini that was read, empty when none
+    // VARN_DESCARGAS_SIMULTANEAS: most downloads in flight, 1 to kMaxDescargasSimultaneas.
+    int descargas_simultaneas = kDescargasSimultaneasPorDefecto;
 
     // Reads the file (the path given, else $VARN_CONFIG, else varn.ini beside
     // the executable; a missing file is not an error) and then the
