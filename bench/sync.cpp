@@ -88,30 +88,30 @@ int main(int argc, char** argv) {
         std::mutex mutex;
         std::map<std::string, std::string> guardados;  // form body -> archive
         varn::prueba::ServidorLoopback frente;
-        frente.servidor().Post("/zeros/getvhdiario.php", [&](const httplib::Request& req,
-                                                             httplib::Response& res) {
-            std::string zip;
-            {
-                std::lock_guard<std::mutex> l(mutex);
-                const auto it = guardados.find(req.body);
-                if (it != guardados.end()) zip = it->second;
-            }
-            if (zip.empty()) {  // varn_sim applies the latency itself
-                httplib::Client c(hostSim, puertoSim);
-                const auto r = c.Post("/zeros/getvhdiario.php", req.body,
-                                      "application/x-www-form-urlencoded");
-                if (!r || r->status != 200) {
-                    res.status = 502;
-                    return;
+        frente.servidor().Post(
+            "/zeros/getvhdiario.php", [&](const httplib::Request& req, httplib::Response& res) {
+                std::string zip;
+                {
+                    std::lock_guard<std::mutex> l(mutex);
+                    const auto it = guardados.find(req.body);
+                    if (it != guardados.end()) zip = it->second;
                 }
-                zip = r->body;
-                std::lock_guard<std::mutex> l(mutex);
-                guardados[req.body] = zip;
-            } else {
-                std::this_thread::sleep_for(std::chrono::milliseconds(latenciaMs));
-            }
-            res.set_content(zip, "application/zip");
-        });
+                if (zip.empty()) {  // varn_sim applies the latency itself
+                    httplib::Client c(hostSim, puertoSim);
+                    const auto r = c.Post("/zeros/getvhdiario.php", req.body,
+                                          "application/x-www-form-urlencoded");
+                    if (!r || r->status != 200) {
+                        res.status = 502;
+                        return;
+                    }
+                    zip = r->body;
+                    std::lock_guard<std::mutex> l(mutex);
+                    guardados[req.body] = zip;
+                } else {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(latenciaMs));
+                }
+                res.set_content(zip, "application/zip");
+            });
         frente.Iniciar();
         ::setenv("VARN_ARCHIVE_HOST", ("127.0.0.1:" + std::to_string(frente.puerto())).c_str(), 1);
         const std::vector<int32_t> medidas = {sim.Demo("potencia"), sim.Demo("velocidad"),
