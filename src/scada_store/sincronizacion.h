@@ -16,8 +16,9 @@
 // and its files are touched by one transfer only; nothing else is locked.
 //
 // Threads: the index query, the freshness checks and the progress callback
-// run on the caller's thread; the downloads run on a few worker threads
-// (none when descargas_simultaneas is 1). A download touches only its day's
+// run on the caller's thread; the downloads (BajarArchivoDiario, one call per
+// day) run on a few worker threads (none when descargas_simultaneas is 1),
+// several at once for different days. A download touches only its day's
 // files, the year and measure folders (whose creation by two transfers at
 // once is harmless), the deployment settings (loaded before, then read-only)
 // and libcurl (initialised once per process, by the index query at the
@@ -74,8 +75,7 @@ bool SincronizarDiarios(TDBrosxCon& conexion, int32_t nid_Medida, int32_t kDiaDe
 // damaged or unsafe archive, restores the previous .dat from .dbk and leaves
 // the .zip on disk; an archive without the day's entry leaves the previous
 // version only as .dbk. Throws when archive_host is not set, or
-// ErrorEntradaSalida when the folders or the .zip cannot be made. Safe to
-// call from several threads at once for different days.
+// ErrorEntradaSalida when the folders or the .zip cannot be made.
 bool BajarArchivoDiario(const std::string& codigo, int32_t nid_Medida, int32_t kDia);
 
 }  // namespace varn

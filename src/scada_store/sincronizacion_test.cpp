@@ -257,8 +257,8 @@ TEST_F(Sincronizacion, BajaLosDiasFaltantesYViejosYLuegoNada) {
 
 // One download at a time and several at once leave the same store, byte for
 // byte, and never more than N requests reach the archive service at once.
-// The days cross a year, so two year folders are made by concurrent
-// transfers.
+// The days cross a year; the first year has no folder yet, so the first
+// transfers all create its year and measure folders at once.
 TEST_F(Sincronizacion, VariasDescargasALaVezDejanElMismoAlmacen) {
     constexpr int32_t kPrimero = 44917, kUltimo = 44936;  // 2022-12-22 .. 2023-01-10
     const double nuevo = kSello + 1.0;
@@ -279,7 +279,9 @@ TEST_F(Sincronizacion, VariasDescargasALaVezDejanElMismoAlmacen) {
             zips_[d] = Zip({{NombreDat(d), servidos[d]}});
             const std::string a =
                 "p=qxv&a=" + std::to_string(DescomponerFechaHora(d).anio) + "&m=1234&d=";
-            if (d % 5 == 0) {
+            if (d < 44927) {
+                esperados.push_back(a + std::to_string(d));  // 2022: no folder yet
+            } else if (d % 5 == 0) {
                 Local(d, IsoAFechaHora(TextoFechaHora(nuevo)), 0);  // fresh: kept
             } else {
                 if (d % 3 == 0) viejos[d] = Local(d, kSello, 0);
@@ -299,7 +301,7 @@ TEST_F(Sincronizacion, VariasDescargasALaVezDejanElMismoAlmacen) {
 
         const auto arbol = Arbol();
         for (int32_t d = kPrimero; d <= kUltimo; ++d) {
-            if (d % 5 != 0) {
+            if (d < 44927 || d % 5 != 0) {
                 EXPECT_EQ(prueba::LeerArchivo(Ruta(d)), servidos[d]) << d;
             }
             EXPECT_EQ(fs::exists(Ruta(d, ".dbk")), viejos.count(d) > 0) << d;
