@@ -53,11 +53,27 @@ struct Trabajo {
                            {"Potencia activa", "Velocidad", "Direccion"});
     }
 
+    std::string simultaneas;  // VARN_DESCARGAS_SIMULTANEAS when not empty
+
     ResultadoProceso Correr(std::vector<std::string> extra = {}) const {
         std::vector<std::string> args{params, serie};
         args.insert(args.end(), extra.begin(), extra.end());
-        return Ejecutar("varn_batch", args, {{"VARN_CONFIG", Sim().RutaIni()}, {"VARN_HOME", home}},
-                        {}, 120);
+        std::map<std::string, std::string> entorno{{"VARN_CONFIG", Sim().RutaIni()},
+                                                   {"VARN_HOME", home}};
+        if (!simultaneas.empty()) entorno["VARN_DESCARGAS_SIMULTANEAS"] = simultaneas;
+        return Ejecutar("varn_batch", args, entorno, {}, 120);
+    }
+
+    // Every file of the store: path below its root -> bytes.
+    std::map<std::string, std::string> Almacen() const {
+        std::map<std::string, std::string> r;
+        const fs::path raiz = fs::path(home) / "varn_data" / "datos_scada";
+        for (const auto& e : fs::recursive_directory_iterator(raiz)) {
+            if (e.is_regular_file()) {
+                r[fs::relative(e.path(), raiz).string()] = LeerArchivo(e.path());
+            }
+        }
+        return r;
     }
 
     // Where the store keeps a day of a measure.
@@ -217,6 +233,46 @@ TEST(Lote, DiaDanadoFueraDelIndiceDetieneElTrabajo) {
         anios.push_back(e.path().filename().string());
     }
     EXPECT_EQ(anios, std::vector<std::string>{"2024"});
+}
+
+// Downloading several days at once changes nothing the user sees: the same
+// output, series file and store as one day at a time. A setting out of
+// range stops the program with an error that names it.
+TEST(Lote, DescargasSimultaneasDejanElMismoResultado) {
+    const int32_t desde = DiaDeFecha(2024, 3, 8), hasta = DiaDeFecha(2024, 3, 17);
+    std::string serie;
+    std::map<std::string, std::string> almacen;
+    for (const char* simultaneas : {"1", "4"}) {
+        SCOPED_TRACE(simultaneas);
+        Trabajo t(desde, hasta, false);
+        t.simultaneas = simultaneas;
+        const ResultadoProceso r = t.Correr();
+        ASSERT_EQ(r.estado, 0) << r.error;
+        EXPECT_EQ(r.salida,
+                  "descargando medidas para: Potencia_activa\n"
+                  "descargando medidas para: Velocidad\n"
+                  "descargando medidas para: Direccion\ngenerando archivo: " +
+                      t.serie + "\n");
+        EXPECT_EQ(r.error, "");
+        if (serie.empty()) {
+            serie = LeerArchivo(t.serie);
+            almacen = t.Almacen();
+            EXPECT_EQ(almacen.size(), 3u * 12u);  // the day before and after included
+        } else {
+            EXPECT_TRUE(LeerArchivo(t.serie) == serie);
+            EXPECT_TRUE(t.Almacen() == almacen);
+        }
+    }
+
+    Trabajo t(desde, desde, false);
+    t.simultaneas = "0";
+    const ResultadoProceso r = t.Correr();
+    EXPECT_NE(r.estado, 0);
+    EXPECT_NE(r.error.find("descargas_simultaneas (variable de entorno "
+                           "VARN_DESCARGAS_SIMULTANEAS) debe ser un número entero de 1 a 16"),
+              std::string::npos)
+        << r.error;
+    EXPECT_FALSE(fs::exists(t.serie));
 }
 
 TEST(Lote, ErroresDeArgumentosNoEscribenNada) {

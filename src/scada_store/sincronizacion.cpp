@@ -1,13 +1,18 @@
 #include "scada_store/sincronizacion.h"
 
+#include <exception>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "query/robot_http_post.h"
 #include "query/urosx.h"
 #include "scada_store/carpetas.h"
 #include "scada_store/extraccion_zip.h"
+#include "scada_store/tareas_simultaneas.h"
 #include "scada_store/ventana_diaria.h"
 #include "support/ajustes_despliegue.h"
 #include "support/errores.h"
@@ -44,7 +49,7 @@ std::string SqlIndiceDiarios(int32_t nid_Medida, int32_t kDiaDesde, int32_t kDia
 }
 
 bool SincronizarDiarios(TDBrosxCon& conexion, int32_t nid_Medida, int32_t kDiaDesde,
-                        int32_t kDiaHasta) {
+                        int32_t kDiaHasta, const ProgresoDescargas& progreso) {
     AsegurarCarpeta(CarpetaDatosScada());
     const auto indice = conexion.Consultar(SqlIndiceDiarios(nid_Medida, kDiaDesde, kDiaHasta));
     if (!indice) {
@@ -54,37 +59,55 @@ bool SincronizarDiarios(TDBrosxCon& conexion, int32_t nid_Medida, int32_t kDiaDe
                         std::to_string(nid_Medida) + ": " + conexion.ultimoError);
     }
     const std::string codigo = Ajustes().archive_code;
-    bool nadaBajado = true;
-    while (!indice->Eof()) {
-        const int32_t dia = indice->Fields[0].AsInteger(0);
-        const double dtUltimaActualizacion = indice->Fields[1].AsDateTime(0);
-        const int32_t medida = indice->Fields[3].AsInteger(0);
+    const int simultaneas = Ajustes().descargas_simultaneas;
 
-        bool bajar = true;
-        std::error_code ec;
-        const fs::path dat = NombreArchivoDiario(medida, dia, false);
-        if (fs::exists(dat, ec)) {
-            // Only the stamp matters here: the header is read, not the samples.
-            // A copy that cannot be read is fetched again (the download keeps
-            // it as .dbk) instead of failing every job on that day.
-            try {
-                const auto local = TVentanaDiaria::LeerArchivo(dat, medida, dia, true);
-                bajar = (dtUltimaActualizacion - local->dtUltimaActualizacion) * 24 * 60 > 1;
-            } catch (const Excepcion&) {
+    // Which days to fetch is decided first, here, in index order. An error
+    // while walking the index (a conversion, an unreadable local file) is
+    // kept and raised after the days before it were downloaded, as a walk
+    // that downloads as it goes would have done.
+    std::vector<std::pair<int32_t, int32_t>> bajar;  // (measure, day), index order
+    std::set<std::pair<int32_t, int32_t>> vistos;    // a repeated row is fetched once
+    std::exception_ptr errorIndice;
+    try {
+        while (!indice->Eof()) {
+            const int32_t dia = indice->Fields[0].AsInteger(0);
+            const double dtUltimaActualizacion = indice->Fields[1].AsDateTime(0);
+            const int32_t medida = indice->Fields[3].AsInteger(0);
+
+            bool viejo = true;
+            std::error_code ec;
+            const fs::path dat = NombreArchivoDiario(medida, dia, false);
+            if (fs::exists(dat, ec)) {
+                // Only the stamp matters here: the header is read, not the samples.
+                // A copy that cannot be read is fetched again (the download keeps
+                // it as .dbk) instead of failing every job on that day.
+                try {
+                    const auto local = TVentanaDiaria::LeerArchivo(dat, medida, dia, true);
+                    viejo = (dtUltimaActualizacion - local->dtUltimaActualizacion) * 24 * 60 > 1;
+                } catch (const Excepcion&) {
+                }
             }
+            if (viejo && vistos.emplace(medida, dia).second) bajar.emplace_back(medida, dia);
+            indice->Next();
         }
-        if (bajar) {
+    } catch (...) {
+        errorIndice = std::current_exception();
+    }
+
+    EjecutarSimultaneas(
+        bajar.size(), simultaneas,
+        [&](size_t i) {
+            const auto [medida, dia] = bajar[i];
             std::string causa;
             if (!BajarArchivoDiario(codigo, medida, dia, &causa)) {
                 throw Excepcion(
                     "No fue posible bajar el archivo Medida: " + std::to_string(medida) +
                     " kDia: " + std::to_string(dia) + (causa.empty() ? "" : " (" + causa + ")"));
             }
-            nadaBajado = false;
-        }
-        indice->Next();
-    }
-    return nadaBajado;
+        },
+        progreso);
+    if (errorIndice) std::rethrow_exception(errorIndice);
+    return bajar.empty();
 }
 
 bool BajarArchivoDiario(const std::string& codigo, int32_t nid_Medida, int32_t kDia,

@@ -14,6 +14,7 @@
 #endif
 
 #include "support/errores.h"
+#include "support/fechas.h"
 #include "support/tokenizador.h"
 
 namespace varn {
@@ -36,6 +37,28 @@ constexpr Clave kClaves[] = {
     {"home", "VARN_HOME", &AjustesDespliegue::home},
     {"ca_file", "VARN_CA_FILE", &AjustesDespliegue::ca_file},
 };
+
+constexpr const char* kClaveDescargas = "descargas_simultaneas";
+constexpr const char* kEntornoDescargas = "VARN_DESCARGAS_SIMULTANEAS";
+
+// The number of simultaneous downloads written in `valor`; `origen` says
+// where it was read, for the message.
+int LeerDescargasSimultaneas(std::string_view valor, const std::string& origen) {
+    valor = Recortar(valor);
+    int32_t n = 0;
+    try {
+        n = TextoAEntero(valor);
+    } catch (const ErrorConversion&) {
+        n = 0;
+    }
+    if (n < 1 || n > kMaxDescargasSimultaneas) {
+        throw Excepcion("El ajuste " + std::string(kClaveDescargas) + " " + origen +
+                        " debe ser un número entero de 1 a " +
+                        std::to_string(kMaxDescargasSimultaneas) + ": \"" + std::string(valor) +
+                        "\"");
+    }
+    return n;
+}
 
 std::string HomePorDefecto() {
 #ifdef _WIN32
@@ -93,12 +116,19 @@ void AjustesDespliegue::AplicarIni(std::string_view texto, const std::string& no
         for (const Clave& c : kClaves) {
             if (clave == c.nombre) this->*c.campo = std::string(valor);
         }
+        if (clave == kClaveDescargas) {
+            descargas_simultaneas = LeerDescargasSimultaneas(valor, "de " + nombreArchivo);
+        }
     }
 }
 
 void AjustesDespliegue::AplicarEntorno() {
     for (const Clave& c : kClaves) {
         if (const char* v = std::getenv(c.entorno)) this->*c.campo = v;
+    }
+    if (const char* v = std::getenv(kEntornoDescargas)) {
+        descargas_simultaneas = LeerDescargasSimultaneas(
+            v, "(variable de entorno " + std::string(kEntornoDescargas) + ")");
     }
 }
 
