@@ -410,17 +410,17 @@ TEST_F(Sincronizacion, DiasQueFallanEntreDiasBuenos) {
     }
 }
 
-// A local file that cannot be read stops the walk of the index where it
-// stands: the days before it are downloaded first and a failure among them
-// comes first; the days after it are not fetched.
-TEST_F(Sincronizacion, DiarioLocalIlegibleTrasLosDiasAnteriores) {
+// An index row that cannot be read (a date that does not exist) stops the
+// walk of the index where it stands: the days before it are downloaded first
+// and a failure among them comes first; the days after it are not fetched.
+TEST_F(Sincronizacion, IndiceIlegibleTrasLosDiasAnteriores) {
     struct {
         int simultaneas;
         bool primeroFalla;
         const char* error;
     } casos[] = {
-        {1, false, "TVentanaDiara.CreateFromStream menos_version>= 0"},
-        {4, false, "TVentanaDiara.CreateFromStream menos_version>= 0"},
+        {1, false, "Fecha u hora inválida: \"2023-02-30\""},
+        {4, false, "Fecha u hora inválida: \"2023-02-30\""},
         {4, true, "No fue posible bajar el archivo Medida: 1234 kDia: 45000"},
     };
     for (const auto& c : casos) {
@@ -428,14 +428,12 @@ TEST_F(Sincronizacion, DiarioLocalIlegibleTrasLosDiasAnteriores) {
         NuevoAlmacen(c.simultaneas);
         respuestaIndice_ = RespuestaIndice({{45000, TextoFechaHora(kSello)},
                                             {45001, TextoFechaHora(kSello)},
-                                            {45002, TextoFechaHora(kSello)},
+                                            {45002, "2023-02-30"},
                                             {45003, TextoFechaHora(kSello)}});
         for (int32_t d : {45000, 45001, 45003}) {
             zips_[d] = Zip({{NombreDat(d), Diario(d, kSello, 5)}});
         }
         if (c.primeroFalla) zips_[45000] = "no es un zip";
-        NombreArchivoDiario(kNid, 45002, true);
-        prueba::EscribirArchivo(Ruta(45002), std::string(40, '\0'));  // version 0
         EXPECT_EQ(Falla(45000, 45003), c.error);
         const std::string pedido45000 = "p=qxv&a=2023&m=1234&d=45000";
         const std::string pedido45001 = "p=qxv&a=2023&m=1234&d=45001";
