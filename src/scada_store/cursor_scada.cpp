@@ -46,11 +46,23 @@ inline int32_t SumarHasta(const TRecMedida* d, int32_t a, int32_t ultimo, double
     auto v = [](const TRecMedida& m) { return kCuadrado ? m.valor * m.valor : m.valor; };
     double suma = s;
     int32_t c = 0;
-    int32_t k = a + 1;
-    for (; k <= ultimo && d[k].dt <= t; ++k) {
+    auto pieza = [&](int32_t k) {
         suma += (d[k].dt - d[k - 1].dt) * v(d[k - 1]);
         c |= d[k - 1].calidad;
+    };
+    int32_t k = a + 1;
+    // Four samples are tested with one branch; their pieces still go into
+    // the sum one after the other.
+    for (; k + 3 <= ultimo; k += 4) {
+        const bool dentro =
+            (d[k].dt <= t) & (d[k + 1].dt <= t) & (d[k + 2].dt <= t) & (d[k + 3].dt <= t);
+        if (!dentro) break;
+        pieza(k);
+        pieza(k + 1);
+        pieza(k + 2);
+        pieza(k + 3);
     }
+    for (; k <= ultimo && d[k].dt <= t; ++k) pieza(k);
     s = suma;
     calidades |= c;
     return k - 1;

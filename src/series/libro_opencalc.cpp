@@ -26,8 +26,15 @@ std::string Extension(const std::string& archivo) {
 std::filesystem::path NombreTemporal(const std::filesystem::path& archivo) {
     static std::atomic<unsigned> contador{0};
     const auto marca = std::chrono::steady_clock::now().time_since_epoch().count();
-    std::string nombre = "." + archivo.filename().string() + ".tmp" + std::to_string(marca) + "_" +
-                         std::to_string(contador++) + archivo.extension().string();
+    // Appended piece by piece: GCC 12 at -O3 sees a false overlap (-Wrestrict)
+    // in a chain of + that starts with a literal.
+    std::string nombre = ".";
+    nombre += archivo.filename().string();
+    nombre += ".tmp";
+    nombre += std::to_string(marca);
+    nombre += '_';
+    nombre += std::to_string(contador++);
+    nombre += archivo.extension().string();
     return archivo.parent_path() / nombre;
 }
 
@@ -142,7 +149,7 @@ TLibroOpenCalc::TLibroOpenCalc(bool escribir, std::string archivo)
       escribir_(escribir),
       formato_(FromatOfExt(Extension(archivo_))) {
     if (escribir_) {
-        hoja_.nombre = "x";
+        hoja_.nombre.assign(1, 'x');  // not = "x": GCC 12's false -Wrestrict at -O3
         return;
     }
     switch (formato_) {
