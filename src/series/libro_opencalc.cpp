@@ -131,7 +131,7 @@ TLibroOpenCalc::TLibroOpenCalc(bool escribir, std::string archivo)
       escribir_(escribir),
       formato_(FromatOfExt(Extension(archivo_))) {
     if (escribir_) {
-        hoja_.nombre = "x";
+        hoja_.nombre.assign(1, 'x');  // not = "x": GCC 12's false -Wrestrict at -O3
         return;
     }
     switch (formato_) {

@@ -137,12 +137,21 @@ int32_t IsoADia(std::string_view texto) {
 
 std::string FechaHoraAIso(double fechaHora) {
     const PartesFechaHora p = DescomponerFechaHora(fechaHora);
-    auto dos = [](int v) {
-        std::string s = std::to_string(v);
-        return s.size() < 2 ? "0" + s : s;
+    std::string r = std::to_string(p.anio);
+    // Appends a separator and a part of at least two digits. Appended in
+    // place: GCC 12 at -O3 sees a false overlap (-Wrestrict) in a chain of +
+    // that starts with a literal.
+    auto parte = [&r](char separador, int v) {
+        r += separador;
+        if (v >= 0 && v < 10) r += '0';
+        r += std::to_string(v);
     };
-    std::string r = std::to_string(p.anio) + "-" + dos(p.mes) + "-" + dos(p.dia);
-    if (p.hora != 0 || p.minuto != 0) r += " " + dos(p.hora) + ":" + dos(p.minuto);
+    parte('-', p.mes);
+    parte('-', p.dia);
+    if (p.hora != 0 || p.minuto != 0) {
+        parte(' ', p.hora);
+        parte(':', p.minuto);
+    }
     return r;
 }
 
