@@ -61,6 +61,23 @@ std::string Minusculas(std::string_view s) {
     return r;
 }
 
+// The network detail of an attempt: the transport's own description of a
+// failure, or a proxy that refused the user and password (HTTP 407: the reply
+// is the proxy's page, which says nothing to the query client). A failure
+// through a proxy names it: a proxy that refuses may also just drop the
+// connection (tinyproxy resets it when the body is still unread).
+std::string DetalleDeTransporte(const ResultadoPeticion& r, const std::string& proxyHost,
+                                const std::string& proxyPuerto) {
+    if (proxyHost.empty()) return r.transporteOk ? std::string() : r.error;
+    const std::string proxy = proxyHost + ":" + (proxyPuerto.empty() ? "8080" : proxyPuerto);
+    if (r.estadoHttp == 407) {
+        return "El servidor proxy " + proxy + " rechazó el usuario o la clave (HTTP 407)";
+    }
+    if (r.transporteOk) return {};
+    if (r.error.find("servidor proxy") != std::string::npos) return r.error;
+    return r.error + ", a través del servidor proxy " + proxy;
+}
+
 }  // namespace
 
 TDBrosxCon::TDBrosxCon(std::string host_, std::string puerto_, std::string script_,
@@ -105,7 +122,7 @@ LineasResultado TDBrosxCon::ros(std::string_view servicio, std::string_view para
     int reintento = 0;
     for (;;) {
         ResultadoPeticion respuesta = transporte.Ejecutar();
-        ultimoErrorTransporte = respuesta.transporteOk ? std::string() : respuesta.error;
+        ultimoErrorTransporte = DetalleDeTransporte(respuesta, proxy_host, proxy_puerto);
         const std::string_view cuerpo = respuesta.cuerpo;  // empty when the exchange failed
 
         // The start marker counts only when a line (the status line) follows it.
@@ -116,8 +133,8 @@ LineasResultado TDBrosxCon::ros(std::string_view servicio, std::string_view para
         if (!marcador || !SiguienteLinea(cuerpo, pos, estado)) {
             if (reintento >= reintentos) {
                 std::string mensaje = "TResultadoQuery.ros: error, no se recibió " + inicio;
-                if (!respuesta.transporteOk) {
-                    mensaje += " (" + respuesta.error + ")";
+                if (!ultimoErrorTransporte.empty()) {
+                    mensaje += " (" + ultimoErrorTransporte + ")";
                 } else if (respuesta.estadoHttp >= 400) {
                     mensaje += " (HTTP " + std::to_string(respuesta.estadoHttp) + ")";
                 }

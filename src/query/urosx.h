@@ -90,7 +90,8 @@ class TDBrosxCon {
     std::string proxy_host, proxy_puerto, proxy_user, proxy_pass;
     std::string ultimoError;            // message of the last failed Consultar
     std::string ultimoErrorTransporte;  // why the last attempt's exchange failed
-                                        // (network, TLS, deadline, size), else ""
+                                        // (network, TLS, deadline, size, a proxy that
+                                        // refused the user and password), else ""
 };
 
 // A dataset filled by one query.

@@ -394,6 +394,11 @@ TEST(Urosx, ProxyWithUserAndPassword) {
     EXPECT_EQ(con.Consultar("SELECT 1"), nullptr);
     EXPECT_THAT(con.ultimoError,
                 testing::StartsWith("TResultadoQuery.ros: error, no se recibió +inicio_query ("));
+    // The refusal comes as a 407, or as a reset when the proxy left the body
+    // unread: the detail names the proxy either way.
+    EXPECT_NE(con.ultimoErrorTransporte.find("servidor proxy 127.0.0.1:" + con.proxy_puerto),
+              std::string::npos)
+        << con.ultimoErrorTransporte;
     EXPECT_EQ(Recibidas(servidor, 2, 300), 1u);  // refused by the proxy, never forwarded
 }
 

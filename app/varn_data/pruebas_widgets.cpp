@@ -1,0 +1,118 @@
+// Entry of the widget tests: offscreen, with a private runtime folder, one
+// QApplication for every test class.
+//   varn_data_ui_tests               every class
+//   varn_data_ui_tests TFLogin -v2   one class, QtTest's own options after it
+#include "pruebas_widgets.h"
+
+#include <stdlib.h>
+
+#include <QAccessible>
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+#include <QWidget>
+#include <map>
+
+#include "comun/carpeta_temporal.h"
+#include "support/ajustes_despliegue.h"
+
+namespace varn::prueba {
+namespace {
+
+std::map<std::string, std::function<std::unique_ptr<QObject>()>>& Clases() {
+    static std::map<std::string, std::function<std::unique_ptr<QObject>()>> clases;
+    return clases;
+}
+
+}  // namespace
+
+PresentadorDePrueba& PresentadorLimpio() {
+    static PresentadorDePrueba* actual = [] {
+        auto p = std::make_unique<PresentadorDePrueba>();
+        PresentadorDePrueba* crudo = p.get();
+        FijarPresentador(std::move(p));
+        return crudo;
+    }();
+    actual->cajas.clear();
+    actual->carpeta.reset();
+    actual->carpetasPedidas = 0;
+    return *actual;
+}
+
+SimuladorEnMarcha& Simulador() {
+    static SimuladorEnMarcha sim({"--desde", "2024-03-01", "--hasta", "2024-03-03", "--usuario",
+                                  kUsuarioSim, "--clave", kClaveSim, "--token", kTokenSim,
+                                  "--latencia-ms", "200"});
+    static const bool apuntado = [] {
+        for (const char* v :
+             {"VARN_QUERY_HOST", "VARN_QUERY_PORT", "VARN_ARCHIVE_HOST", "VARN_ARCHIVE_CODE",
+              "VARN_LOGIN_HOST", "VARN_PSP", "VARN_HOME", "VARN_CA_FILE"}) {
+            unsetenv(v);
+        }
+        setenv("VARN_CONFIG", sim.RutaIni().c_str(), 1);
+        RecargarAjustes();
+        return true;
+    }();
+    (void)apuntado;
+    return sim;
+}
+
+void Capturar(QWidget& w, const QString& nombre) {
+    const QString carpeta = QStringLiteral(VARN_CAPTURAS_DIR);
+    QVERIFY(QDir().mkpath(carpeta));
+    const QString ruta = carpeta + "/" + nombre + ".png";
+    QVERIFY2(w.grab().save(ruta), qPrintable(ruta));
+}
+
+QStringList OrdenDeTabulacion(QWidget* primero, int cantidad) {
+    QStringList nombres;
+    primero->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < cantidad; ++i) {
+        QWidget* foco = QApplication::focusWidget();
+        nombres << (foco ? foco->objectName() : QStringLiteral("(nadie)"));
+        QTest::keyClick(foco ? foco : primero, Qt::Key_Tab);
+    }
+    return nombres;
+}
+
+QString NombreAccesible(QWidget* w) {
+    QAccessibleInterface* i = QAccessible::queryAccessibleInterface(w);
+    return i ? i->text(QAccessible::Name) : QString();
+}
+
+int RegistrarClase(const char* nombre, std::function<std::unique_ptr<QObject>()> crear) {
+    Clases()[nombre] = std::move(crear);
+    return 0;
+}
+
+}  // namespace varn::prueba
+
+int main(int argc, char** argv) {
+    // No display and no user's runtime folder: offscreen, in a 0700 folder.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    varn::prueba::CarpetaTemporal ejecucion("xdg");
+    QFile::setPermissions(QString::fromStdString(ejecucion.ruta().string()),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(ejecucion.ruta().string()));
+
+    QApplication app(argc, argv);
+    QStringList argumentos = app.arguments();
+    std::string sola;
+    if (argumentos.size() > 1 && !argumentos[1].startsWith('-')) {
+        sola = argumentos[1].toStdString();
+        argumentos.removeAt(1);
+    }
+    int fallos = 0;
+    int corridas = 0;
+    for (auto& [nombre, crear] : varn::prueba::Clases()) {
+        if (!sola.empty() && nombre != sola) continue;
+        ++corridas;
+        std::unique_ptr<QObject> prueba = crear();
+        fallos += QTest::qExec(prueba.get(), argumentos);
+    }
+    if (corridas == 0) {
+        qWarning("no test class named %s", sola.c_str());
+        return 1;
+    }
+    return fallos == 0 ? 0 : 1;
+}

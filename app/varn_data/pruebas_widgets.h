@@ -1,0 +1,75 @@
+// Shared pieces of the widget tests (one QtTest binary): the recording
+// presenter, the simulator every test class talks to, the checks of names,
+// accessibility and keyboard order, and the pictures written to
+// build/capturas/.
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "comun/simulador.h"
+#include "presentador_mensajes.h"
+
+class QWidget;
+
+namespace varn::prueba {
+
+// Records every box instead of showing it; the folder chooser answers
+// `carpeta`.
+class PresentadorDePrueba : public PresentadorMensajes {
+  public:
+    struct Caja {
+        QString tipo;  // "error", "informacion", "mensaje"
+        QString texto;
+    };
+    void Error(QWidget*, const QString& texto) override { cajas.append({"error", texto}); }
+    void Informacion(QWidget*, const QString& texto) override {
+        cajas.append({"informacion", texto});
+    }
+    void Mensaje(QWidget*, const QString& texto) override { cajas.append({"mensaje", texto}); }
+    std::optional<QString> ElegirCarpeta(QWidget*) override {
+        ++carpetasPedidas;
+        return carpeta;
+    }
+
+    QList<Caja> cajas;
+    std::optional<QString> carpeta;
+    int carpetasPedidas = 0;
+};
+
+// The recording presenter, put in use on the first call; each call empties
+// its records.
+PresentadorDePrueba& PresentadorLimpio();
+
+// The login user and password the simulator accepts, and its token.
+inline constexpr const char* kUsuarioSim = "analista";
+inline constexpr const char* kClaveSim = "cl@ve &=+#% x";
+inline constexpr const char* kTokenSim = "tok-escritorio_9";
+
+// One simulator for the whole binary (every answer delayed 200 ms, so that
+// tests can see the dialogs while they wait), started on first use; the
+// deployment settings are pointed at its ini, every VARN_* variable but
+// VARN_CONFIG removed.
+SimuladorEnMarcha& Simulador();
+
+// Writes the widget's picture to <build>/capturas/<nombre>.png and fails the
+// test when it cannot.
+void Capturar(QWidget& w, const QString& nombre);
+
+// The objectNames met by pressing Tab from `primero`, `cantidad` times
+// (primero included). The window must be active.
+QStringList OrdenDeTabulacion(QWidget* primero, int cantidad);
+
+// The name assistive technology reads for the widget.
+QString NombreAccesible(QWidget* w);
+
+// Test classes register themselves; main runs them all, or the one named
+// as the first argument.
+int RegistrarClase(const char* nombre, std::function<std::unique_ptr<QObject>()> crear);
+
+}  // namespace varn::prueba
