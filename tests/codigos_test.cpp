@@ -1,16 +1,23 @@
 // End-to-end tests of varn_batch's code-list mode against a query service on
 // loopback: the three .xlt files byte for byte, the token sent with the
 // high-voltage lines query only, and how failures end the program.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "comun/carpeta_temporal.h"
 #include "comun/proceso.h"
+#include "comun/proxy_prueba.h"
+#include "comun/servidor_crudo.h"
 #include "comun/servidor_loopback.h"
 #include "query/urosx.h"
 
@@ -174,6 +181,12 @@ TEST_F(CodigosLineas, FailuresEndTheProgramKeepingEarlierFiles) {
          {{kSqlLineas, "+inicio_query\n+error\npermiso denegado\n+fin_query\n"}},
          "TResultadoQuery.ros: permiso denegado\r\n\n",
          {"demandas"}},
+        // The fixture checks that the token shows nowhere.
+        {"service repeats the token in its message",
+         {{kSqlLineas,
+           std::string("+inicio_query\n+error\npasaporte no válido: ") + kToken + "\n"}},
+         "TResultadoQuery.ros: pasaporte no válido: ***\r\n\n",
+         {"demandas"}},
         // Each failed query reports its own message, not the last one of
         // its connection.
         {"first and third fail",
@@ -185,10 +198,11 @@ TEST_F(CodigosLineas, FailuresEndTheProgramKeepingEarlierFiles) {
          {{kSqlCentrales, "<html>502</html>"}},
          "TResultadoQuery.ros: error, no se recibió +inicio_query\n",
          {"demandas", "lineas"}},
+        // Refused before its file is touched: no empty list is left behind.
         {"dataset without fields",
          {{kSqlLineas, "+inicio_query\n+fin_query\n"}},
          "SavaDataSet ( Datast vacío ) \n",
-         {"demandas", "lineas"}},
+         {"demandas"}},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
@@ -218,6 +232,20 @@ TEST_F(CodigosLineas, CommandLineAndSettingsErrors) {
     EXPECT_NE(ayuda.salida.find("VARN_QUERY_HOST"), std::string::npos);
     EXPECT_EQ(Ejecutar({}).estado, 2);
 
+    // Without a prefix (missing or empty) the lists would land in the current
+    // folder: a usage error, before any query.
+    const size_t consultas = servicio_.Cuerpos().size();
+    for (const auto& args : {std::vector<std::string>{"bajarCodigosLineas"},
+                             std::vector<std::string>{"bajarCodigosLineas", ""}}) {
+        const auto r = Ejecutar(args);
+        EXPECT_EQ(r.estado, 2) << args.size();
+        EXPECT_EQ(r.salida, ayuda.salida);
+        EXPECT_EQ(r.error, "Falta el prefijo de los archivos de listas (segundo argumento)\n");
+    }
+    EXPECT_EQ(servicio_.Cuerpos().size(), consultas);
+    EXPECT_EQ(prueba::NombresEn(dir_.ruta()),
+              (std::vector<std::string>{"home", "listas", "varn.ini"}));
+
     const auto sinHost = Ejecutar({"bajarCodigosLineas", Prefijo()}, {{"VARN_QUERY_HOST", "\x01"}});
     EXPECT_EQ(sinHost.estado, 1);
     EXPECT_NE(sinHost.error.find("VARN_QUERY_HOST"), std::string::npos) << sinHost.error;
@@ -235,6 +263,69 @@ TEST_F(CodigosLineas, CommandLineAndSettingsErrors) {
     EXPECT_NE(otro.error, "");
     EXPECT_FALSE(std::filesystem::exists(Lista("demandas")));
     EXPECT_EQ(servicio_.Cuerpos().size(), antes);
+}
+
+// Replies that did not arrive whole, and services that never answer, end the
+// program before any list is written, with the cause after the usual text.
+TEST_F(CodigosLineas, ExchangesThatDidNotCompleteEndTheProgramWithTheirCause) {
+    const std::string cortada = kRespuestaDemandas.substr(0, kRespuestaDemandas.find("101") + 2);
+    struct Caso {
+        const char* nombre;
+        std::function<void(prueba::ConexionCruda&)> demandas;  // the other two answer well
+        std::map<std::string, std::string> entorno;
+        std::string causa;
+    } casos[] = {
+        {"reply cut in the middle of a value",
+         [&cortada](prueba::ConexionCruda& k) {
+             k.Enviar("HTTP/1.0 200 OK\r\nContent-Length: " +
+                      std::to_string(kRespuestaDemandas.size()) + "\r\n\r\n" + cortada);
+         },
+         {},
+         "Respuesta incompleta de http://127.0.0.1:"},
+        {"connection reset in the middle of a value",
+         [&cortada](prueba::ConexionCruda& k) {
+             k.Enviar("HTTP/1.0 200 OK\r\n\r\n" + cortada);
+             std::this_thread::sleep_for(std::chrono::milliseconds(50));
+             k.Reiniciar();
+         },
+         {},
+         "Respuesta incompleta de http://127.0.0.1:"},
+        {"service dripping past the deadline",
+         [](prueba::ConexionCruda& k) {
+             if (k.Enviar("HTTP/1.0 200 OK\r\n\r\n"))
+                 k.Gotear(kRespuestaDemandas.substr(0, 8), 400);
+         },
+         {{"VARN_PLAZO_SEGUNDOS", "1"}},
+         "Plazo de 1 s agotado con http://127.0.0.1:"},
+        {"closed port", nullptr, {}, "No se puede conectar con http://127.0.0.1:"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        for (const char* n : {"demandas", "lineas", "centrales"}) std::filesystem::remove(Lista(n));
+        std::optional<prueba::ServidorCrudo> servidor;
+        int puerto = prueba::PuertoLibre();
+        if (c.demandas) {
+            servidor.emplace([&c](prueba::ConexionCruda& k) {
+                const std::string cuerpo = k.Cuerpo();
+                if (cuerpo == "xo=query&sql=" + UrlEncode(kSqlDemandas)) return c.demandas(k);
+                k.Enviar("HTTP/1.0 200 OK\r\n\r\n" + (cuerpo.find("psp=") == std::string::npos
+                                                          ? kRespuestaCentrales
+                                                          : kRespuestaLineas));
+            });
+            puerto = servidor->puerto();
+        }
+        auto entorno = c.entorno;
+        entorno["VARN_QUERY_PORT"] = std::to_string(puerto);
+        const auto r = Ejecutar({"bajarCodigosLineas", Prefijo()}, entorno);
+        EXPECT_EQ(r.estado, 1);
+        EXPECT_THAT(r.error,
+                    testing::StartsWith(
+                        "TResultadoQuery.ros: error, no se recibió +inicio_query (" + c.causa))
+            << r.error;
+        for (const char* n : {"demandas", "lineas", "centrales"}) {
+            EXPECT_FALSE(std::filesystem::exists(Lista(n))) << n;
+        }
+    }
 }
 
 }  // namespace

@@ -75,7 +75,8 @@ TEST(LibreOffice, ReadsOurWorkbooksInEveryFormat) {
             std::ostringstream v;
             v.precision(17);
             v << Valor(j, i);
-            sas += "\t" + v.str();
+            sas += '\t';  // not "\t" + ...: GCC 12's false -Wrestrict at -O3
+            sas += v.str();
         }
         sas += "\r\n";
     }

@@ -1,16 +1,20 @@
 // End-to-end tests of varn_batch's batch mode against varn_sim: a parameters
 // file replayed on a cold and then a warm store, the workbook copy, a failing
-// day, and the first and last days given on the command line.
+// day, the first and last days given on the command line, and arguments and
+// outputs that are refused before anything is downloaded or written.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 #include <filesystem>
+#include <limits>
 #include <map>
 
 #include "comun/carpeta_temporal.h"
 #include "comun/proceso.h"
 #include "comun/simulador.h"
 #include "query/urosx.h"
+#include "scada_store/escritor_diario.h"
 #include "series/parametros.h"
 #include "series/series_datos.h"
 #include "support/fechas.h"
@@ -28,8 +32,8 @@ using prueba::SimuladorEnMarcha;
 const int32_t kDiaQueFalla = DiaDeFecha(2024, 3, 20);
 
 SimuladorEnMarcha& Sim() {
-    static SimuladorEnMarcha sim({"--seed", "11", "--desde", "2024-03-01", "--hasta",
-                                  "2024-03-31", "--fallar-dias", "2024-03-20"});
+    static SimuladorEnMarcha sim({"--seed", "11", "--desde", "2024-03-01", "--hasta", "2024-03-31",
+                                  "--fallar-dias", "2024-03-20"});
     return sim;
 }
 
@@ -49,11 +53,35 @@ struct Trabajo {
                            {"Potencia activa", "Velocidad", "Direccion"});
     }
 
+    std::string simultaneas;  // VARN_DESCARGAS_SIMULTANEAS when not empty
+
     ResultadoProceso Correr(std::vector<std::string> extra = {}) const {
         std::vector<std::string> args{params, serie};
         args.insert(args.end(), extra.begin(), extra.end());
-        return Ejecutar("varn_batch", args, {{"VARN_CONFIG", Sim().RutaIni()}, {"VARN_HOME", home}},
-                        {}, 120);
+        std::map<std::string, std::string> entorno{{"VARN_CONFIG", Sim().RutaIni()},
+                                                   {"VARN_HOME", home}};
+        if (!simultaneas.empty()) entorno["VARN_DESCARGAS_SIMULTANEAS"] = simultaneas;
+        return Ejecutar("varn_batch", args, entorno, {}, 120);
+    }
+
+    // Every file of the store: path below its root -> bytes.
+    std::map<std::string, std::string> Almacen() const {
+        std::map<std::string, std::string> r;
+        const fs::path raiz = fs::path(home) / "varn_data" / "datos_scada";
+        for (const auto& e : fs::recursive_directory_iterator(raiz)) {
+            if (e.is_regular_file()) {
+                r[fs::relative(e.path(), raiz).string()] = LeerArchivo(e.path());
+            }
+        }
+        return r;
+    }
+
+    // Where the store keeps a day of a measure.
+    fs::path Dat(int32_t nid, int32_t dia) const {
+        const std::string id = std::to_string(nid);
+        return fs::path(home) / "varn_data" / "datos_scada" /
+               std::to_string(DescomponerFechaHora(dia).anio) / id /
+               ("m" + id + "d" + std::to_string(dia) + ".dat");
     }
 
     // Every daily file of the store with its modification time.
@@ -85,15 +113,18 @@ TEST(Lote, AlmacenFrioLuegoTibio) {
     ASSERT_EQ(r.estado, 0) << r.error;
     EXPECT_EQ(r.salida,
               "descargando medidas para: Potencia_activa\ndescargando medidas para: Velocidad\n"
-              "descargando medidas para: Direccion\ngenerando archivo: " + t.serie + "\n");
+              "descargando medidas para: Direccion\ngenerando archivo: " +
+                  t.serie + "\n");
     EXPECT_EQ(r.error, "");
 
     // Each indexed day from the day before the range to the day after it, once.
     const auto diarios = t.Diarios();
     size_t esperados = 0;
-    for (int32_t nid : t.medidas) esperados += static_cast<size_t>(DiasIndexados(nid, desde - 1, hasta + 1));
+    for (int32_t nid : t.medidas)
+        esperados += static_cast<size_t>(DiasIndexados(nid, desde - 1, hasta + 1));
     EXPECT_EQ(diarios.size(), esperados);
-    for (const auto& [nombre, _] : diarios) EXPECT_EQ(fs::path(nombre).extension(), ".dat") << nombre;
+    for (const auto& [nombre, _] : diarios)
+        EXPECT_EQ(fs::path(nombre).extension(), ".dat") << nombre;
 
     const auto serie = TSeriesDeDatos::CreateFromArchivo(t.serie);
     EXPECT_EQ(serie->nSeries, 4);
@@ -136,7 +167,8 @@ TEST(Lote, CopiaEnLibroYDiasDeLaLineaDeOrdenes) {
     ASSERT_EQ(libro->nPuntos, texto->nPuntos);
     for (int j = 0; j < texto->nSeries; ++j) {
         for (int i = 1; i <= texto->nPuntos; ++i) {
-            ASSERT_EQ((*libro->seriesActuales[j])[i], (*texto->seriesActuales[j])[i]) << j << "," << i;
+            ASSERT_EQ((*libro->seriesActuales[j])[i], (*texto->seriesActuales[j])[i])
+                << j << "," << i;
         }
     }
 }
@@ -151,8 +183,107 @@ TEST(Lote, DiaQueFallaTerminaConErrorYConservaLaSerieAnterior) {
     EXPECT_EQ(LeerArchivo(t.serie), "serie anterior");
 }
 
-TEST(Lote, ErroresDeArgumentos) {
+// A cached day damaged after a job (cut short, or its header naming another
+// day) is fetched again by the next job from the healthy service, the
+// damaged copy kept as .dbk, and the series comes out as before.
+TEST(Lote, DiaDanadoEnElAlmacenSeRecuperaEnElSiguienteTrabajo) {
+    const int32_t dia = DiaDeFecha(2024, 3, 9);
+    Trabajo t(dia, dia, false);
+    const ResultadoProceso r = t.Correr();
+    ASSERT_EQ(r.estado, 0) << r.error;
+    const std::string serie = LeerArchivo(t.serie);
+    const fs::path dat = t.Dat(t.medidas[0], dia);
+    const std::string bueno = LeerArchivo(dat);
+    ASSERT_GT(bueno.size(), diario::kTamCabecera);
+    std::string otroDia = bueno;
+    diario::EscribirI32(reinterpret_cast<unsigned char*>(otroDia.data()) + diario::kPosKDia,
+                        std::numeric_limits<int32_t>::max());
+    const struct {
+        const char* nombre;
+        std::string bytes;
+    } casos[] = {{"cortado", bueno.substr(0, bueno.size() - 1)}, {"otro dia", otroDia}};
+    for (const auto& c : casos) {
+        prueba::EscribirArchivo(dat, c.bytes);
+        const ResultadoProceso r2 = t.Correr();
+        ASSERT_EQ(r2.estado, 0) << c.nombre << ": " << r2.error;
+        EXPECT_EQ(LeerArchivo(dat), bueno) << c.nombre;
+        EXPECT_EQ(LeerArchivo(fs::path(dat).replace_extension(".dbk")), c.bytes) << c.nombre;
+        EXPECT_EQ(LeerArchivo(t.serie), serie) << c.nombre;
+    }
+}
+
+// A damaged day that the index does not list (the day before the archive's
+// first) is never fetched: the job stops at once with an error naming the
+// file, and no folder of the year its header names appears.
+TEST(Lote, DiaDanadoFueraDelIndiceDetieneElTrabajo) {
+    const int32_t dia = DiaDeFecha(2024, 3, 1);
+    Trabajo t(dia, dia, false);
+    const fs::path dat = t.Dat(t.medidas[0], dia - 1);
+    const TRecMedida m[] = {{dia - 0.5, 1.0, 0}};
+    prueba::EscribirArchivo(
+        dat, SerializarArchivoDiario(t.medidas[0], std::numeric_limits<int32_t>::max(), dia - 0.5,
+                                     -1.0, m));
+    const ResultadoProceso r = t.Correr();
+    EXPECT_EQ(r.estado, 1);
+    EXPECT_EQ(r.error, "Archivo diario dañado: " + dat.string() +
+                           ": su cabecera es del día 2147483647, no del " +
+                           std::to_string(dia - 1) + "\n");
+    std::vector<std::string> anios;
+    for (const auto& e : fs::directory_iterator(fs::path(t.home) / "varn_data" / "datos_scada")) {
+        anios.push_back(e.path().filename().string());
+    }
+    EXPECT_EQ(anios, std::vector<std::string>{"2024"});
+}
+
+// Downloading several days at once changes nothing the user sees: the same
+// output, series file and store as one day at a time. A setting out of
+// range stops the program with an error that names it.
+TEST(Lote, DescargasSimultaneasDejanElMismoResultado) {
+    const int32_t desde = DiaDeFecha(2024, 3, 8), hasta = DiaDeFecha(2024, 3, 17);
+    std::string serie;
+    std::map<std::string, std::string> almacen;
+    for (const char* simultaneas : {"1", "4"}) {
+        SCOPED_TRACE(simultaneas);
+        Trabajo t(desde, hasta, false);
+        t.simultaneas = simultaneas;
+        const ResultadoProceso r = t.Correr();
+        ASSERT_EQ(r.estado, 0) << r.error;
+        EXPECT_EQ(r.salida,
+                  "descargando medidas para: Potencia_activa\n"
+                  "descargando medidas para: Velocidad\n"
+                  "descargando medidas para: Direccion\ngenerando archivo: " +
+                      t.serie + "\n");
+        EXPECT_EQ(r.error, "");
+        if (serie.empty()) {
+            serie = LeerArchivo(t.serie);
+            almacen = t.Almacen();
+            EXPECT_EQ(almacen.size(), 3u * 12u);  // the day before and after included
+        } else {
+            EXPECT_TRUE(LeerArchivo(t.serie) == serie);
+            EXPECT_TRUE(t.Almacen() == almacen);
+        }
+    }
+
+    Trabajo t(desde, desde, false);
+    t.simultaneas = "0";
+    const ResultadoProceso r = t.Correr();
+    EXPECT_NE(r.estado, 0);
+    EXPECT_NE(r.error.find("descargas_simultaneas (variable de entorno "
+                           "VARN_DESCARGAS_SIMULTANEAS) debe ser un número entero de 1 a 16"),
+              std::string::npos)
+        << r.error;
+    EXPECT_FALSE(fs::exists(t.serie));
+}
+
+TEST(Lote, ErroresDeArgumentosNoEscribenNada) {
     Trabajo t(DiaDeFecha(2024, 3, 1), DiaDeFecha(2024, 3, 1), false);
+    // The same job whose first day does not exist.
+    const std::string texto = LeerArchivo(t.params);
+    const std::string malo = (t.dir / "malo_params.txt").string();
+    prueba::EscribirArchivo(malo, "2026-02-30" + texto.substr(texto.find('\t')));
+    // Opening a FIFO would hang the job until someone read it.
+    const std::string fifo = (t.dir / "salida" / "fifo.sas").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     struct Caso {
         std::vector<std::string> args;
         std::string error;
@@ -160,14 +291,41 @@ TEST(Lote, ErroresDeArgumentos) {
         {{(t.dir / "no_existe.txt").string(), t.serie}, "no_existe.txt"},
         {{t.params}, "archivo de series"},
         {{t.params, t.serie, "2024-13-01"}, "2024-13-01"},
+        {{malo, t.serie}, "Fecha u hora inválida: \"2026-02-30\""},
+        {{t.params, t.serie, "2026-02-30"}, "Fecha u hora inválida: \"2026-02-30\""},
+        {{t.params, t.serie, "2024-03-01", "2026-02-29"}, "Fecha u hora inválida: \"2026-02-29\""},
+        {{t.params, t.serie, "2024-03-05", "2024-03-01"},
+         "Intervalo invertido: el primer día (2024-03-05) es posterior al último (2024-03-01)"},
+        {{t.params, fifo}, "No se reemplaza lo que no es un archivo común: " + fifo},
     };
     for (const auto& c : casos) {
-        const ResultadoProceso r = Ejecutar(
-            "varn_batch", c.args, {{"VARN_CONFIG", Sim().RutaIni()}, {"VARN_HOME", t.home}}, {}, 60);
-        EXPECT_EQ(r.estado, 1) << c.args.size();
+        SCOPED_TRACE(c.error);
+        const ResultadoProceso r =
+            Ejecutar("varn_batch", c.args,
+                     {{"VARN_CONFIG", Sim().RutaIni()}, {"VARN_HOME", t.home}}, {}, 60);
+        EXPECT_FALSE(r.agotado);
+        EXPECT_EQ(r.estado, 1);
         EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
-        EXPECT_FALSE(fs::exists(t.serie));
+        EXPECT_EQ(r.salida, "");
     }
+    // Nothing was downloaded or written, and the FIFO is still a FIFO.
+    EXPECT_TRUE(t.Diarios().empty());
+    EXPECT_EQ(prueba::NombresEn(t.dir / "salida"), (std::vector<std::string>{"fifo.sas"}));
+    EXPECT_EQ(fs::symlink_status(fifo).type(), fs::file_type::fifo);
+}
+
+TEST(Lote, LibroQueNoSePuedeEscribirConservaLaSerieAnterior) {
+    Trabajo t(DiaDeFecha(2024, 3, 1), DiaDeFecha(2024, 3, 1), true);
+    prueba::EscribirArchivo(t.serie, "serie anterior");
+    const fs::path ods = fs::path(t.serie).replace_extension(".ods");
+    fs::create_directory(ods);
+    const ResultadoProceso r = t.Correr();
+    EXPECT_EQ(r.estado, 1);
+    EXPECT_NE(r.error.find(ods.string()), std::string::npos) << r.error;
+    EXPECT_EQ(LeerArchivo(t.serie), "serie anterior");
+    EXPECT_TRUE(fs::is_directory(ods));
+    EXPECT_EQ(prueba::NombresEn(t.dir / "salida"),
+              (std::vector<std::string>{"c1_series10min.ods", "c1_series10min.sas"}));
 }
 
 }  // namespace

@@ -7,13 +7,6 @@
 #include "support/fechas.h"
 
 namespace varn {
-namespace {
-
-int32_t DiaDeArgumento(const std::string& texto) {
-    return static_cast<int32_t>(RedondearPar(IsoAFechaHora(texto)));
-}
-
-}  // namespace
 
 void EjecutarLote(TDBrosxCon& conexion, const std::vector<std::string>& argumentos) {
     const std::string archivoParametros = argumentos.empty() ? std::string() : argumentos[0];
@@ -22,8 +15,8 @@ void EjecutarLote(TDBrosxCon& conexion, const std::vector<std::string>& argument
         throw Excepcion("Falta el archivo de series a escribir (segundo argumento)");
     }
     TParametrosLote p = LeerParametros(archivoParametros);
-    if (argumentos.size() > 2) p.diaDesde = DiaDeArgumento(argumentos[2]);
-    if (argumentos.size() > 3) p.diaHasta = DiaDeArgumento(argumentos[3]);
+    if (argumentos.size() > 2) p.diaDesde = IsoADia(argumentos[2]);
+    if (argumentos.size() > 3) p.diaHasta = IsoADia(argumentos[3]);
     GenerarSeries(conexion, archivoSeries, p.diaDesde, p.diaHasta, p.minutos, p.generarODS,
                   p.esAngulo, p.nidMedida, p.nombreSerie,
                   [](const std::string& linea) { EscribirLinea(linea); });

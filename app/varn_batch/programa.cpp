@@ -28,6 +28,7 @@ constexpr const char* kUso =
     "  query_host   VARN_QUERY_HOST   servidor de consultas (puede empezar por http:// o "
     "https://)\n"
     "  query_port   VARN_QUERY_PORT   puerto del servidor de consultas (80)\n"
+    "  plazo_segundos VARN_PLAZO_SEGUNDOS plazo total de cada intercambio HTTP (600)\n"
     "  psp          VARN_PSP          credencial de acceso para la lista de líneas\n"
     "  archive_host VARN_ARCHIVE_HOST servidor de archivos diarios\n"
     "  archive_code VARN_ARCHIVE_CODE código de acceso al servidor de archivos\n"
@@ -42,6 +43,14 @@ int EjecutarPrograma(int argc, char** argv) {
         std::cout << kUso;
         return 2;
     }
+    const bool codigos = argumentos[0] == "bajarCodigosLineas";
+    // Without a prefix the lists would land, unasked, in whatever folder the
+    // program was started from.
+    if (codigos && (argumentos.size() < 2 || argumentos[1].empty())) {
+        std::cerr << "Falta el prefijo de los archivos de listas (segundo argumento)" << std::endl;
+        std::cout << kUso;
+        return 2;
+    }
     try {
         // Start-up steps of the shared modules: the store's fixed folders, and
         // the system conventions put back should a library have changed them.
@@ -49,9 +58,8 @@ int EjecutarPrograma(int argc, char** argv) {
         IniciarSoporteLibros();
         const auto primera = CrearConexionSeries();
         const auto segunda = CrearConexionSeriesConToken();
-        const std::string prefijo = argumentos.size() > 1 ? argumentos[1] : std::string();
-        if (argumentos[0] == "bajarCodigosLineas") {
-            BajarCodigos(*primera, *segunda, prefijo);
+        if (codigos) {
+            BajarCodigos(*primera, *segunda, argumentos[1]);
         } else {
             EjecutarLote(*primera, argumentos);
         }

@@ -5,8 +5,9 @@
 //
 // Both query connections are made from the deployment settings before the
 // mode is chosen. Every error ends the program with its message on standard
-// error and exit status 1; no arguments or -h / --help print the usage on
-// standard output and give status 2.
+// error and exit status 1. No arguments or -h / --help print the usage on
+// standard output and give status 2; so does bajarCodigosLineas without a
+// prefix (missing or empty), after saying so on standard error.
 #pragma once
 
 namespace varn {

@@ -159,6 +159,21 @@ class PruebaLogin : public QObject {
         QVERIFY(!QApplication::overrideCursor());
     }
 
+    // Without a login host there is nothing to send: the user is told why.
+    void sinServicioConfigurado() {
+        Entorno sinHost("VARN_LOGIN_HOST", "");
+        PresentadorDePrueba& cajas = PresentadorLimpio();
+        TFLogin d;
+        d.show();
+        d.bLogin->click();
+        QCOMPARE(cajas.cajas.size(), 1);
+        QCOMPARE(cajas.cajas[0].tipo, QString("error"));
+        QVERIFY2(cajas.cajas[0].texto.contains("login_host"), qPrintable(cajas.cajas[0].texto));
+        QVERIFY(d.isVisible());
+        QVERIFY(d.bLogin->isEnabled());
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
     void cancelar_data() {
         QTest::addColumn<bool>("conEscape");
         QTest::addColumn<bool>("durantePeticion");

@@ -40,6 +40,7 @@
 #include "programa.h"
 #include "pruebas_widgets.h"
 #include "scada_store/escritor_series.h"
+#include "support/ajustes_despliegue.h"
 #include "support/fechas.h"
 
 namespace varn::prueba {

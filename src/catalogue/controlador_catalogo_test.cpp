@@ -10,6 +10,7 @@
 #include "comun/servicio_catalogo.h"
 #include "comun/simulador.h"
 #include "scada_store/carpetas.h"
+#include "support/ajustes_despliegue.h"
 #include "support/errores.h"
 #include "support/fechas.h"
 

@@ -6,6 +6,7 @@
 
 #include "query/robot_http_post.h"
 #include "query/urosx.h"
+#include "support/errores.h"
 
 namespace varn {
 namespace {
@@ -42,6 +43,15 @@ int ValorHex(char c) {
     return -1;
 }
 
+// "\"50%\" no es un texto codificado válido", with a long value cut short:
+// the message names the value without repeating a whole damaged reply.
+std::string MensajeMalCodificado(std::string_view texto) {
+    constexpr size_t kMostrar = 40;
+    std::string mostrado(texto.substr(0, kMostrar));
+    if (texto.size() > kMostrar) mostrado += "...";
+    return "\"" + mostrado + "\" no es un texto codificado válido";
+}
+
 }  // namespace
 
 std::string UrlEncode(std::string_view texto) { return Codificar(texto, false); }
@@ -50,7 +60,12 @@ std::string UrlEncodeForm(std::string_view texto) { return Codificar(texto, true
 
 std::string UrlDecode(std::string_view texto) {
     std::string r;
-    r.reserve(texto.size());
+    UrlDecodeEn(texto, r);
+    return r;
+}
+
+void UrlDecodeEn(std::string_view texto, std::string& r) {
+    r.clear();
     for (size_t i = 0; i < texto.size(); ++i) {
         if (texto[i] != '%') {
             r += texto[i];
@@ -59,17 +74,19 @@ std::string UrlDecode(std::string_view texto) {
         // Up to two characters after '%' are consumed and must all be hex
         // digits; one digit (at the very end) is a valid number as well.
         const size_t n = std::min<size_t>(2, texto.size() - i - 1);
-        if (n == 0) return {};
         int valor = 0;
         for (size_t k = 1; k <= n; ++k) {
             const int d = ValorHex(texto[i + k]);
-            if (d < 0) return {};
+            if (d < 0) {
+                valor = -1;
+                break;
+            }
             valor = valor * 16 + d;
         }
+        if (n == 0 || valor < 0) throw ErrorConversion(MensajeMalCodificado(texto));
         r += static_cast<char>(valor);
         i += n;
     }
-    return r;
 }
 
 }  // namespace varn

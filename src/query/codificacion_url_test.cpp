@@ -4,6 +4,7 @@
 
 #include "query/robot_http_post.h"
 #include "query/urosx.h"
+#include "support/errores.h"
 
 namespace varn {
 namespace {
@@ -33,15 +34,26 @@ TEST(CodificacionUrl, UrlEncodeFormWritesSpaceAsPlus) {
 
 TEST(CodificacionUrl, UrlDecode) {
     const Caso casos[] = {
-        {"a%20b", "a b"},   {"a+b", "a+b"},
-        {"%c3%B1", "ñ"},    {"Central%20A%09", "Central A\t"},
-        {"50%", ""},         // nothing after '%'
-        {"%zz", ""},         // not hexadecimal: the whole value is lost
+        {"a%20b", "a b"},
+        {"a+b", "a+b"},
+        {"%c3%B1", "ñ"},
+        {"Central%20A%09", "Central A\t"},
         {"ab%2", "ab\x02"},  // one digit at the very end is a number as well
-        {"%4g1", ""},       {"%00x", std::string("\0x", 2)},
+        {"%00x", std::string("\0x", 2)},
         {"", ""},
     };
     for (const Caso& c : casos) EXPECT_EQ(UrlDecode(c.entrada), c.salida) << c.entrada;
+    // Nothing the service sends looks like these: the value is damaged.
+    const std::string malos[] = {"50%", "%zz", "%4g1", "a%%20", std::string(60, '%')};
+    for (const std::string& malo : malos) {
+        try {
+            UrlDecode(malo);
+            ADD_FAILURE() << "decoded: " << malo;
+        } catch (const ErrorConversion& e) {
+            const std::string mostrado = malo.size() > 40 ? malo.substr(0, 40) + "..." : malo;
+            EXPECT_EQ(e.what(), "\"" + mostrado + "\" no es un texto codificado válido");
+        }
+    }
 }
 
 TEST(CodificacionUrl, EncodeThenDecodeGivesEveryByteBack) {

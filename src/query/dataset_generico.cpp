@@ -1,9 +1,13 @@
 #include "query/dataset_generico.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 
+#include "support/archivo_atomico.h"
 #include "support/errores.h"
 #include "support/tokenizador.h"
 
@@ -24,27 +28,36 @@ bool IgualesEnMinusculas(std::string_view a, std::string_view b) {
 
 // ---- TDataRecord ----
 
-TDataRecord::TDataRecord(const TDataSetGenerico& dataSet_)
-    : dataSet(&dataSet_), valores(static_cast<size_t>(dataSet_.nCampos)) {}
-
-void TDataRecord::SetValor(int32_t i, std::string valor) {
-    valores.at(static_cast<size_t>(i)) = std::move(valor);
+void TDataRecord::SetValor(int32_t i, std::string_view valor) {
+    auto& t = dataSet->TramoDe(fila, i);
+    std::string& textos = dataSet->textos_;
+    if (valor.size() <= t.largo) {
+        // Fits where the old value was (memmove: valor may be a view of it).
+        std::memmove(textos.data() + t.inicio, valor.data(), valor.size());
+    } else {
+        if (valor.size() > UINT32_MAX - textos.size()) {
+            throw Excepcion("Los valores del conjunto de datos superan los 4 GiB");
+        }
+        t.inicio = static_cast<uint32_t>(textos.size());
+        textos.append(valor);
+    }
+    t.largo = static_cast<uint32_t>(valor.size());
 }
 
-const std::string& TDataRecord::GetValor(int32_t i) const {
-    return valores.at(static_cast<size_t>(i));
+std::string_view TDataRecord::GetValor(int32_t i) const {
+    const auto& t = dataSet->TramoDe(fila, i);
+    return std::string_view(dataSet->textos_).substr(t.inicio, t.largo);
 }
 
 TField& TDataRecord::CrearField(int32_t i) {
-    if (i < 0 || static_cast<size_t>(i) >= valores.size()) throw ErrorIndiceLista::Fuera(i);
-    fieldsCreados.push_back(std::make_unique<TField>(valores[static_cast<size_t>(i)]));
-    return *fieldsCreados.back();
+    dataSet->fieldsCreados.push_back(std::make_unique<TField>(std::string(GetValor(i))));
+    return *dataSet->fieldsCreados.back();
 }
 
 std::string TDataRecord::ToString() const {
     std::string r;
-    for (const std::string& v : valores) {
-        r += v;
+    for (int32_t i = 0; i < dataSet->nCampos; ++i) {
+        r += GetValor(i);
         r += ", ";
     }
     return r;
@@ -52,9 +65,9 @@ std::string TDataRecord::ToString() const {
 
 // ---- TDataRecords ----
 
-TDataRecords::TDataRecords(const TDataSetGenerico& dataSet_) : dataSet(&dataSet_) {
+TDataRecords::TDataRecords(TDataSetGenerico& dataSet_) : dataSet(&dataSet_) {
     filas_.reserve(static_cast<size_t>(dataSet_.nRegistros));
-    for (int32_t i = 0; i < dataSet_.nRegistros; ++i) filas_.emplace_back(dataSet_);
+    for (int32_t i = 0; i < dataSet_.nRegistros; ++i) filas_.emplace_back(dataSet_, i);
 }
 
 TDataRecord& TDataRecords::operator[](int32_t i) {
@@ -87,8 +100,21 @@ void TDataSetGenerico::Create(int32_t nRegistros_, int32_t nCampos_) {
     nRegistros = nRegistros_;
     nCampos = nCampos_;
     campos.assign(static_cast<size_t>(nCampos), TDescripcionDeCampo{});
+    textos_.clear();
+    tramos_.assign(static_cast<size_t>(nRegistros) * static_cast<size_t>(nCampos), Tramo{});
     registros = TDataRecords(*this);
     iRegistro = -1;
+}
+
+void TDataSetGenerico::ReservarTextos(size_t bytes) {
+    textos_.reserve(std::min<size_t>(bytes, UINT32_MAX));
+}
+
+TDataSetGenerico::Tramo& TDataSetGenerico::TramoDe(int32_t fila, int32_t campo) {
+    if (campo < 0 || campo >= nCampos) throw ErrorIndiceLista::Fuera(campo);
+    if (fila < 0 || fila >= nRegistros) throw ErrorIndiceLista::Fuera(fila);
+    return tramos_[static_cast<size_t>(fila) * static_cast<size_t>(nCampos) +
+                   static_cast<size_t>(campo)];
 }
 
 void TDataSetGenerico::First() { iRegistro = 0; }
@@ -133,13 +159,17 @@ std::string TDataSetGenerico::GetAsString(int32_t fila, std::string_view nombre)
 }
 
 void TDataSetGenerico::SavaDataSet(const std::string& archivo) {
-    const std::string ruta = archivo + ".xlt";
-    std::ofstream f(ruta, std::ios::binary | std::ios::trunc);
-    if (!f) {
-        throw ErrorEntradaSalida("No se puede crear el archivo " + ruta + ": " +
-                                 std::strerror(errno));
-    }
+    // A result without fields is refused before anything is touched: an
+    // earlier list of that name stays as it was.
     if (nCampos < 1) throw Excepcion("SavaDataSet ( Datast vacío ) ");
+    const std::string ruta = archivo + ".xlt";
+    TArchivoAtomico salida(ruta);
+    std::FILE* f = salida.Abrir();
+    const auto escribir = [&](const std::string& linea) {
+        if (std::fwrite(linea.data(), 1, linea.size(), f) != linea.size()) {
+            throw ErrorEntradaSalida("No se puede escribir el archivo " + ruta);
+        }
+    };
 
     // Each cell is read by its field's name, so a repeated name shows the
     // first field of that name; the lookup is done once per column.
@@ -151,7 +181,7 @@ void TDataSetGenerico::SavaDataSet(const std::string& archivo) {
         linea += campos[j].nombre;
     }
     linea += "\r\n";
-    f.write(linea.data(), static_cast<std::streamsize>(linea.size()));
+    escribir(linea);
     for (int32_t i = 0; i < nRegistros; ++i) {
         const TDataRecord& fila = registros[i];
         linea.clear();
@@ -160,10 +190,9 @@ void TDataSetGenerico::SavaDataSet(const std::string& archivo) {
             linea += Recortar(fila.GetValor(columna[j]));
         }
         linea += "\r\n";
-        f.write(linea.data(), static_cast<std::streamsize>(linea.size()));
+        escribir(linea);
     }
-    f.close();
-    if (!f) throw ErrorEntradaSalida("No se puede escribir el archivo " + ruta);
+    salida.Instalar();
 }
 
 }  // namespace varn

@@ -13,6 +13,10 @@
 // TField handed out by Fields[i]; a TField reference stays valid until the
 // dataset is destroyed. A dataset is neither copied nor moved (its rows and
 // Fields point back at it); hold it by value or in a unique_ptr.
+//
+// Storage: the values' bytes sit one after another in one text owned by the
+// dataset, each cell being a span of it, so a result takes little more than
+// the reply it came from (a row is 16 bytes, a cell 8 plus its bytes).
 // Not thread-safe: a dataset is used by the thread that filled it.
 #pragma once
 
@@ -34,26 +38,27 @@ using TDescripcionDeCampos = std::vector<TDescripcionDeCampo>;
 
 class TDataSetGenerico;
 
-// One row: nCampos values, all empty at creation, plus the holders made for
-// it by CrearField.
+// One row: a view of row `fila` of its dataset. Its nCampos values are all
+// empty at creation.
 class TDataRecord {
   public:
-    explicit TDataRecord(const TDataSetGenerico& dataSet_);
+    TDataRecord(TDataSetGenerico& dataSet_, int32_t fila_) : dataSet(&dataSet_), fila(fila_) {}
 
-    // Plain access to value i. REQUIRES: 0 <= i < nCampos.
-    void SetValor(int32_t i, std::string valor);
-    const std::string& GetValor(int32_t i) const;
+    // Plain access to value i. Both throw ErrorIndiceLista unless
+    // 0 <= i < nCampos. A view returned by GetValor stays valid until the
+    // next SetValor on the same dataset.
+    void SetValor(int32_t i, std::string_view valor);
+    std::string_view GetValor(int32_t i) const;
 
-    // A new holder with a copy of value i, owned by this row (every call
-    // makes a new one). REQUIRES: 0 <= i < nCampos.
+    // A new holder with a copy of value i, owned by the dataset (every call
+    // makes a new one). Throws ErrorIndiceLista unless 0 <= i < nCampos.
     TField& CrearField(int32_t i);
 
     // Every value in field order, each followed by ", ": "a, b, ".
     std::string ToString() const;
 
-    const TDataSetGenerico* dataSet;
-    std::vector<std::string> valores;
-    std::vector<std::unique_ptr<TField>> fieldsCreados;
+    TDataSetGenerico* dataSet;
+    int32_t fila;
 };
 
 // The rows of a dataset, in order; owns them.
@@ -61,7 +66,7 @@ class TDataRecords {
   public:
     TDataRecords() = default;
     // dataSet.nRegistros rows of dataSet.nCampos empty values.
-    explicit TDataRecords(const TDataSetGenerico& dataSet_);
+    explicit TDataRecords(TDataSetGenerico& dataSet_);
 
     int32_t Count() const { return static_cast<int32_t>(filas_.size()); }
     // Row i; throws ErrorIndiceLista when i is outside 0 .. Count() - 1.
@@ -100,6 +105,10 @@ class TDataSetGenerico {
     // the reply before calling).
     void Create(int32_t nRegistros_, int32_t nCampos_);
 
+    // Room for about `bytes` bytes of values, for a filler that knows how
+    // much is coming (the text then need not grow while it is filled).
+    void ReservarTextos(size_t bytes);
+
     // Cursor := 0.
     void First();
     // Cursor := cursor + 1, never above the row count.
@@ -132,10 +141,11 @@ class TDataSetGenerico {
 
     // Writes archivo + ".xlt": a header line of the field names and one line
     // per row, cells separated by TAB (no quoting), lines ended by CR LF; each
-    // cell is GetAsString(row, name of its field). The file is created (or
-    // emptied) first; with no fields it stays empty and
-    // Excepcion("SavaDataSet ( Datast vacío ) ") is thrown. A file that cannot
-    // be created or written throws ErrorEntradaSalida naming it.
+    // cell is GetAsString(row, name of its field). The file replaces an
+    // earlier one only once complete (TArchivoAtomico). With no fields
+    // Excepcion("SavaDataSet ( Datast vacío ) ") is thrown and nothing is
+    // touched. A file that cannot be created or written, or a name that
+    // exists and is not a regular file, throws ErrorEntradaSalida naming it.
     void SavaDataSet(const std::string& archivo);
 
     int32_t iRegistro = -1;
@@ -144,6 +154,18 @@ class TDataSetGenerico {
     TDescripcionDeCampos campos;
     TDataRecords registros;
     TFieldListEmulator Fields;
+    // Every holder made by Fields[i] or CrearField, kept until destruction.
+    std::vector<std::unique_ptr<TField>> fieldsCreados;
+
+  private:
+    friend class TDataRecord;
+    // Where a cell's bytes lie in textos_.
+    struct Tramo {
+        uint32_t inicio = 0, largo = 0;
+    };
+    Tramo& TramoDe(int32_t fila, int32_t campo);
+    std::string textos_;         // the values' bytes, one after another
+    std::vector<Tramo> tramos_;  // nRegistros x nCampos, row after row
 };
 
 }  // namespace varn

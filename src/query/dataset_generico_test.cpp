@@ -61,14 +61,35 @@ TEST(DataSetGenerico, ReadsRowsThroughFieldsAndKeepsEveryHolder) {
     // Holders stay where they are while more are made.
     for (int i = 0; i < 100; ++i) ds->Registro(0).CrearField(1);
     EXPECT_EQ(holders[0]->AsString(), "7");
-    EXPECT_EQ(ds->Registro(0).fieldsCreados.size(), 102u);
+    EXPECT_EQ(ds->fieldsCreados.size(), 104u);
 
     EXPECT_THROW(ds->Registro(2), ErrorIndiceLista);
     EXPECT_THROW(ds->Registro(-1), ErrorIndiceLista);
     EXPECT_THROW(TField("12a").AsInteger(0), ErrorConversion);
     EXPECT_THROW(TField("3000000000").AsInteger(0), ErrorConversion);
     EXPECT_THROW(TField("hoy").AsDateTime(0), ErrorConversion);
-    EXPECT_DOUBLE_EQ(TField("2023-02-29").AsDateTime(0), -1.0);
+    EXPECT_THROW(TField("2023-02-29").AsDateTime(0), ErrorConversion);
+}
+
+// Cells share one text: replacing a value, longer or shorter, in any order
+// and even with a view of the dataset's own text, leaves the others alone.
+TEST(DataSetGenerico, ValuesCanBeReplacedInAnyOrder) {
+    TDataSetGenerico ds(2, 2);
+    TDataRecord& a = ds.Registro(0);
+    TDataRecord& b = ds.Registro(1);
+    b.SetValor(1, "cuatro");
+    a.SetValor(0, "uno");
+    a.SetValor(0, "un valor bastante más largo");
+    a.SetValor(1, "x");
+    b.SetValor(1, "3");
+    a.SetValor(1, a.GetValor(0));
+    b.SetValor(0, a.GetValor(0).substr(3));
+    a.SetValor(0, a.GetValor(0).substr(9, 8));
+    EXPECT_EQ(a.ToString(), "bastante, un valor bastante más largo, ");
+    EXPECT_EQ(b.ToString(), "valor bastante más largo, 3, ");
+    EXPECT_THROW(a.SetValor(2, "x"), ErrorIndiceLista);
+    EXPECT_THROW(a.GetValor(-1), ErrorIndiceLista);
+    EXPECT_THROW(a.CrearField(2), ErrorIndiceLista);
 }
 
 TEST(DataSetGenerico, FindsFieldsByNameAndTrimsValues) {
@@ -122,8 +143,8 @@ TEST(DataSetGenerico, SavaDataSetFailures) {
     } catch (const Excepcion& e) {
         EXPECT_STREQ(e.what(), "SavaDataSet ( Datast vacío ) ");
     }
-    EXPECT_TRUE(std::filesystem::exists(base + ".xlt"));
-    EXPECT_EQ(LeerArchivo(base + ".xlt"), "");
+    // Refused before anything is touched: the earlier list stays.
+    EXPECT_EQ(LeerArchivo(base + ".xlt"), "viejo");
 
     const std::string sinCarpeta = (dir / "no" / "existe").string();
     try {

@@ -25,8 +25,8 @@ class TField {
     int32_t AsInteger(int32_t porDefecto) const;
 
     // porDefecto when the text is empty; otherwise IsoAFechaHora(text), with
-    // that routine's results (-1.0 for a day past the end of its month) and
-    // failures (ErrorConversion).
+    // that routine's failures (ErrorConversion, also for a date that does not
+    // exist).
     double AsDateTime(double porDefecto) const;
 
     std::string valor;

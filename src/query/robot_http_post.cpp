@@ -51,7 +51,7 @@ std::string TRobotHttpPost::Cuerpo() const {
     return cuerpo;
 }
 
-void TRobotHttpPost::Ejecutar(std::string_view metodo, const std::filesystem::path& archivo) {
+bool TRobotHttpPost::Ejecutar(std::string_view metodo, const std::filesystem::path& archivo) {
     namespace fs = std::filesystem;
     AjustesPeticion a;
     a.metodo = std::string(metodo);
@@ -61,6 +61,7 @@ void TRobotHttpPost::Ejecutar(std::string_view metodo, const std::filesystem::pa
     a.http10 = true;
     a.keepAlive = true;
     a.tiempoEsperaMs = 90000;
+    a.limiteBytes = kLimiteFormularioBytes;
     a.cuerpo = Cuerpo();
 
     std::error_code ec;
@@ -82,15 +83,23 @@ void TRobotHttpPost::Ejecutar(std::string_view metodo, const std::filesystem::pa
     std::ofstream f(archivo, std::ios::binary | std::ios::trunc);
     if (!f) throw ErrorEntradaSalida("No se puede crear el archivo " + archivo.string());
 
-    // The body goes to the file as it arrives; a failed request leaves the
-    // file empty or holding the part that arrived.
+    // The body goes to the file as it arrives; what a failed exchange left
+    // there is removed afterwards.
     a.receptor = [&f](std::string_view trozo) {
         f.write(trozo.data(), static_cast<std::streamsize>(trozo.size()));
         return static_cast<bool>(f);
     };
-    TransporteHttp(std::move(a)).Ejecutar();
+    const ResultadoPeticion r = TransporteHttp(std::move(a)).Ejecutar();
     f.close();
-    if (!f) throw ErrorEntradaSalida("No se puede escribir el archivo " + archivo.string());
+    const bool escrito = static_cast<bool>(f);
+    if (r.transporteOk && escrito) {
+        ultimoError.clear();
+        return true;
+    }
+    fs::resize_file(archivo, 0, ec);
+    if (!escrito) throw ErrorEntradaSalida("No se puede escribir el archivo " + archivo.string());
+    ultimoError = r.error;
+    return false;
 }
 
 }  // namespace varn

@@ -4,10 +4,13 @@
 //   TRobotHttpPost robot(host + "/zeros/getvhdiario.php");
 //   robot.AgregarParametro("p", codigo);
 //   robot.AgregarParametro("m", nidMedida);
-//   robot.Ejecutar("POST", carpeta / "x.zip");   // then inspect the file
+//   if (!robot.Ejecutar("POST", carpeta / "x.zip")) use(robot.ultimoError);
 //
 // The request is always direct (no proxy), HTTP/1.0, form-encoded, with a
-// 90 s time-out per socket operation. One object per download, one thread.
+// 90 s time-out per socket operation, the deployment's overall deadline
+// (plazo_segundos) and a body of at most kLimiteFormularioBytes. One object
+// per download, used by one thread; objects on different threads do not
+// share anything.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +21,9 @@
 #include <vector>
 
 namespace varn {
+
+// The largest reply a form post accepts: a daily archive is a few hundred KiB.
+inline constexpr uint64_t kLimiteFormularioBytes = uint64_t{64} << 20;
 
 class TRobotHttpPost {
   public:
@@ -35,15 +41,19 @@ class TRobotHttpPost {
 
     // Creates the folder chain of archivo when missing, deletes archivo and
     // creates it empty, then sends the form with the given method and writes
-    // the reply body into the file as it arrives. A request that fails throws
-    // nothing: the file stays empty (or holds the part that arrived). A folder
-    // or file that cannot be created, deleted or written throws
-    // ErrorEntradaSalida before anything is sent (or when writing).
-    void Ejecutar(std::string_view metodo, const std::filesystem::path& archivo);
+    // the reply body into the file as it arrives. Returns true when the whole
+    // reply is in the file. A request that fails (unreachable host, a reply
+    // cut short, the deadline passed, more than kLimiteFormularioBytes) throws
+    // nothing: it returns false with the reason in ultimoError and leaves the
+    // file empty, never holding part of a reply. A folder or file that cannot
+    // be created, deleted or written throws ErrorEntradaSalida (and a file
+    // that cannot be written is emptied as well).
+    bool Ejecutar(std::string_view metodo, const std::filesystem::path& archivo);
 
     std::string url;
     std::vector<std::string> nombres;
     std::vector<std::string> valores;
+    std::string ultimoError;  // why the last Ejecutar returned false
 };
 
 // Form encoding: A-Z a-z 0-9 . _ - copied, space -> "+", every other byte

@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "comun/carpeta_temporal.h"
+#include "comun/entorno.h"
 #include "comun/proxy_prueba.h"
+#include "comun/servidor_crudo.h"
 #include "comun/servidor_loopback.h"
 #include "support/errores.h"
 
@@ -52,11 +56,11 @@ TEST(RobotHttpPost, PostsTheFormAndStoresTheWholeBodyWhateverTheStatus) {
     robot.AgregarParametro("p", "qxv");
     robot.AgregarParametro("a", "1 2&x");
     robot.AgregarParametro("m", int32_t{17});
-    robot.Ejecutar("POST", archivo);
+    EXPECT_TRUE(robot.Ejecutar("POST", archivo)) << robot.ultimoError;
     EXPECT_EQ(LeerArchivo(archivo), zip);
 
     robot.AgregarParametro("M", int32_t{404});
-    robot.Ejecutar("POST", archivo);
+    EXPECT_TRUE(robot.Ejecutar("POST", archivo)) << robot.ultimoError;
     EXPECT_EQ(LeerArchivo(archivo), "<h1>no existe</h1>");
 
     for (int i = 0; i < 200 && servidor.CantidadPeticiones() < 2; ++i) {
@@ -84,9 +88,10 @@ TEST(RobotHttpPost, UnreachableHostLeavesAnEmptyFile) {
     prueba::EscribirArchivo(archivo, "contenido anterior");
     TRobotHttpPost robot("http://127.0.0.1:" + std::to_string(prueba::PuertoLibre()) + "/z");
     robot.AgregarParametro("p", "1");
-    EXPECT_NO_THROW(robot.Ejecutar("POST", archivo));
+    EXPECT_FALSE(robot.Ejecutar("POST", archivo));
     EXPECT_TRUE(std::filesystem::exists(archivo));
     EXPECT_EQ(LeerArchivo(archivo), "");
+    EXPECT_NE(robot.ultimoError.find("Connection refused"), std::string::npos) << robot.ultimoError;
 }
 
 TEST(RobotHttpPost, FileErrorsAreRaisedBeforeSending) {
@@ -101,6 +106,51 @@ TEST(RobotHttpPost, FileErrorsAreRaisedBeforeSending) {
         EXPECT_NE(std::string(e.what()).find((dir / "archivo").string()), std::string::npos)
             << e.what();
     }
+}
+
+// Whatever part of a reply arrived before the exchange failed is not left in
+// the file: the caller must never take it for the archive.
+TEST(RobotHttpPost, AFailedTransferLeavesTheFileEmpty) {
+    constexpr uint64_t kMiB = uint64_t{1} << 20;
+    std::atomic<uint64_t> enviados{0};
+    struct Caso {
+        const char* nombre;
+        std::function<void(prueba::ConexionCruda&)> responder;
+        const char* plazo;  // VARN_PLAZO_SEGUNDOS
+        std::string causa;
+    } casos[] = {
+        {"archive shorter than its length",
+         [](prueba::ConexionCruda& k) {
+             k.Enviar("HTTP/1.0 200 OK\r\nContent-Length: 5000\r\n\r\nPK\x03\x04 la mitad");
+         },
+         "60", "Respuesta incompleta de "},
+        {"endless answer past the cap",
+         [&enviados](prueba::ConexionCruda& k) {
+             const std::string mega(kMiB, 'z');
+             if (!k.Enviar("HTTP/1.0 200 OK\r\n\r\n")) return;
+             for (int i = 0; i < 1024 && k.Enviar(mega); ++i) enviados += kMiB;  // up to 1 GiB
+         },
+         "60", "supera el límite de 64 MiB"},
+        {"dripping answer past the deadline",
+         [](prueba::ConexionCruda& k) {
+             if (k.Enviar("HTTP/1.0 200 OK\r\n\r\n")) k.Gotear("PK\x03\x04 gota a gota", 500);
+         },
+         "1", "Plazo de 1 s agotado con "},
+    };
+    CarpetaTemporal dir("robot");
+    const auto archivo = dir / "x.zip";
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        prueba::Entorno plazo("VARN_PLAZO_SEGUNDOS", c.plazo);
+        prueba::ServidorCrudo servidor(c.responder);
+        TRobotHttpPost robot(servidor.url() + "/zeros/getvhdiario.php");
+        robot.AgregarParametro("d", int32_t{45000});
+        EXPECT_FALSE(robot.Ejecutar("POST", archivo));
+        EXPECT_NE(robot.ultimoError.find(c.causa), std::string::npos) << robot.ultimoError;
+        EXPECT_EQ(std::filesystem::file_size(archivo), 0u);
+    }
+    // The endless answer was abandoned once past the cap, not read to its end.
+    EXPECT_LT(enviados.load(), 2 * kLimiteFormularioBytes);
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 #include <curl/curl.h>
 
 #include <charconv>
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <mutex>
 #include <sstream>
+#include <system_error>
 
 #include "support/ajustes_despliegue.h"
 
@@ -27,21 +29,60 @@ struct LiberarLista {
 
 struct Recepcion {
     const AjustesPeticion* ajustes;
+    CURL* curl;
     std::string* cuerpo;
-    bool abandonada = false;
+    uint64_t recibidos = 0;
+    bool abandonada = false;   // the receptor refused a piece
+    bool excedida = false;     // the body passed limiteBytes
+    bool finCabecera = false;  // the last head line received was the blank one
 };
+
+// Notes whether the response head ended: a connection closed in the middle
+// of the head gives libcurl no error of its own.
+size_t RecibirCabecera(char* datos, size_t, size_t n, void* usuario) {
+    auto* r = static_cast<Recepcion*>(usuario);
+    r->finCabecera =
+        (n == 2 && datos[0] == '\r' && datos[1] == '\n') || (n == 1 && datos[0] == '\n');
+    return n;
+}
 
 size_t Recibir(char* datos, size_t, size_t n, void* usuario) {
     auto* r = static_cast<Recepcion*>(usuario);
-    if (r->ajustes->receptor) {
-        if (!r->ajustes->receptor(std::string_view(datos, n))) {
+    const AjustesPeticion& a = *r->ajustes;
+    if (n > a.limiteBytes - r->recibidos) {
+        r->excedida = true;
+        return CURL_WRITEFUNC_ERROR;
+    }
+    if (a.receptor) {
+        if (!a.receptor(std::string_view(datos, n))) {
             r->abandonada = true;
             return CURL_WRITEFUNC_ERROR;
         }
     } else {
+        if (r->recibidos == 0) {
+            // The announced length (already checked against the cap) is
+            // taken at once, so a large reply is not copied while it grows.
+            curl_off_t largo = -1;
+            curl_easy_getinfo(r->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &largo);
+            if (largo > 0) r->cuerpo->reserve(static_cast<size_t>(largo));
+        }
         r->cuerpo->append(datos, n);
     }
+    r->recibidos += n;
     return n;
+}
+
+// "300 s", or "1500 ms" for a deadline that is not a whole number of seconds.
+std::string TextoSegundos(long ms) {
+    if (ms % 1000 == 0) return std::to_string(ms / 1000) + " s";
+    return std::to_string(ms) + " ms";
+}
+
+// "64 MiB" for whole mebibytes, else the number of bytes.
+std::string TextoTamano(uint64_t bytes) {
+    constexpr uint64_t kMiB = uint64_t{1} << 20;
+    if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
+    return std::to_string(bytes) + " bytes";
 }
 
 bool LeerArchivo(const std::string& ruta, std::string& destino) {
@@ -77,7 +118,11 @@ bool CertificadosDeConfianza(CURL* c, std::string& bundle, std::string& error) {
     return true;
 }
 
-std::string DescribirFallo(CURLcode codigo, const char* detalle, const AjustesPeticion& a) {
+// The message of a failed exchange: what failed, then libcurl's detail.
+// plazoAgotadoMs is the deadline when it was the deadline that ended it.
+// errorSistema is the operating system's error number behind it, or 0.
+std::string DescribirFallo(CURLcode codigo, const char* detalle, const AjustesPeticion& a,
+                           long plazoAgotadoMs, long errorSistema) {
     const std::string proxy = a.proxyHost + ":" + (a.proxyPuerto.empty() ? "8080" : a.proxyPuerto);
     std::string texto;
     if (!a.proxyHost.empty() && codigo == CURLE_COULDNT_RESOLVE_PROXY) {
@@ -88,17 +133,27 @@ std::string DescribirFallo(CURLcode codigo, const char* detalle, const AjustesPe
         texto = "No se encuentra el servidor de " + a.url;
     } else if (codigo == CURLE_COULDNT_CONNECT) {
         texto = "No se puede conectar con " + a.url;
+    } else if (codigo == CURLE_OPERATION_TIMEDOUT && plazoAgotadoMs > 0) {
+        texto = "Plazo de " + TextoSegundos(plazoAgotadoMs) + " agotado con " + a.url;
     } else if (codigo == CURLE_OPERATION_TIMEDOUT) {
         texto = "Tiempo de espera agotado con " + a.url;
+    } else if (codigo == CURLE_PARTIAL_FILE || codigo == CURLE_RECV_ERROR ||
+               codigo == CURLE_GOT_NOTHING) {
+        texto = "Respuesta incompleta de " + a.url;
     } else if (codigo == CURLE_PEER_FAILED_VERIFICATION || codigo == CURLE_SSL_CACERT_BADFILE ||
                codigo == CURLE_SSL_CONNECT_ERROR) {
         texto = "No se pudo verificar la conexión segura con " + a.url;
     } else {
         texto = "Falló la petición HTTP a " + a.url;
     }
-    texto += " (";
+    texto += ": ";
     texto += (detalle && *detalle) ? detalle : curl_easy_strerror(codigo);
-    texto += ")";
+    // libcurl's text does not always say what the system said ("Connection
+    // refused", "Connection reset by peer"): add it when missing.
+    if (errorSistema != 0) {
+        const std::string sistema = std::system_category().message(static_cast<int>(errorSistema));
+        if (texto.find(sistema) == std::string::npos) texto += " - " + sistema;
+    }
     return texto;
 }
 
@@ -115,7 +170,7 @@ ResultadoPeticion TransporteHttp::Ejecutar() const {
     }
     CURL* h = c.get();
     char detalle[CURL_ERROR_SIZE] = {};
-    Recepcion recepcion{&a, &r.cuerpo};
+    Recepcion recepcion{&a, h, &r.cuerpo};
 
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, detalle);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
@@ -128,12 +183,28 @@ ResultadoPeticion TransporteHttp::Ejecutar() const {
                      a.http10 ? CURL_HTTP_VERSION_1_0 : CURL_HTTP_VERSION_1_1);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, Recibir);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, &recepcion);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, RecibirCabecera);
+    curl_easy_setopt(h, CURLOPT_HEADERDATA, &recepcion);
 
     // Time-outs: see the header for how "per socket operation" is mapped.
     const long ms = a.tiempoEsperaMs > 0 ? a.tiempoEsperaMs : 90000;
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, ms);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, (ms + 999) / 1000);
+    long plazoMs = a.plazoMs;
+    if (plazoMs <= 0) {
+        try {
+            plazoMs = Ajustes().PlazoSegundos() * 1000;
+        } catch (const std::exception& e) {
+            r.error = e.what();
+            return r;
+        }
+    }
+    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, plazoMs);
+
+    // Size: a Content-Length above the cap is refused before the body comes;
+    // Recibir stops any body that grows past it.
+    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(a.limiteBytes));
 
     // TLS: always verified; ca_file adds to the system's store.
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
@@ -197,15 +268,31 @@ ResultadoPeticion TransporteHttp::Ejecutar() const {
         if (a.metodo != "POST") curl_easy_setopt(h, CURLOPT_CUSTOMREQUEST, a.metodo.c_str());
     }
 
+    const auto inicio = std::chrono::steady_clock::now();
     const CURLcode codigo = curl_easy_perform(h);
+    const auto transcurridoMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::steady_clock::now() - inicio)
+                                    .count();
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &r.estadoHttp);
-    if (codigo == CURLE_OK) {
+    if (codigo == CURLE_OK && recepcion.finCabecera) {
         r.transporteOk = true;
+        return r;
+    }
+    if (codigo == CURLE_OK) {
+        r.error = "Respuesta incompleta de " + a.url + ": la cabecera no terminó";
+    } else if (recepcion.excedida || codigo == CURLE_FILESIZE_EXCEEDED) {
+        r.error = "La respuesta de " + a.url + " supera el límite de " + TextoTamano(a.limiteBytes);
     } else if (recepcion.abandonada) {
         r.error = "Se abandonó la recepción de la respuesta de " + a.url;
     } else {
-        r.error = DescribirFallo(codigo, detalle, a);
+        // The stall rule and the deadline give the same code: the clock tells.
+        const bool plazo = transcurridoMs + 50 >= plazoMs;
+        long errorSistema = 0;
+        curl_easy_getinfo(h, CURLINFO_OS_ERRNO, &errorSistema);
+        r.error = DescribirFallo(codigo, detalle, a, plazo ? plazoMs : 0, errorSistema);
     }
+    // What arrived of a failed exchange is not a reply.
+    std::string().swap(r.cuerpo);
     return r;
 }
 

@@ -4,14 +4,24 @@
 // Every request is made by a fresh client configured from AjustesPeticion and
 // hands back the complete response body whatever the HTTP status (an error
 // page is a body like any other). Nothing is thrown for network failures:
-// they come back as transporteOk == false with a Spanish description.
+// they come back as transporteOk == false with a Spanish description, and
+// then there is no body. An exchange is complete only when the whole body
+// arrived: all the Content-Length announced, or, without one, everything up
+// to an orderly close of the connection (HTTP/1.0). A reply cut short (a
+// reset, a close before the announced length) is a failure, whatever part of
+// it arrived, so no caller can take half a reply for a whole one.
 //
 // How the settings map onto libcurl:
 //   - tiempoEsperaMs, "the time-out of each socket operation", bounds the
 //     connection (CURLOPT_CONNECTTIMEOUT_MS) and any stall of the transfer:
 //     when less than one byte per second moves for that many seconds the
-//     transfer is abandoned (CURLOPT_LOW_SPEED_LIMIT / _TIME). A slow but
-//     steady reply is never cut.
+//     transfer is abandoned (CURLOPT_LOW_SPEED_LIMIT / _TIME).
+//   - plazoMs is the overall deadline of the exchange, connection included
+//     (CURLOPT_TIMEOUT_MS); 0 takes the deployment setting plazo_segundos.
+//     A slow but steady reply is cut there too: a service that drips a
+//     byte a second cannot keep a job waiting for ever.
+//   - limiteBytes caps the body: a reply that announces more, or sends more,
+//     is abandoned as soon as the cap is passed.
 //   - keep-alive is a request header, as the service expects from an
 //     HTTP/1.0 client: "Connection: keep-alive" plus "Keep-Alive: <s>" when a
 //     keep-alive time-out is given, "Connection: close" otherwise. The
@@ -24,16 +34,21 @@
 //     ca_file (Ajustes().ca_file), when set.
 //   - Only http and https are spoken; redirects are not followed.
 //
-// Thread-safe: libcurl is initialised once per process, and each call uses
-// its own handle.
+// Thread-safe and re-entrant: libcurl is initialised once per process, each
+// call uses its own handle, and nothing else is shared between calls.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
 
 namespace varn {
+
+// The largest body any exchange accepts unless its caller sets another cap: a
+// query reply of a whole catalogue or a year of day indexes is a few MiB.
+inline constexpr uint64_t kLimiteRespuestaBytes = uint64_t{256} << 20;
 
 struct AjustesPeticion {
     std::string metodo = "POST";  // "POST", "GET" or any other verb
@@ -42,22 +57,25 @@ struct AjustesPeticion {
     std::string agenteUsuario;    // User-Agent; empty sends none
     bool http10 = true;           // HTTP/1.0 (else HTTP/1.1)
     bool keepAlive = true;
-    long keepAliveSegundos = 0;   // 0: no Keep-Alive time-out header
-    long tiempoEsperaMs = 90000;  // per socket operation, see above
-    std::string proxyHost;        // empty: direct connection
-    std::string proxyPuerto;      // empty: 8080
+    long keepAliveSegundos = 0;                    // 0: no Keep-Alive time-out header
+    long tiempoEsperaMs = 90000;                   // per socket operation, see above
+    long plazoMs = 0;                              // whole exchange; 0: the setting plazo_segundos
+    uint64_t limiteBytes = kLimiteRespuestaBytes;  // largest body accepted
+    std::string proxyHost;                         // empty: direct connection
+    std::string proxyPuerto;                       // empty: 8080
     std::string proxyUsuario, proxyClave;
     std::string cuerpo;  // request body (sent with POST and other verbs but GET)
     // When set, the response body is handed over in pieces as it arrives
     // instead of being kept in ResultadoPeticion::cuerpo; returning false
-    // abandons the transfer.
+    // abandons the transfer. When the exchange fails the pieces already
+    // handed over are not a reply: the receiver must discard them.
     std::function<bool(std::string_view)> receptor;
 };
 
 struct ResultadoPeticion {
     bool transporteOk = false;  // the exchange completed (whatever its status)
     long estadoHttp = 0;        // 0 when no response arrived
-    std::string cuerpo;         // the complete body (empty with a receptor)
+    std::string cuerpo;         // the complete body; empty with a receptor or on failure
     std::string error;          // Spanish description when !transporteOk
 };
 
@@ -71,9 +89,10 @@ class TransporteHttp {
   public:
     explicit TransporteHttp(AjustesPeticion ajustes) : ajustes_(std::move(ajustes)) {}
 
-    // Sends the request once and waits for the whole reply. Never throws for
-    // network, TLS or proxy failures (see ResultadoPeticion); the body that
-    // arrived before a failure is kept.
+    // Sends the request once and waits for the whole reply, at most until the
+    // deadline. Never throws for network, TLS, proxy, deadline or size
+    // failures: they give transporteOk == false, the reason in error (the
+    // proxy password is never part of it) and no body.
     ResultadoPeticion Ejecutar() const;
 
     const AjustesPeticion& ajustes() const { return ajustes_; }

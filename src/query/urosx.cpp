@@ -12,20 +12,45 @@ namespace {
 constexpr long kTiempoEsperaMs = 360000;  // six minutes per socket operation
 constexpr long kKeepAliveSegundos = 10;
 
-// Splits at LF, CR LF or CR; text after the last line end is a line too, and
-// a final line end does not open an empty line.
-std::vector<std::string_view> PartirLineas(std::string_view texto) {
-    std::vector<std::string_view> lineas;
-    size_t inicio = 0;
-    for (size_t i = 0; i < texto.size(); ++i) {
-        const char c = texto[i];
-        if (c != '\n' && c != '\r') continue;
-        lineas.push_back(texto.substr(inicio, i - inicio));
-        if (c == '\r' && i + 1 < texto.size() && texto[i + 1] == '\n') ++i;
-        inicio = i + 1;
+// Reads the line that starts at pos: sets linea (without its line end) and
+// moves pos past the line end (LF, CR LF or CR). Text after the last line
+// end is a line too; a final line end does not open an empty line. Returns
+// false when pos is at the end of texto.
+bool SiguienteLinea(std::string_view texto, size_t& pos, std::string_view& linea) {
+    if (pos >= texto.size()) return false;
+    const size_t fin = texto.find_first_of("\r\n", pos);
+    if (fin == std::string_view::npos) {
+        linea = texto.substr(pos);
+        pos = texto.size();
+        return true;
     }
-    if (inicio < texto.size()) lineas.push_back(texto.substr(inicio));
-    return lineas;
+    linea = texto.substr(pos, fin - pos);
+    pos = fin + 1;
+    if (texto[fin] == '\r' && pos < texto.size() && texto[pos] == '\n') ++pos;
+    return true;
+}
+
+// The text with every occurrence of the token, as held and as a form
+// decoder reads it ("+" a space, "%hh" a byte), replaced by "***".
+std::string OcultarToken(std::string texto, const std::string& psp) {
+    if (psp.empty()) return texto;
+    std::vector<std::string> formas{psp};
+    std::string conEspacios = psp;
+    for (char& c : conEspacios) {
+        if (c == '+') c = ' ';
+    }
+    try {
+        formas.push_back(UrlDecode(conEspacios));
+    } catch (const ErrorConversion&) {
+        formas.push_back(conEspacios);
+    }
+    for (const std::string& forma : formas) {
+        if (forma.empty()) continue;
+        for (size_t i = texto.find(forma); i != std::string::npos; i = texto.find(forma, i + 3)) {
+            texto.replace(i, forma.size(), "***");
+        }
+    }
+    return texto;
 }
 
 std::string Minusculas(std::string_view s) {
@@ -68,8 +93,8 @@ std::string TDBrosxCon::Url() {
     return base + ":" + puerto + script;
 }
 
-std::vector<std::string> TDBrosxCon::ros(std::string_view servicio, std::string_view parametros,
-                                         int reintentos) {
+LineasResultado TDBrosxCon::ros(std::string_view servicio, std::string_view parametros,
+                                int reintentos) {
     const std::string inicio = "+inicio_" + std::string(servicio);
     const std::string fin = "+fin_" + std::string(servicio);
 
@@ -96,38 +121,54 @@ std::vector<std::string> TDBrosxCon::ros(std::string_view servicio, std::string_
 
     int reintento = 0;
     for (;;) {
-        const ResultadoPeticion respuesta = transporte.Ejecutar();
+        ResultadoPeticion respuesta = transporte.Ejecutar();
         ultimoErrorTransporte = DetalleDeTransporte(respuesta, proxy_host, proxy_puerto);
-        const std::vector<std::string_view> lineas = PartirLineas(respuesta.cuerpo);
+        const std::string_view cuerpo = respuesta.cuerpo;  // empty when the exchange failed
 
-        // The start marker counts only when a line follows it.
-        size_t m = 0;
-        while (m < lineas.size() && lineas[m] != inicio) ++m;
-        if (m + 1 >= lineas.size()) {
+        // The start marker counts only when a line (the status line) follows it.
+        size_t pos = 0;
+        std::string_view linea, estado;
+        bool marcador = false;
+        while (!marcador && SiguienteLinea(cuerpo, pos, linea)) marcador = linea == inicio;
+        if (!marcador || !SiguienteLinea(cuerpo, pos, estado)) {
             if (reintento >= reintentos) {
-                throw ConsultaSQLException("TResultadoQuery.ros: error, no se recibió " + inicio);
+                std::string mensaje = "TResultadoQuery.ros: error, no se recibió " + inicio;
+                if (!ultimoErrorTransporte.empty()) {
+                    mensaje += " (" + ultimoErrorTransporte + ")";
+                } else if (respuesta.estadoHttp >= 400) {
+                    mensaje += " (HTTP " + std::to_string(respuesta.estadoHttp) + ")";
+                }
+                throw ConsultaSQLException(mensaje);
             }
             ++reintento;
             std::cout << "reintentando: " << reintento << std::endl;
             continue;
         }
 
-        const std::string_view estado = lineas[m + 1];
-        size_t hasta = m + 2;
-        while (hasta < lineas.size() && lineas[hasta] != fin) ++hasta;
-        if (estado == "+error") {
-            std::string mensaje;
-            for (size_t i = m + 2; i < hasta; ++i) {
-                mensaje += lineas[i];
-                mensaje += "\r\n";
-            }
-            throw ConsultaSQLException("TResultadoQuery.ros: " + mensaje);
-        }
         // A status line that is the end marker closes the reply: no result
         // lines, whatever follows it.
         if (estado == fin) return {};
-        return std::vector<std::string>(lineas.begin() + static_cast<std::ptrdiff_t>(m + 2),
-                                        lineas.begin() + static_cast<std::ptrdiff_t>(hasta));
+        // The lines after the status line up to the end marker (or the end).
+        const size_t desde = pos;
+        size_t hasta = cuerpo.size();
+        size_t cantidad = 0;
+        for (size_t antes = pos; SiguienteLinea(cuerpo, pos, linea); antes = pos) {
+            if (linea == fin) {
+                hasta = antes;
+                break;
+            }
+            ++cantidad;
+        }
+        if (estado == "+error") {
+            std::string mensaje;
+            LineasResultado lineas(std::move(respuesta.cuerpo), desde, hasta, cantidad);
+            for (size_t i = 0; i < cantidad; ++i) {
+                mensaje += lineas.Siguiente();
+                mensaje += "\r\n";
+            }
+            throw ConsultaSQLException("TResultadoQuery.ros: " + OcultarToken(mensaje, psp));
+        }
+        return LineasResultado(std::move(respuesta.cuerpo), desde, hasta, cantidad);
     }
 }
 
@@ -137,7 +178,7 @@ std::unique_ptr<TResultadoQuery> TDBrosxCon::Consultar(std::string_view sql, int
         resultado->Cargar(*this, "query", sql, reintentos);
         return resultado;
     } catch (const std::exception& e) {
-        ultimoError = e.what();
+        ultimoError = OcultarToken(e.what(), psp);
     } catch (...) {
         ultimoError = "Error desconocido en la consulta";
     }
@@ -147,7 +188,7 @@ std::unique_ptr<TResultadoQuery> TDBrosxCon::Consultar(std::string_view sql, int
 std::string TDBrosxCon::ConsultarValor(std::string_view sql, int reintentos) {
     const auto r = Consultar(sql, reintentos);
     if (!r || r->nRegistros < 1 || r->nCampos < 1) return {};
-    return r->Registro(0).GetValor(0);
+    return std::string(r->Registro(0).GetValor(0));
 }
 
 TResultadoQuery::TResultadoQuery(TDBrosxCon& conexion, std::string_view sql, int reintentos) {
@@ -156,16 +197,15 @@ TResultadoQuery::TResultadoQuery(TDBrosxCon& conexion, std::string_view sql, int
 
 void TResultadoQuery::Cargar(TDBrosxCon& conexion, std::string_view servicio, std::string_view sql,
                              int reintentos) {
-    const std::vector<std::string> lineas =
-        conexion.ros(servicio, "sql=" + UrlEncode(sql), reintentos);
+    LineasResultado lineas = conexion.ros(servicio, "sql=" + UrlEncode(sql), reintentos);
     if (lineas.empty()) {
         Create(0, 0);
         return;
     }
     const long long disponibles = static_cast<long long>(lineas.size());
     if (disponibles < 2) throw ErrorIndiceLista::Fuera(disponibles);
-    const int32_t r = TextoAEntero(lineas[0]);
-    const int32_t f = TextoAEntero(lineas[1]);
+    const int32_t r = TextoAEntero(lineas.Siguiente());
+    const int32_t f = TextoAEntero(lineas.Siguiente());
     if (r < 0) throw ErrorIndiceLista::Fuera(r);
     if (f < 0) throw ErrorIndiceLista::Fuera(f);
     // Everything the counts call for must have arrived before any row is set
@@ -176,13 +216,29 @@ void TResultadoQuery::Cargar(TDBrosxCon& conexion, std::string_view servicio, st
     if (f == 0 && r > disponibles) throw ErrorIndiceLista::Fuera(disponibles);
 
     Create(r, f);
-    size_t k = 2;
-    for (int32_t j = 0; j < f; ++j) campos[static_cast<size_t>(j)].tipo = lineas[k++];
-    for (int32_t j = 0; j < f; ++j) campos[static_cast<size_t>(j)].nombre = Minusculas(lineas[k++]);
+    for (int32_t j = 0; j < f; ++j) campos[static_cast<size_t>(j)].tipo = lineas.Siguiente();
+    for (int32_t j = 0; j < f; ++j) {
+        campos[static_cast<size_t>(j)].nombre = Minusculas(lineas.Siguiente());
+    }
+    // Decoded values are never longer than the lines they come from.
+    ReservarTextos(lineas.BytesRestantes());
+    std::string valor;
     for (int32_t i = 0; i < r; ++i) {
         TDataRecord& fila = registros[i];
-        for (int32_t j = 0; j < f; ++j) fila.SetValor(j, UrlDecode(lineas[k++]));
+        for (int32_t j = 0; j < f; ++j) {
+            UrlDecodeEn(lineas.Siguiente(), valor);
+            fila.SetValor(j, valor);
+        }
     }
+}
+
+LineasResultado::LineasResultado(std::string cuerpo, size_t desde, size_t hasta, size_t cantidad)
+    : cuerpo_(std::move(cuerpo)), pos_(desde), hasta_(hasta), cantidad_(cantidad) {}
+
+std::string_view LineasResultado::Siguiente() {
+    std::string_view linea;
+    if (!SiguienteLinea(std::string_view(cuerpo_).substr(0, hasta_), pos_, linea)) return {};
+    return linea;
 }
 
 std::unique_ptr<TDBrosxCon> CrearConexionSeries() {

@@ -10,9 +10,14 @@
 //   if (auto r = con->Consultar("SELECT nid FROM centrales")) { ... }
 //   else std::cerr << con->ultimoError;
 //
+// Only a reply that arrived whole counts: an exchange that failed at the
+// network level (unreachable service, a reply cut short, the deadline
+// plazo_segundos passed, more than kLimiteRespuestaBytes) is a failed
+// attempt, and its cause follows the failure's message in parentheses.
 // A connection keeps no network connection between requests; it is used by
 // one thread at a time. Retries print "reintentando: N" on standard output.
-// The token (psp) is never part of any message.
+// The token (psp) is never part of any message, not even when the service
+// repeats it in its own.
 #pragma once
 
 #include <memory>
@@ -32,6 +37,27 @@ class ConsultaSQLException : public Excepcion {
 
 class TResultadoQuery;
 
+// The result lines of one reply (between the status line and the end
+// marker), read in order straight from the reply body, which they keep
+// alive: no line is copied.
+class LineasResultado {
+  public:
+    LineasResultado() = default;
+    // The lines of cuerpo[desde, hasta), of which there are cantidad.
+    LineasResultado(std::string cuerpo, size_t desde, size_t hasta, size_t cantidad);
+
+    size_t size() const { return cantidad_; }
+    bool empty() const { return cantidad_ == 0; }
+    // The next line without its line end; "" once every line was read.
+    std::string_view Siguiente();
+    // Bytes of the lines not read yet (line ends included).
+    size_t BytesRestantes() const { return hasta_ - pos_; }
+
+  private:
+    std::string cuerpo_;
+    size_t pos_ = 0, hasta_ = 0, cantidad_ = 0;
+};
+
 class TDBrosxCon {
   public:
     TDBrosxCon(std::string host_, std::string puerto_, std::string script_, std::string psp_);
@@ -43,13 +69,14 @@ class TDBrosxCon {
 
     // Posts "xo=" + servicio ["&" + parametros] ["&psp=" + psp] and returns
     // the result lines of the reply (between the status line and the end
-    // marker). An attempt whose reply has no start marker followed by a line
-    // is retried up to reintentos times, each retry announced on standard
-    // output. Throws ConsultaSQLException:
-    //   "TResultadoQuery.ros: error, no se recibió +inicio_<servicio>"
+    // marker). An attempt whose exchange failed, or whose reply has no start
+    // marker followed by a line, is retried up to reintentos times, each
+    // retry announced on standard output. Throws ConsultaSQLException:
+    //   "TResultadoQuery.ros: error, no se recibió +inicio_<servicio>", then
+    //     " (" + the network cause + ")" when the exchange failed, or
+    //     " (HTTP <status>)" when the service answered an error status;
     //   "TResultadoQuery.ros: " + message lines each followed by CR LF
-    std::vector<std::string> ros(std::string_view servicio, std::string_view parametros,
-                                 int reintentos);
+    LineasResultado ros(std::string_view servicio, std::string_view parametros, int reintentos);
 
     // Runs the SQL text and returns the filled result, or nullptr with the
     // failure's message in ultimoError. Never throws.
@@ -62,8 +89,8 @@ class TDBrosxCon {
     std::string host, puerto, script, psp;
     std::string proxy_host, proxy_puerto, proxy_user, proxy_pass;
     std::string ultimoError;            // message of the last failed Consultar
-    std::string ultimoErrorTransporte;  // network detail of the last failed attempt
-                                        // (unreachable host or proxy, TLS, a proxy that
+    std::string ultimoErrorTransporte;  // why the last attempt's exchange failed
+                                        // (network, TLS, deadline, size, a proxy that
                                         // refused the user and password), else ""
 };
 
@@ -95,8 +122,12 @@ std::unique_ptr<TDBrosxCon> CrearConexionSeriesConToken();
 std::string UrlEncode(std::string_view texto);
 
 // Decodes "%hh" (either case; up to two characters are taken after "%");
-// every other character, "+" included, is copied. When the characters after
-// a "%" are not hexadecimal the whole result is "". "a%20b" -> "a b".
+// every other character, "+" included, is copied. "a%20b" -> "a b".
+// Throws ErrorConversion when the characters after a "%" are not
+// hexadecimal ("%zz", "50%"): the service encodes every "%" it sends as
+// "%25", so such a value is damaged and no value at all can stand for it.
 std::string UrlDecode(std::string_view texto);
+// The same into destino (its old content replaced, its room reused).
+void UrlDecodeEn(std::string_view texto, std::string& destino);
 
 }  // namespace varn

@@ -1,5 +1,6 @@
 #include "query/urosx.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -11,7 +12,9 @@
 #include "comun/carpeta_temporal.h"
 #include "comun/entorno.h"
 #include "comun/proxy_prueba.h"
+#include "comun/servidor_crudo.h"
 #include "comun/servidor_loopback.h"
+#include "query/transporte_http.h"
 #include "support/ajustes_despliegue.h"
 
 namespace varn {
@@ -101,6 +104,12 @@ TEST(Urosx, ReplyLayouts) {
          "Índice de lista fuera de límites (2)"},
         {"negative R", "+inicio_query\nok\n-1\n1\nt\nn\n", "Índice de lista fuera de límites (-1)"},
         {"negative F", "+inicio_query\nok\n1\n-3\n", "Índice de lista fuera de límites (-3)"},
+        // The service encodes every '%' it sends: a bad escape is a damaged
+        // value, and no value may stand in for it.
+        {"undecodable value", "+inicio_query\nok\n1\n2\nt\nt\na\nb\n5010\n%zz\n",
+         "\"%zz\" no es un texto codificado válido"},
+        {"percent at the end of a value", "+inicio_query\nok\n1\n1\nt\na\n50%\n",
+         "\"50%\" no es un texto codificado válido"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.nombre);
@@ -127,7 +136,7 @@ TEST(Urosx, FillsNamesTypesAndDecodedValues) {
     // An error page status does not matter: the body is read all the same.
     servicio.Responder(
         "+inicio_query\nok\n2\n3\nint4\nTEXT\nfloat8\nnid_SCADA\nNombre\nlat\n"
-        "7\nCentral%20A\n-32.5\n8\n%zz\n%20x%20\n+fin_query\n",
+        "7\nCentral%20A\n-32.5\n8\n%25zz\n%20x%20\n+fin_query\n",
         500);
     TDBrosxCon con = servicio.Conexion();
     const auto r = con.Consultar("SELECT 1");
@@ -136,7 +145,7 @@ TEST(Urosx, FillsNamesTypesAndDecodedValues) {
     EXPECT_EQ(r->campos[1].nombre, "nombre");
     EXPECT_EQ(r->campos[1].tipo, "TEXT");
     EXPECT_EQ(r->Registro(0).ToString(), "7, Central A, -32.5, ");
-    EXPECT_EQ(r->Registro(1).ToString(), "8, ,  x , ");
+    EXPECT_EQ(r->Registro(1).ToString(), "8, %zz,  x , ");
     EXPECT_EQ(r->GetAsString(1, "LAT"), "x");
     int32_t suma = 0;
     for (r->First(); !r->Eof(); r->Next()) suma += r->Fields[0].AsInteger(0);
@@ -188,7 +197,8 @@ TEST(Urosx, RetriesAnnounceThemselvesOnStandardOutput) {
     EXPECT_EQ(con.Consultar("SELECT 1", 2), nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "reintentando: 1\nreintentando: 2\n");
     EXPECT_EQ(Recibidas(servidor, 3), 3u);
-    EXPECT_EQ(con.ultimoError, "TResultadoQuery.ros: error, no se recibió +inicio_query");
+    EXPECT_EQ(con.ultimoError,
+              "TResultadoQuery.ros: error, no se recibió +inicio_query (HTTP 503)");
 
     testing::internal::CaptureStdout();
     EXPECT_EQ(con.Consultar("SELECT 1"), nullptr);
@@ -199,12 +209,119 @@ TEST(Urosx, RetriesAnnounceThemselvesOnStandardOutput) {
     EXPECT_THROW(con.ros("query", "sql=1", 0), ConsultaSQLException);
 }
 
-TEST(Urosx, UnreachableServiceFailsWithTheMarkerMessage) {
-    TDBrosxCon con("127.0.0.1", std::to_string(prueba::PuertoLibre()), "/scripts/rosx.php", "");
-    EXPECT_EQ(con.Consultar("SELECT 1"), nullptr);
-    EXPECT_EQ(con.ultimoError, "TResultadoQuery.ros: error, no se recibió +inicio_query");
-    EXPECT_NE(con.ultimoErrorTransporte.find("No se puede conectar"), std::string::npos)
-        << con.ultimoErrorTransporte;
+// A reply cut short, however much of it arrived, is no result; the cause
+// follows the message.
+TEST(Urosx, OnlyAWholeReplyIsAResult) {
+    const std::string respuesta =
+        "+inicio_query\nok\n2\n1\nint4\nmedida\n5010\n-56.48\n+fin_query\n";
+    const std::string cortada = respuesta.substr(0, respuesta.find("010"));  // "...\n5"
+    struct Caso {
+        const char* nombre;
+        std::string cabecera;
+        std::string cuerpo;
+        bool reiniciar;
+        std::string causa;  // empty: a complete reply
+    } casos[] = {
+        {"no length, orderly close", "HTTP/1.0 200 OK\r\n\r\n", respuesta, false, ""},
+        {"length longer than the body",
+         "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(respuesta.size()) + "\r\n\r\n",
+         cortada, false, "Respuesta incompleta de http://127.0.0.1:"},
+        {"reset in the middle of a value", "HTTP/1.0 200 OK\r\n\r\n", cortada, true,
+         "Respuesta incompleta de http://127.0.0.1:"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        prueba::ServidorCrudo s([&c](prueba::ConexionCruda& k) {
+            k.Enviar(c.cabecera + c.cuerpo);
+            if (c.reiniciar) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                k.Reiniciar();
+            }
+        });
+        TDBrosxCon con("127.0.0.1", std::to_string(s.puerto()), "/scripts/rosx.php", "");
+        testing::internal::CaptureStdout();
+        const auto r = con.Consultar("SELECT 1", 1);
+        const std::string salida = testing::internal::GetCapturedStdout();
+        if (c.causa.empty()) {
+            ASSERT_NE(r, nullptr) << con.ultimoError;
+            EXPECT_EQ(r->Registro(0).GetValor(0), "5010");
+            EXPECT_EQ(r->Registro(1).GetValor(0), "-56.48");
+            EXPECT_EQ(salida, "");
+            continue;
+        }
+        EXPECT_EQ(r, nullptr);
+        EXPECT_THAT(con.ultimoError,
+                    testing::StartsWith(
+                        "TResultadoQuery.ros: error, no se recibió +inicio_query (" + c.causa));
+        EXPECT_EQ(con.ultimoError, "TResultadoQuery.ros: error, no se recibió +inicio_query (" +
+                                       con.ultimoErrorTransporte + ")");
+        EXPECT_EQ(salida, "reintentando: 1\n");  // a failed exchange is retried
+        EXPECT_EQ(s.Peticiones(), 2);
+    }
+}
+
+TEST(Urosx, NetworkCauseFollowsTheMessage) {
+    const std::string inicio = "TResultadoQuery.ros: error, no se recibió +inicio_query (";
+    {
+        SCOPED_TRACE("closed port");
+        TDBrosxCon con("127.0.0.1", std::to_string(prueba::PuertoLibre()), "/scripts/rosx.php", "");
+        EXPECT_EQ(con.Consultar("SELECT 1"), nullptr);
+        EXPECT_THAT(con.ultimoError, testing::StartsWith(inicio + "No se puede conectar con "));
+        EXPECT_THAT(con.ultimoError, testing::HasSubstr("Connection refused"));
+    }
+    {
+        SCOPED_TRACE("dripping service past the deadline");
+        Entorno plazo("VARN_PLAZO_SEGUNDOS", "1");
+        prueba::ServidorCrudo s([](prueba::ConexionCruda& k) {
+            if (k.Enviar("HTTP/1.0 200 OK\r\n\r\n")) k.Gotear("+inicio_query\nok\n1\n1\n", 500);
+        });
+        TDBrosxCon con("127.0.0.1", std::to_string(s.puerto()), "/scripts/rosx.php", "");
+        const auto antes = std::chrono::steady_clock::now();
+        EXPECT_EQ(con.Consultar("SELECT 1"), nullptr);
+        EXPECT_LT(std::chrono::steady_clock::now() - antes, std::chrono::seconds(5));
+        EXPECT_THAT(con.ultimoError,
+                    testing::StartsWith(inicio + "Plazo de 1 s agotado con " + s.url()));
+    }
+    {
+        SCOPED_TRACE("reply above the cap");
+        prueba::ServidorCrudo s([](prueba::ConexionCruda& k) {
+            k.Enviar(
+                "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(kLimiteRespuestaBytes + 1) +
+                "\r\n\r\n+inicio_query\nok\n0\n0\n");
+        });
+        TDBrosxCon con("127.0.0.1", std::to_string(s.puerto()), "/scripts/rosx.php", "");
+        EXPECT_EQ(con.Consultar("SELECT 1"), nullptr);
+        EXPECT_THAT(con.ultimoError, testing::StartsWith(inicio + "La respuesta de " + s.url()));
+        EXPECT_THAT(con.ultimoError, testing::EndsWith(" supera el límite de 256 MiB)"));
+    }
+}
+
+// A service may repeat the token it was sent in its own error message; the
+// message kept and shown never holds it, in either form the service may
+// have decoded it to.
+TEST(Urosx, TokenIsNeverRepeatedInAMessage) {
+    ServidorLoopback servidor;
+    ServicioQuery servicio(servidor);
+    const std::string token = "Tk+9/x=Z%41";
+    struct Caso {
+        const char* nombre;
+        std::string respuesta;
+        std::string error;
+    } casos[] = {
+        {"service error", "+inicio_query\n+error\npasaporte no válido: " + token + "\n",
+         "TResultadoQuery.ros: pasaporte no válido: ***\r\n"},
+        {"service error, decoded", "+inicio_query\n+error\nrecibido 'Tk 9/x=ZA'\n",
+         "TResultadoQuery.ros: recibido '***'\r\n"},
+        {"count line", "+inicio_query\nok\n" + token + "\n1\n",
+         "\"***\" no es un valor entero válido"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        servicio.Responder(c.respuesta);
+        TDBrosxCon con = servicio.Conexion(token);
+        EXPECT_EQ(con.Consultar("SELECT 1"), nullptr);
+        EXPECT_EQ(con.ultimoError, c.error);
+    }
 }
 
 TEST(Urosx, UrlRule) {
@@ -240,7 +357,9 @@ TEST(Urosx, HttpsIsVerifiedAgainstCaFile) {
     {
         Entorno sinCa("VARN_CA_FILE", nullptr);
         EXPECT_EQ(con.Consultar("SELECT 1"), nullptr);
-        EXPECT_EQ(con.ultimoError, "TResultadoQuery.ros: error, no se recibió +inicio_query");
+        EXPECT_THAT(con.ultimoError,
+                    testing::StartsWith("TResultadoQuery.ros: error, no se recibió +inicio_query ("
+                                        "No se pudo verificar la conexión segura con https://"));
         EXPECT_NE(con.ultimoErrorTransporte.find("verificar"), std::string::npos)
             << con.ultimoErrorTransporte;
     }
@@ -273,7 +392,8 @@ TEST(Urosx, ProxyWithUserAndPassword) {
 
     con.proxy_pass = "otra";
     EXPECT_EQ(con.Consultar("SELECT 1"), nullptr);
-    EXPECT_EQ(con.ultimoError, "TResultadoQuery.ros: error, no se recibió +inicio_query");
+    EXPECT_THAT(con.ultimoError,
+                testing::StartsWith("TResultadoQuery.ros: error, no se recibió +inicio_query ("));
     // The refusal comes as a 407, or as a reset when the proxy left the body
     // unread: the detail names the proxy either way.
     EXPECT_NE(con.ultimoErrorTransporte.find("servidor proxy 127.0.0.1:" + con.proxy_puerto),

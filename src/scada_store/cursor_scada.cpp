@@ -33,34 +33,37 @@ double AnguloDeComponentes(double x, double y) {
 namespace {
 
 // Walks a window forward from sample a (whose dt is at or before t) over the
-// samples at or before t, adding to s the piece of each sample before them,
-// held until the next one: (d[k].dt - d[k-1].dt) * value of d[k-1] (squared
-// when kCuadrado). Their quality codes are OR-ed into calidades. Returns the
-// index of the last sample walked (the first later one is not at or before
-// t, or the window ends). Four samples are tested and added at a time, in
-// four partial sums, so that the additions do not wait on each other.
+// samples at or before t, adding to the step's running sum s the piece of
+// each sample before them, held until the next one: (d[k].dt - d[k-1].dt) *
+// value of d[k-1] (squared when kCuadrado). The pieces go into s one at a
+// time and in sample order, never into partial sums: the average must come
+// out to the last bit as that order gives it. Their quality codes are OR-ed
+// into calidades. Returns the index of the last sample walked (the next one
+// is after t, or the window ends).
 template <bool kCuadrado>
 inline int32_t SumarHasta(const TRecMedida* d, int32_t a, int32_t ultimo, double t, double& s,
                           int32_t& calidades) {
     auto v = [](const TRecMedida& m) { return kCuadrado ? m.valor * m.valor : m.valor; };
-    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    double suma = s;
     int32_t c = 0;
+    auto pieza = [&](int32_t k) {
+        suma += (d[k].dt - d[k - 1].dt) * v(d[k - 1]);
+        c |= d[k - 1].calidad;
+    };
     int32_t k = a + 1;
+    // Four samples are tested with one branch; their pieces still go into
+    // the sum one after the other.
     for (; k + 3 <= ultimo; k += 4) {
         const bool dentro =
             (d[k].dt <= t) & (d[k + 1].dt <= t) & (d[k + 2].dt <= t) & (d[k + 3].dt <= t);
         if (!dentro) break;
-        s0 += (d[k].dt - d[k - 1].dt) * v(d[k - 1]);
-        s1 += (d[k + 1].dt - d[k].dt) * v(d[k]);
-        s2 += (d[k + 2].dt - d[k + 1].dt) * v(d[k + 1]);
-        s3 += (d[k + 3].dt - d[k + 2].dt) * v(d[k + 2]);
-        c |= d[k - 1].calidad | d[k].calidad | d[k + 1].calidad | d[k + 2].calidad;
+        pieza(k);
+        pieza(k + 1);
+        pieza(k + 2);
+        pieza(k + 3);
     }
-    for (; k <= ultimo && d[k].dt <= t; ++k) {
-        s0 += (d[k].dt - d[k - 1].dt) * v(d[k - 1]);
-        c |= d[k - 1].calidad;
-    }
-    s += (s0 + s1) + (s2 + s3);
+    for (; k <= ultimo && d[k].dt <= t; ++k) pieza(k);
+    s = suma;
     calidades |= c;
     return k - 1;
 }
@@ -120,8 +123,9 @@ void TCursorScada::AbrirComoActual(int32_t kDia) {
 
 void TCursorScada::CargarAnterior() {
     Liberar(ventanaAnterior_);
-    for (int32_t k = ventana_->kDia - 1; k >= kDiaDesde_; --k) {
-        auto v = Abrir(k);
+    // Day arithmetic in 64 bits: no overflow at the ends of the int32 range.
+    for (int64_t k = int64_t{ventana_->kDia} - 1; k >= kDiaDesde_; --k) {
+        auto v = Abrir(static_cast<int32_t>(k));
         if (!v->muestras.empty()) {
             ventanaAnterior_ = std::move(v);
             return;
@@ -149,8 +153,8 @@ void TCursorScada::Posicionar(double t, int32_t& estado) {
     }
     if (ventana_->muestras.empty()) {
         Liberar(ventanaAnterior_);
-        for (int32_t kk = k - 1; kk >= kDiaDesde_ && ventana_->muestras.empty(); --kk) {
-            AbrirComoActual(kk);
+        for (int64_t kk = int64_t{k} - 1; kk >= kDiaDesde_ && ventana_->muestras.empty(); --kk) {
+            AbrirComoActual(static_cast<int32_t>(kk));
             cargada = true;
         }
         if (ventana_->muestras.empty()) {
@@ -188,7 +192,7 @@ const TRecMedida* TCursorScada::SiguienteMuestra(double limite) {
     }
     // Walk to later days while the limit allows, keeping the last window
     // with samples as the earlier window.
-    while (limite > ventana_->kDia) {
+    while (limite > ventana_->kDia && ventana_->kDia < std::numeric_limits<int32_t>::max()) {
         const int32_t k = ventana_->kDia;
         if (!ventana_->muestras.empty()) {
             Liberar(ventanaAnterior_);

@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <filesystem>
+#include <iomanip>
+#include <limits>
 #include <map>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "scada_store/almacen_prueba.h"
@@ -175,6 +180,57 @@ TEST(CursorScada, PosicionarYMuestras) {
     EXPECT_EQ(s.ventanaAnterior()->kDia, D);
 }
 
+// A cached day whose header names another day is refused when the cursor
+// opens it, naming the file, before any walk over the days the header
+// names: no folder of another year appears in the store.
+TEST(CursorScada, DiaConCabeceraDeOtroDiaEsError) {
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    constexpr int32_t kMinimo = std::numeric_limits<int32_t>::min();
+    const struct {
+        int32_t dia, diaCabecera;
+    } casos[] = {{D, kMax}, {D, kMinimo}, {D + 1, kMax}, {D + 1, D}};
+    for (const auto& c : casos) {
+        AlmacenPrueba almacen;
+        Escribir(almacen, {{D - 1, {{600, 1}}}});
+        const TRecMedida m[] = {{T(c.dia, 60), 3, 0}};
+        const auto ruta = NombreArchivoDiario(kNid, c.dia, true);
+        EscribirArchivoDiario(ruta, kNid, c.diaCabecera, 1.0, -1.0, m);
+        try {
+            TCursorScada cursor(kNid, D - 1, D + 3, kSinDato, false, false);
+            int32_t estado = 0;
+            cursor.IniciarPasos(T(D, 0), T(D + 2, 0), 10 * kMin, estado);
+            for (int k = 1; k < 2 * 144; ++k) {
+                double t = 0;
+                cursor.SiguientePasoPromedio(t, estado);
+            }
+            ADD_FAILURE() << c.diaCabecera << ": no error";
+        } catch (const ErrorEntradaSalida& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Archivo diario dañado: " + ruta.string() + ": su cabecera es del día " +
+                          std::to_string(c.diaCabecera) + ", no del " + std::to_string(c.dia));
+        }
+        std::vector<std::string> anios;
+        for (const auto& e : std::filesystem::directory_iterator(CarpetaDatosScada())) {
+            anios.push_back(e.path().filename().string());
+        }
+        EXPECT_EQ(anios, std::vector<std::string>{"2023"}) << c.diaCabecera;
+    }
+}
+
+// At the ends of the day range the walks stop instead of wrapping around.
+TEST(CursorScada, DiasExtremosNoDesbordan) {
+    AlmacenPrueba almacen;
+    constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+    constexpr int32_t kMinimo = std::numeric_limits<int32_t>::min();
+    TCursorScada ultimo(kNid, kMax, kMax, kSinDato, false, false);
+    EXPECT_EQ(ultimo.SiguienteMuestra(1e12), nullptr);
+    EXPECT_EQ(ultimo.ventana().kDia, kMax);
+    TCursorScada primero(kNid, kMinimo, kMinimo, kSinDato, false, false);
+    int32_t estado = 0;
+    primero.Posicionar(kMinimo - 0.5, estado);  // its day is kMinimo (trunc)
+    EXPECT_EQ(estado, -3);
+}
+
 TEST(CursorScada, FuncionesAngulares) {
     struct {
         double x, y, grados;
@@ -187,96 +243,182 @@ TEST(CursorScada, FuncionesAngulares) {
     EXPECT_NEAR(SinGrados(30), 0.5, 1e-15);
 }
 
-// The linear average against a plain integration of the step signal, over
-// several days with a missing day, an empty day, irregular samples and a
-// few invalid ones.
+// A plain rendering of the stepping over every sample of the job in one
+// vector (no windows, no days): the held value carries across days, one
+// running sum per step takes each piece in sample order, and the sum is
+// divided by the step at the end (angles: the components' direction).
+class Referencia {
+  public:
+    Referencia(const std::vector<TRecMedida>& m, double desde, double hasta, double paso,
+               bool angulo, bool cuadrado)
+        : m_(m),
+          desde_(desde),
+          paso_(paso),
+          angulo_(angulo),
+          cuadrado_(cuadrado),
+          nPasos_(static_cast<int>(std::trunc((hasta - desde) / paso)) + 1) {}
+
+    Esperado Inicio() {
+        while (sig_ < m_.size() && m_[sig_].dt <= desde_) ant_ = m_[sig_++];
+        int32_t estado = ant_.calidad == kCalidadMarcador ? -1 : 0;
+        if (sig_ == m_.size()) estado = estado == 0 ? 1 : -2;
+        const double v = cuadrado_ ? ant_.valor * ant_.valor : ant_.valor;
+        return {ant_.calidad < 0 ? kInv : v, estado};
+    }
+
+    // Step k >= 1. promedio() then tells whether a sample started inside it.
+    Esperado Paso(int k) {
+        promedio_ = false;
+        if (k >= nPasos_) return {kSinDato, -1};
+        if (sig_ == m_.size()) return {kSinDato, 1};
+        const double t = k * paso_ + desde_;
+        if (m_[sig_].dt > t) return {ant_.calidad < 0 ? kInv : Valor(ant_), 0};
+        promedio_ = true;
+        bool valido = true;
+        double s = 0, x = 0, y = 0, inicio = t - paso_;
+        auto pieza = [&](double fin) {
+            if (!valido) return;
+            if (ant_.calidad < 0) {
+                valido = false;
+                return;
+            }
+            const double w = fin - inicio;
+            if (angulo_) {
+                x += w * CosGrados(ant_.valor);
+                y += w * SinGrados(ant_.valor);
+            } else {
+                s += w * Valor(ant_);
+            }
+        };
+        for (; sig_ < m_.size() && m_[sig_].dt <= t; ++sig_) {
+            pieza(m_[sig_].dt);
+            ant_ = m_[sig_];
+            inicio = ant_.dt;
+        }
+        if (sig_ == m_.size()) return {kSinDato, 1};
+        pieza(t);
+        if (!valido) return {kInv, 0};
+        return {angulo_ ? AnguloDeComponentes(x, y) : s / paso_, 0};
+    }
+
+    bool promedio() const { return promedio_; }
+
+  private:
+    double Valor(const TRecMedida& r) const {
+        return cuadrado_ && !angulo_ ? r.valor * r.valor : r.valor;
+    }
+
+    const std::vector<TRecMedida>& m_;
+    double desde_, paso_;
+    bool angulo_, cuadrado_;
+    int nPasos_;
+    size_t sig_ = 0;
+    bool promedio_ = false;
+    TRecMedida ant_{-1.0, kSinDato, kCalidadMarcador};
+};
+
+uint64_t Bits(double v) { return std::bit_cast<uint64_t>(v); }
+
 struct Aleatorio {
     const char* nombre;
     uint32_t semilla;
     int maxPorDia;     // samples per day drawn from 1 .. maxPorDia
     double pasoMin;    // step length in minutes
     double pInvalida;  // probability of a negative calidad
-    bool cuadrado;
-    int minPasos;
+    bool angulo, cuadrado;
 };
 
-// Compares SiguientePasoPromedio with a plain integration of the step signal.
+// Random days D-1 .. D+6 (D+2 and D+3 without a file, D+4 empty; D+7 and
+// later without files, so the samples run out before the last step), some
+// samples exactly on step times and some sharing a time with the one before
+// (pieces of zero length). Every value and status must be bit for bit the
+// reference's.
 void CompararConReferencia(const Aleatorio& a) {
     AlmacenPrueba almacen;
     std::mt19937 gen(a.semilla);
-    std::uniform_real_distribution<double> minuto(0, 1440), valor(-100, 100), u(0, 1);
+    std::uniform_real_distribution<double> minuto(0, 1440), u(0, 1);
+    std::uniform_real_distribution<double> valor(a.angulo ? 0 : -100, a.angulo ? 360 : 100);
+    const double desde = T(D, 437.3), hasta = T(D + 7, 300), paso = a.pasoMin / 1440.0;
     std::vector<TRecMedida> todas;
-    for (int32_t dia = D - 1; dia <= D + 7; ++dia) {
-        if (dia == D + 2 || dia == D + 3) continue;  // no file
+    for (int32_t dia = D - 1; dia <= D + 6; ++dia) {
+        if (dia == D + 2 || dia == D + 3) continue;
         std::vector<TRecMedida> recs;
         const int n = dia == D + 4 ? 0 : 1 + static_cast<int>(u(gen) * a.maxPorDia);
         for (int i = 0; i < n; ++i) {
-            recs.push_back({T(dia, minuto(gen)), valor(gen), u(gen) < a.pInvalida ? -1 : 0});
+            // The first sample within two minutes of midnight: the step
+            // across midnight then takes samples of both days.
+            double dt = T(dia, i == 0 ? 2 * u(gen) : minuto(gen));
+            const double sorteo = u(gen);
+            const double pasoAntes = std::floor((dt - desde) / paso);
+            if (sorteo < 0.05 && pasoAntes >= 1) {  // on the step time just before
+                dt = std::max(pasoAntes * paso + desde, T(dia, 0));
+            } else if (sorteo < 0.1 && !recs.empty()) {
+                dt = recs.back().dt;
+            }
+            recs.push_back({dt, valor(gen), u(gen) < a.pInvalida ? -1 : 0});
         }
-        std::sort(recs.begin(), recs.end(),
-                  [](const TRecMedida& x, const TRecMedida& y) { return x.dt < y.dt; });
+        std::stable_sort(recs.begin(), recs.end(),
+                         [](const TRecMedida& x, const TRecMedida& y) { return x.dt < y.dt; });
         almacen.Dia(kNid, dia, recs);
         todas.insert(todas.end(), recs.begin(), recs.end());
     }
-    const double desde = T(D, 437.3), hasta = T(D + 6, 200), paso = a.pasoMin / 1440.0;
-    auto val = [&](const TRecMedida& m) { return a.cuadrado ? m.valor * m.valor : m.valor; };
 
-    // Index of the sample holding at time x (last with dt <= x).
-    auto vigente = [&](double x) {
-        return std::upper_bound(todas.begin(), todas.end(), x,
-                                [](double v, const TRecMedida& m) { return v < m.dt; }) -
-               todas.begin() - 1;
-    };
-    TCursorScada c(kNid, D - 1, static_cast<int32_t>(hasta) + 2, kSinDato, false, a.cuadrado);
-    int32_t estado = 0;
-    const auto i0 = vigente(desde);
-    ASSERT_GE(i0, 0) << a.nombre;
-    EXPECT_EQ(c.IniciarPasos(desde, hasta, paso, estado),
-              todas[i0].calidad < 0 ? kInv : val(todas[i0]))
-        << a.nombre;
-    EXPECT_EQ(estado, 0) << a.nombre;
-    int pasos = 0, invalidos = 0;
-    for (int k = 1;; ++k) {
+    TCursorScada c(kNid, D - 1, static_cast<int32_t>(hasta) + 2, kSinDato, a.angulo, a.cuadrado);
+    Referencia ref(todas, desde, hasta, paso, a.angulo, a.cuadrado);
+    int32_t estado = 99;
+    const double v0 = c.IniciarPasos(desde, hasta, paso, estado);
+    const Esperado e0 = ref.Inicio();
+    ASSERT_EQ(Bits(v0), Bits(e0.valor)) << v0 << " vs " << e0.valor;
+    ASSERT_EQ(estado, e0.estado);
+
+    // What the steps went through, so that a case cannot pass on trivia.
+    int promedios = 0, invalidos = 0, retenidos = 0, cruzanDia = 0, agotados = 0, k = 1;
+    for (;; ++k) {
         double t = 0;
         const double v = c.SiguientePasoPromedio(t, estado);
+        const Esperado e = ref.Paso(k);
+        ASSERT_EQ(Bits(v), Bits(e.valor))
+            << "paso " << k << std::setprecision(17) << ": " << v << " vs " << e.valor;
+        ASSERT_EQ(estado, e.estado) << "paso " << k;
         if (estado == -1) break;
-        ASSERT_EQ(estado, 0) << a.nombre << ", paso " << k;
-        const double fin = desde + k * paso, ini = fin - paso;
-        auto i = vigente(ini);
-        double s = 0;
-        bool valido = true;
-        for (double desdePieza = ini; desdePieza < fin; ++i) {
-            const double hastaPieza =
-                i + 1 < static_cast<long>(todas.size()) ? std::min(fin, todas[i + 1].dt) : fin;
-            if (todas[i].calidad < 0) valido = false;
-            s += (hastaPieza - desdePieza) * val(todas[i]);
-            desdePieza = hastaPieza;
-        }
-        if (!valido) {
+        ASSERT_EQ(Bits(t), Bits(k * paso + desde)) << "paso " << k;
+        if (estado == 1) {
+            ++agotados;
+        } else if (v == kInv) {
             ++invalidos;
-            EXPECT_EQ(v, kInv) << a.nombre << ", paso " << k;
+        } else if (ref.promedio()) {
+            ++promedios;
+            cruzanDia += std::trunc(t - paso) != std::trunc(t);
         } else {
-            EXPECT_NEAR(v, s / paso, 1e-9 * (1 + std::fabs(s / paso)))
-                << a.nombre << ", paso " << k;
+            ++retenidos;
         }
-        ++pasos;
     }
-    EXPECT_EQ(pasos, static_cast<int>(std::trunc((hasta - desde) / paso))) << a.nombre;
-    EXPECT_GT(pasos, a.minPasos) << a.nombre;
-    EXPECT_GT(invalidos, 0) << a.nombre;
-    EXPECT_LT(invalidos, pasos / 2) << a.nombre;
+    EXPECT_EQ(k, static_cast<int>(std::trunc((hasta - desde) / paso)) + 1);
+    EXPECT_GT(promedios, 100);
+    EXPECT_GE(cruzanDia, 3);
+    EXPECT_GT(invalidos, 0);
+    EXPECT_LT(invalidos, promedios);
+    EXPECT_GT(retenidos, 0);  // at least the steps inside the days without data
+    EXPECT_GT(agotados, 0);
 }
 
-// Several days with a missing day, an empty day, irregular samples and a
-// few invalid ones: sparse samples (mostly one or none per step) and dense
-// ones (dozens per step, the walk's grouped path).
-TEST(CursorScada, PromedioLinealContraIntegracionDeReferencia) {
+// Sparse samples (mostly one or none per step) and dense ones (dozens to
+// hundreds per step), linear, squared and angles.
+TEST(CursorScada, PasosIgualesBitABitALaReferencia) {
     const Aleatorio casos[] = {
-        {"dispersas", 20240611, 60, 17, 0.02, false, 400},
-        {"densas", 7, 3000, 47, 0.0005, false, 150},
-        {"densas al cuadrado", 99, 3000, 47, 0.0005, true, 150},
+        {"dispersas", 20240611, 120, 17, 0.02, false, false},
+        {"densas", 7, 3000, 47, 0.0005, false, false},
+        {"muy densas", 11, 40000, 10, 0.0001, false, false},
+        {"dispersas al cuadrado", 5, 120, 17, 0.02, false, true},
+        {"densas al cuadrado", 99, 3000, 47, 0.0005, false, true},
+        {"muy densas al cuadrado", 12, 40000, 10, 0.0001, false, true},
+        {"angulos dispersos", 3, 120, 17, 0.02, true, false},
+        {"angulos densos", 4, 3000, 47, 0.0005, true, false},
     };
-    for (const Aleatorio& a : casos) CompararConReferencia(a);
+    for (const Aleatorio& a : casos) {
+        SCOPED_TRACE(a.nombre);
+        CompararConReferencia(a);
+    }
 }
 
 // Two cursors stepping the same measure through one source read each day

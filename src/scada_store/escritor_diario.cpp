@@ -1,9 +1,6 @@
 #include "scada_store/escritor_diario.h"
 
-#include <fstream>
-#include <system_error>
-
-#include "support/errores.h"
+#include "support/archivo_atomico.h"
 
 namespace varn {
 
@@ -32,26 +29,10 @@ std::string SerializarArchivoDiario(int32_t nid, int32_t kDia, double dtUltimaAc
 void EscribirArchivoDiario(const std::filesystem::path& ruta, int32_t nid, int32_t kDia,
                            double dtUltimaActualizacion, double dtAuxiliar,
                            std::span<const TRecMedida> muestras, int32_t version) {
-    const std::string bytes =
-        SerializarArchivoDiario(nid, kDia, dtUltimaActualizacion, dtAuxiliar, muestras, version);
-    std::error_code ec;
-    if (ruta.has_parent_path()) std::filesystem::create_directories(ruta.parent_path(), ec);
-    std::filesystem::path temporal = ruta;
-    temporal += ".escribiendo";
-    {
-        std::ofstream f(temporal, std::ios::binary | std::ios::trunc);
-        f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        f.close();
-        if (!f) {
-            std::filesystem::remove(temporal, ec);
-            throw ErrorEntradaSalida("No fue posible escribir el archivo diario: " + ruta.string());
-        }
-    }
-    std::filesystem::rename(temporal, ruta, ec);
-    if (ec) {
-        std::filesystem::remove(temporal, ec);
-        throw ErrorEntradaSalida("No fue posible escribir el archivo diario: " + ruta.string());
-    }
+    EscribirArchivoAtomico(
+        ruta,
+        SerializarArchivoDiario(nid, kDia, dtUltimaActualizacion, dtAuxiliar, muestras, version),
+        {.crearCarpetas = true});
 }
 
 }  // namespace varn

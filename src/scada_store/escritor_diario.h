@@ -2,7 +2,8 @@
 //
 // The store itself never writes daily files: this small library serves the
 // tests, the benchmark and the simulator, which need files that the store's
-// reader will read. It depends on nothing but formato_diario.h.
+// reader will read. It depends on nothing but formato_diario.h and the
+// support library's output helper.
 #pragma once
 
 #include <cstdint>
@@ -23,9 +24,9 @@ std::string SerializarArchivoDiario(int32_t nid, int32_t kDia, double dtUltimaAc
                                     int32_t version = 1);
 
 // Writes SerializarArchivoDiario(...) to the path, creating missing parent
-// folders and replacing an existing file (written under a temporary name in
-// the same folder, then renamed over, so readers never see half a file).
-// Throws ErrorEntradaSalida naming the path when it cannot be written.
+// folders and replacing an existing regular file (TArchivoAtomico: readers
+// never see half a file). Throws ErrorEntradaSalida naming the path when it
+// cannot be written or exists and is not a regular file.
 void EscribirArchivoDiario(const std::filesystem::path& ruta, int32_t nid, int32_t kDia,
                            double dtUltimaActualizacion, double dtAuxiliar,
                            std::span<const TRecMedida> muestras, int32_t version = 1);

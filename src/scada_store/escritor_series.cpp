@@ -9,6 +9,7 @@
 
 #include "scada_store/carpetas.h"
 #include "scada_store/cursor_scada.h"
+#include "support/archivo_atomico.h"
 #include "support/errores.h"
 #include "support/fechas.h"
 #include "support/formato_real.h"
@@ -23,8 +24,9 @@ constexpr size_t kMargen = kLargoMaxInstante + 2;
 
 // Output through a 1 MiB buffer into a FILE* opened by the caller.
 class SalidaBuffer {
-public:
-    SalidaBuffer(std::FILE* f, const std::string& nombre) : f_(f), nombre_(nombre), buf_(kTamBuffer) {}
+  public:
+    SalidaBuffer(std::FILE* f, const std::string& nombre)
+        : f_(f), nombre_(nombre), buf_(kTamBuffer) {}
 
     // Pointer with at least kMargen free bytes; Avanzar() commits what was written.
     char* Reservar() {
@@ -56,7 +58,7 @@ public:
         usado_ = 0;
     }
 
-private:
+  private:
     void Escribir(const char* d, size_t n) {
         if (n && std::fwrite(d, 1, n, f_) != n) {
             throw ErrorEntradaSalida("Error al escribir el archivo: " + nombre_);
@@ -68,20 +70,34 @@ private:
     size_t usado_ = 0;
 };
 
-struct ArchivoTemporal {
-    std::filesystem::path ruta;
-    std::FILE* f = nullptr;
-    bool conservar = false;
-    ~ArchivoTemporal() {
-        if (f) std::fclose(f);
-        if (!conservar) {
-            std::error_code ec;
-            std::filesystem::remove(ruta, ec);
+// The name with its TAB, CR and LF made visible, for an error message.
+std::string NombreVisible(const std::string& nombre) {
+    std::string r;
+    for (char c : nombre) {
+        if (c == '\t') {
+            r += "\\t";
+        } else if (c == '\r') {
+            r += "\\r";
+        } else if (c == '\n') {
+            r += "\\n";
+        } else {
+            r += c;
         }
     }
-};
+    return r;
+}
 
 }  // namespace
+
+void ComprobarNombresSerie(const TDAofString& nombreSerie) {
+    for (size_t i = 0; i < nombreSerie.size(); ++i) {
+        if (nombreSerie[i].find_first_of("\t\r\n") != std::string::npos) {
+            throw Excepcion("El nombre de la serie " + std::to_string(i + 1) +
+                            " contiene un tabulador o un salto de línea: \"" +
+                            NombreVisible(nombreSerie[i]) + "\"");
+        }
+    }
+}
 
 TClaseValor ClasificarValor(double v) {
     if (v == kMarcaInvalida) return TClaseValor::Invalido;
@@ -107,47 +123,62 @@ void TCuentaPasos::Contar(TClaseValor c) {
     }
 }
 
-void EscribirArchivoSeries(const std::string& archivoSeries, const TDAofNInt& nidMedida,
-                           const TDAofString& nombreSerie, double dtDesde, double dtHasta,
-                           double dtPaso, const TDAOfBoolean& esAngulo,
-                           std::vector<TCuentaPasos>* cuentas) {
+void ComprobarArgumentosSeries(const TDAofNInt& nidMedida, const TDAofString& nombreSerie,
+                               double dtDesde, double dtHasta, double dtPaso) {
     const size_t n = nidMedida.size();
     if (n == 0) throw Excepcion("La serie no tiene medidas: no hay nada que escribir");
     if (nombreSerie.size() != n) {
         throw Excepcion("La cantidad de nombres de serie no coincide con la de medidas");
     }
+    ComprobarNombresSerie(nombreSerie);
     if (!(dtPaso > 0) || !std::isfinite(dtPaso)) {
         throw Excepcion("El paso entre muestras debe ser mayor que cero");
     }
-
-    FijarFormatosRegionales();
-    const std::filesystem::path destino(archivoSeries);
-    if (destino.has_parent_path() && !std::filesystem::exists(destino.parent_path())) {
-        std::error_code ec;
-        std::filesystem::create_directories(destino.parent_path(), ec);
-        if (ec) {
-            throw ErrorEntradaSalida("No se puede crear la carpeta: " +
-                                     destino.parent_path().string());
-        }
+    if (!std::isfinite(dtDesde) || !std::isfinite(dtHasta)) {
+        throw Excepcion("El intervalo de la serie no es un intervalo de fechas");
     }
+    // A reversed interval would give a negative count of points, which no
+    // reader accepts.
+    if (dtHasta < dtDesde) {
+        throw Excepcion("Intervalo invertido: el comienzo (" + FechaHoraAIso(dtDesde) +
+                        ") es posterior al final (" + FechaHoraAIso(dtHasta) + ")");
+    }
+    if (RedondearPar((dtHasta - dtDesde) / dtPaso) > 2e9) {
+        throw Excepcion("Demasiados pasos para un archivo de series");
+    }
+}
 
-    ArchivoTemporal tmp;
-    tmp.ruta = destino;
-    tmp.ruta += ".tmp";
-    tmp.f = std::fopen(tmp.ruta.string().c_str(), "wb");
-    if (!tmp.f) throw ErrorEntradaSalida("No se puede crear el archivo: " + archivoSeries);
-    SalidaBuffer out(tmp.f, archivoSeries);
+void EscribirArchivoSeries(const std::string& archivoSeries, const TDAofNInt& nidMedida,
+                           const TDAofString& nombreSerie, double dtDesde, double dtHasta,
+                           double dtPaso, const TDAOfBoolean& esAngulo,
+                           std::vector<TCuentaPasos>* cuentas) {
+    ComprobarArgumentosSeries(nidMedida, nombreSerie, dtDesde, dtHasta, dtPaso);
+    TArchivoAtomico salida(archivoSeries, {.crearCarpetas = true});
+    std::vector<TCuentaPasos> escritas;
+    EscribirArchivoSeries(salida, nidMedida, nombreSerie, dtDesde, dtHasta, dtPaso, esAngulo,
+                          &escritas);
+    salida.Instalar();
+    if (cuentas) *cuentas = std::move(escritas);
+}
 
-    const double pasos = RedondearPar((dtHasta - dtDesde) / dtPaso);
-    if (pasos > 2e9) throw Excepcion("Demasiados pasos para un archivo de series");
-    const int32_t nPasos = static_cast<int32_t>(pasos);
+void EscribirArchivoSeries(TArchivoAtomico& salida, const TDAofNInt& nidMedida,
+                           const TDAofString& nombreSerie, double dtDesde, double dtHasta,
+                           double dtPaso, const TDAOfBoolean& esAngulo,
+                           std::vector<TCuentaPasos>* cuentas) {
+    ComprobarArgumentosSeries(nidMedida, nombreSerie, dtDesde, dtHasta, dtPaso);
+    const size_t n = nidMedida.size();
+    FijarFormatosRegionales();
+    const std::string nombreArchivo = salida.Destino().string();
+    SalidaBuffer out(salida.Abrir(), nombreArchivo);
+
+    const int32_t nPasos = static_cast<int32_t>(RedondearPar((dtHasta - dtDesde) / dtPaso));
 
     // Header.
     const PartesFechaHora inicio = DescomponerFechaHora(dtDesde);
     out.Entero(static_cast<long long>(n) + 1);
     out.Texto("\tNSeries\r\n");
-    for (int v : {inicio.anio, inicio.mes, inicio.dia, inicio.hora, inicio.minuto,
-                  inicio.segundo}) {
+    for (int v :
+         {inicio.anio, inicio.mes, inicio.dia, inicio.hora, inicio.minuto, inicio.segundo}) {
         out.Entero(v);
         out.Caracter('\t');
     }
@@ -177,8 +208,8 @@ void EscribirArchivoSeries(const std::string& archivoSeries, const TDAofNInt& ni
                                                          kMarcaSinDato, angulo, false, fuente);
         }
     }
-    cursores[n] = std::make_unique<TCursorScada>(nidMedida[0], kDiaDesde, kDiaHasta,
-                                                 kMarcaSinDato, false, true, fuente);
+    cursores[n] = std::make_unique<TCursorScada>(nidMedida[0], kDiaDesde, kDiaHasta, kMarcaSinDato,
+                                                 false, true, fuente);
 
     // Constant columns are the same text on every row: format them once, and
     // count them once at the end.
@@ -188,7 +219,8 @@ void EscribirArchivoSeries(const std::string& archivoSeries, const TDAofNInt& ni
         if (cursores[j]) continue;
         if (nidMedida[j] < -100) {
             char b[kMargen];
-            const float c = static_cast<float>(-nidMedida[j]) / 100.0f;
+            // Negated in 64 bits: the smallest int32 has no int32 opposite.
+            const float c = static_cast<float>(-int64_t{nidMedida[j]}) / 100.0f;
             constantes[j].assign(b, EscribirRealCorto(b, static_cast<double>(c)));
         } else {
             constantes[j] = "-111111";
@@ -228,21 +260,11 @@ void EscribirArchivoSeries(const std::string& archivoSeries, const TDAofNInt& ni
         out.Texto("\r\n");
     }
     out.Vaciar();
+    salida.Cerrar();
     for (size_t j = 0; j < n; ++j) {
         if (cursores[j]) continue;
         (nidMedida[j] < -100 ? cuenta[j].conValor : cuenta[j].sinMedida) = nPasos;
     }
-
-    const int r = std::fclose(tmp.f);
-    tmp.f = nullptr;
-    if (r != 0) throw ErrorEntradaSalida("Error al escribir el archivo: " + archivoSeries);
-    std::error_code ec;
-    std::filesystem::rename(tmp.ruta, destino, ec);
-    if (ec) {
-        throw ErrorEntradaSalida("No se puede reemplazar el archivo: " + archivoSeries + " (" +
-                                 ec.message() + ")");
-    }
-    tmp.conservar = true;
     if (cuentas) *cuentas = std::move(cuenta);
 }
 

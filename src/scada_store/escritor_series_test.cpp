@@ -1,8 +1,10 @@
 #include "scada_store/escritor_series.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
+#include <limits>
 #include <sstream>
 #include <vector>
 
@@ -66,8 +68,9 @@ TEST(EscritorSeries, CabeceraYFilasDeUnDiaHorario) {
     EXPECT_EQ(cuentas, ContarEnFilas(l, 2));
     EXPECT_EQ(cuentas[0].sinDatos, 24);  // -121111 once, then -222222
     EXPECT_EQ(l[0], "3\tNSeries");
-    EXPECT_EQ(l[1],
-              "2023\t1\t1\t0\t0\t0\t// año  mes dia hora minuto segundo  fecha de la primera muestra");
+    EXPECT_EQ(
+        l[1],
+        "2023\t1\t1\t0\t0\t0\t// año  mes dia hora minuto segundo  fecha de la primera muestra");
     EXPECT_EQ(l[2], " 1.0000000298023224E+000\t// Período de muestreo en horas");
     EXPECT_EQ(l[3], "24\tNPuntos");
     EXPECT_EQ(l[4], "1\tPuntos por ciclo");
@@ -77,21 +80,26 @@ TEST(EscritorSeries, CabeceraYFilasDeUnDiaHorario) {
     EXPECT_EQ(l[7],
               "44927.04166667\t-2.2222200000000000E+005\t-2.2222200000000000E+005\t"
               "-2.2222200000000000E+005");
-    EXPECT_FALSE(std::filesystem::exists(archivo + ".tmp"));
+    // The missing folder was created; no temporary file is left beside the file.
+    EXPECT_EQ(prueba::NombresEn(almacen.home() / "salida"),
+              (std::vector<std::string>{"c1_horaria.sas"}));
 }
 
 TEST(EscritorSeries, DiezMinutosConstantesYVacias) {
     AlmacenPrueba almacen;
     const std::string archivo = (almacen.home() / "s.sas").string();
-    EscribirArchivoSeries(archivo, {-150, 0}, {"K", "V"}, kDia, kDia + 1, kPaso10, {});
+    // The smallest id stands for 2147483648 / 100 in single precision.
+    EscribirArchivoSeries(archivo, {-150, std::numeric_limits<int32_t>::min(), 0}, {"K", "M", "V"},
+                          kDia, kDia + 1, kPaso10, {});
     const auto l = Lineas(LeerArchivo(archivo));
     ASSERT_EQ(l.size(), 6u + 144u);
     EXPECT_EQ(l[3], "144\tNPuntos");
     for (size_t i = 6; i < l.size(); ++i) {
         const auto c = Celdas(l[i]);
-        ASSERT_EQ(c.size(), 4u);
+        ASSERT_EQ(c.size(), 5u);
         EXPECT_EQ(c[1], " 1.500000000E+00");
-        EXPECT_EQ(c[2], "-111111");
+        EXPECT_EQ(c[2], " 2.147483600E+07");
+        EXPECT_EQ(c[3], "-111111");
     }
     // The last instant is dtDesde + 143 steps of the single-precision step.
     char esperado[32];
@@ -99,21 +107,67 @@ TEST(EscritorSeries, DiezMinutosConstantesYVacias) {
     EXPECT_EQ(Celdas(l.back())[0], esperado);
 }
 
-TEST(EscritorSeries, IntervaloInvertidoSoloCabecera) {
+TEST(EscritorSeries, ArgumentosInvalidosNoTocanNada) {
     AlmacenPrueba almacen;
-    const std::string archivo = (almacen.home() / "s.sas").string();
-    EscribirArchivoSeries(archivo, {1201}, {"P"}, kDia + 1, kDia, kPaso10, {});
-    EXPECT_EQ(Lineas(LeerArchivo(archivo)).size(), 6u);
+    const auto salida = almacen.home() / "salida";
+    const std::string archivo = (salida / "s.sas").string();
+    prueba::EscribirArchivo(archivo, "anterior");
+    struct Caso {
+        TDAofNInt nid;
+        TDAofString nombres;
+        double desde, hasta, paso;
+        std::string mensaje;
+    } casos[] = {
+        // clang-format off
+        {{1}, {"P"}, kDia, kDia + 1, 0.0, "El paso entre muestras debe ser mayor que cero"},
+        {{}, {}, kDia, kDia + 1, kPaso10, "La serie no tiene medidas: no hay nada que escribir"},
+        {{1, 2}, {"P"}, kDia, kDia + 1, kPaso10,
+         "La cantidad de nombres de serie no coincide con la de medidas"},
+        // A reversed interval would write a negative count of points.
+        {{1201}, {"P"}, kDia + 1, kDia, kPaso10,
+         "Intervalo invertido: el comienzo (2023-01-02) es posterior al final (2023-01-01)"},
+        // A TAB, CR or LF in a name would shift the header's columns or lines.
+        {{1, 2}, {"P", "Potencia\tactiva"}, kDia, kDia + 1, kPaso10,
+         "El nombre de la serie 2 contiene un tabulador o un salto de línea: "
+         "\"Potencia\\tactiva\""},
+        {{1}, {"P\r\n"}, kDia, kDia + 1, kPaso10,
+         "El nombre de la serie 1 contiene un tabulador o un salto de línea: \"P\\r\\n\""},
+        // clang-format on
+    };
+    for (const Caso& c : casos) {
+        try {
+            EscribirArchivoSeries(archivo, c.nid, c.nombres, c.desde, c.hasta, c.paso, {});
+            ADD_FAILURE() << c.mensaje << ": accepted";
+        } catch (const Excepcion& e) {
+            EXPECT_EQ(e.what(), c.mensaje);
+        }
+    }
+    EXPECT_EQ(LeerArchivo(archivo), "anterior");
+    EXPECT_EQ(prueba::NombresEn(salida), (std::vector<std::string>{"s.sas"}));
 }
 
-TEST(EscritorSeries, ArgumentosInvalidos) {
+TEST(EscritorSeries, SoloReemplazaArchivosComunes) {
+    // A FIFO, a link or a folder at the series path is refused before
+    // anything is opened (opening a FIFO would block), and stays as it was.
     AlmacenPrueba almacen;
-    const std::string archivo = (almacen.home() / "s.sas").string();
-    EXPECT_THROW(EscribirArchivoSeries(archivo, {1}, {"P"}, kDia, kDia + 1, 0.0, {}), Excepcion);
-    EXPECT_THROW(EscribirArchivoSeries(archivo, {}, {}, kDia, kDia + 1, kPaso10, {}), Excepcion);
-    EXPECT_THROW(EscribirArchivoSeries(archivo, {1, 2}, {"P"}, kDia, kDia + 1, kPaso10, {}),
-                 Excepcion);
-    EXPECT_FALSE(std::filesystem::exists(archivo));
+    const auto fifo = almacen.home() / "fifo.sas";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto blanco = almacen.home() / "blanco.txt";
+    prueba::EscribirArchivo(blanco, "intacto");
+    const auto enlace = almacen.home() / "enlace.sas";
+    std::filesystem::create_symlink(blanco, enlace);
+    const auto carpeta = almacen.home() / "carpeta.sas";
+    std::filesystem::create_directory(carpeta);
+    for (const auto& p : {fifo, enlace, carpeta}) {
+        EXPECT_THROW(
+            EscribirArchivoSeries(p.string(), {1201}, {"P"}, kDia, kDia + 1, kPasoHora, {}),
+            ErrorEntradaSalida)
+            << p;
+    }
+    EXPECT_EQ(std::filesystem::symlink_status(fifo).type(), std::filesystem::file_type::fifo);
+    EXPECT_TRUE(std::filesystem::is_symlink(enlace));
+    EXPECT_TRUE(std::filesystem::is_directory(carpeta));
+    EXPECT_EQ(LeerArchivo(blanco), "intacto");
 }
 
 // A small store of known samples; every value is checked against averages
@@ -153,22 +207,17 @@ TEST(EscritorSeries, ValoresPromediadosAMano) {
         size_t fila, col;
         double esperado;
     } casos[] = {
-        {0, 0, 5.0},                  // previous day's last sample holds at 00:00
-        {0, 4, 0.0},                  // a single value has no spread
-        {1, 0, 7.5},                  // 5 for half the hour, 10 for the other half
-        {1, 4, 2.5},                  // sqrt((25 + 100) / 2 - 7.5^2)
-        {2, 0, -555555.0},            // the invalid sample at 01:30 falls in the step
-        {2, 4, -555555.0},            // and the deviation keeps the marker
-        {3, 0, 30.0},
-        {3, 4, 0.0},
-        {11, 0, 30.0},                // the step ending at 11:00
-        {12, 0, -222222.0},           // the step that reaches the last sample at 12:00
-        {12, 4, -222222.0},
-        {23, 0, -222222.0},
-        {0, 1, 80.0},                 // angle held at 00:00
-        {1, 1, 90.0},                 // 80 and 100 for half an hour each
-        {2, 1, 100.0},
-        {5, 2, 1.5},
+        {0, 0, 5.0},        // previous day's last sample holds at 00:00
+        {0, 4, 0.0},        // a single value has no spread
+        {1, 0, 7.5},        // 5 for half the hour, 10 for the other half
+        {1, 4, 2.5},        // sqrt((25 + 100) / 2 - 7.5^2)
+        {2, 0, -555555.0},  // the invalid sample at 01:30 falls in the step
+        {2, 4, -555555.0},  // and the deviation keeps the marker
+        {3, 0, 30.0},       {3, 4, 0.0},        {11, 0, 30.0},  // the step ending at 11:00
+        {12, 0, -222222.0},  // the step that reaches the last sample at 12:00
+        {12, 4, -222222.0}, {23, 0, -222222.0}, {0, 1, 80.0},  // angle held at 00:00
+        {1, 1, 90.0},                                          // 80 and 100 for half an hour each
+        {2, 1, 100.0},      {5, 2, 1.5},
     };
     for (const auto& c : casos) {
         EXPECT_NEAR(valor(c.fila, c.col), c.esperado, 1e-4) << "row " << c.fila << " col " << c.col;
@@ -178,7 +227,8 @@ TEST(EscritorSeries, ValoresPromediadosAMano) {
 
 TEST(EscritorSeries, UnFalloDejaIntactoElArchivoAnterior) {
     AlmacenPrueba almacen;
-    const std::string archivo = (almacen.home() / "s.sas").string();
+    const auto salida = almacen.home() / "salida";
+    const std::string archivo = (salida / "s.sas").string();
     prueba::EscribirArchivo(archivo, "anterior");
     // A corrupt daily file in the middle of the range fails the job.
     const TRecMedida m[] = {{kDia + 0.1, 1.0, 0}};
@@ -188,7 +238,7 @@ TEST(EscritorSeries, UnFalloDejaIntactoElArchivoAnterior) {
     EXPECT_THROW(EscribirArchivoSeries(archivo, {1201}, {"P"}, kDia, kDia + 3, kPasoHora, {}),
                  Excepcion);
     EXPECT_EQ(LeerArchivo(archivo), "anterior");
-    EXPECT_FALSE(std::filesystem::exists(archivo + ".tmp"));
+    EXPECT_EQ(prueba::NombresEn(salida), (std::vector<std::string>{"s.sas"}));
 }
 
 }  // namespace

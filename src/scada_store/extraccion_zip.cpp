@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -32,13 +33,14 @@ struct CerrarArchivo {
 struct Entrada {
     zip_uint64_t indice;
     std::string nombre;
-    zip_uint64_t tam;
-    bool esCarpeta;
+    zip_uint64_t tam;  // as recorded; the bytes read must match it
 };
 
-// Writes one entry to destino through a temporary file renamed over it.
+// Writes one entry to a temporary file beside destino, lets `comprobar`
+// examine it, and renames it over destino.
 void EscribirEntrada(zip_t* z, const fs::path& archivoZip, const Entrada& e,
-                     const fs::path& destino) {
+                     const fs::path& destino,
+                     const std::function<void(const fs::path&)>& comprobar) {
     fs::path temporal = destino;
     temporal += ".extrayendo";
     std::unique_ptr<zip_file_t, CerrarEntrada> entrada(zip_fopen_index(z, e.indice, 0));
@@ -71,6 +73,7 @@ void EscribirEntrada(zip_t* z, const fs::path& archivoZip, const Entrada& e,
                                          temporal.string());
             }
         }
+        if (comprobar) comprobar(temporal);
         fs::rename(temporal, destino, ec);
         if (ec) {
             throw ErrorEntradaSalida("No fue posible reemplazar el archivo: " + destino.string());
@@ -99,7 +102,8 @@ bool NombreDeEntradaSeguro(std::string_view nombre) {
     return true;
 }
 
-void ExtraerZip(const fs::path& archivo, const fs::path& carpeta) {
+bool ExtraerEntradaZip(const fs::path& archivo, const std::string& entrada, const fs::path& destino,
+                       const std::function<void(const fs::path&)>& comprobar) {
     std::error_code ec;
     const auto tam = fs::file_size(archivo, ec);
     if (ec) Danado(archivo, "no se puede leer");
@@ -121,8 +125,8 @@ void ExtraerZip(const fs::path& archivo, const fs::path& carpeta) {
         Danado(archivo, "cantidad de entradas inválida");
     }
 
-    // Check every entry before writing anything.
-    std::vector<Entrada> entradas;
+    // Check every entry before writing anything, and find the wanted one.
+    std::optional<Entrada> elegida;
     for (zip_uint64_t i = 0; i < static_cast<zip_uint64_t>(n); ++i) {
         zip_stat_t st;
         zip_stat_init(&st);
@@ -134,30 +138,16 @@ void ExtraerZip(const fs::path& archivo, const fs::path& carpeta) {
         if (!NombreDeEntradaSeguro(nombre)) {
             Danado(archivo, "la entrada \"" + nombre + "\" quedaría fuera de la carpeta");
         }
-        if (st.size > kMaxBytesEntradaZip) {
-            Danado(archivo, "la entrada " + nombre + " es demasiado grande");
-        }
-        const bool esCarpeta = nombre.back() == '/';
-        entradas.push_back({i, std::move(nombre), st.size, esCarpeta});
+        if (nombre == entrada) elegida = Entrada{i, std::move(nombre), st.size};
     }
-
-    for (const Entrada& e : entradas) {
-        const fs::path destino = carpeta / fs::path(e.nombre).relative_path();
-        if (e.esCarpeta) {
-            fs::create_directories(destino, ec);
-            if (ec)
-                throw ErrorEntradaSalida("Error al intentar crear la carpeta: " + destino.string());
-            continue;
-        }
-        if (destino.has_parent_path() && destino.parent_path() != carpeta) {
-            fs::create_directories(destino.parent_path(), ec);
-            if (ec) {
-                throw ErrorEntradaSalida("Error al intentar crear la carpeta: " +
-                                         destino.parent_path().string());
-            }
-        }
-        EscribirEntrada(z.get(), archivo, e, destino);
+    if (!elegida) return false;
+    if (elegida->tam > kMaxBytesExtraidosZip) {
+        Danado(archivo, "la entrada " + entrada + " tiene " + std::to_string(elegida->tam) +
+                            " bytes, más que el límite de " +
+                            std::to_string(kMaxBytesExtraidosZip) + " bytes extraídos por archivo");
     }
+    EscribirEntrada(z.get(), archivo, *elegida, destino, comprobar);
+    return true;
 }
 
 }  // namespace varn

@@ -1,22 +1,29 @@
-// Safe extraction of a ZIP archive into one folder (libzip).
+// Safe extraction of one entry of a ZIP archive (libzip).
 //
-// Every entry is checked before anything is written: an entry whose name
-// would land outside the folder (absolute path, drive letter, backslash, a
-// ".." component), an entry larger than the cap, too many entries, an empty
-// or foreign file, all make the whole archive count as damaged and nothing
-// is written. Each entry is then written under a temporary name beside its
-// final one and renamed over it, so an existing file is either replaced
-// whole or left as it was. Single-threaded; no state between calls.
+// An archive answers for one file: only the entry of that exact name is
+// written, every other entry is skipped. The archive is checked before
+// anything is written: an entry whose name would land outside the folder
+// (absolute path, drive letter, backslash, a ".." component) or too many
+// entries make the whole archive count as damaged, as do an empty or foreign
+// file and a wanted entry larger than the cap or whose bytes do not match
+// its recorded size. The entry is written under a temporary name beside its
+// destination, handed to the caller's check, and only then renamed over the
+// destination, so an existing file is either replaced whole by a checked
+// one or left as it was. Single-threaded; no state between calls.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <string>
 #include <string_view>
 
 namespace varn {
 
-// Largest uncompressed entry accepted (a daily file is a few MB at most).
-inline constexpr uint64_t kMaxBytesEntradaZip = 256ull << 20;
+// Most bytes written from one archive. A day of one-second samples is
+// 86400 * 24 + 32 bytes (about 2 MB); the cap leaves ample headroom while a
+// small archive can no longer fill the disk.
+inline constexpr uint64_t kMaxBytesExtraidosZip = 64ull << 20;
 // Most entries accepted in one archive.
 inline constexpr uint64_t kMaxEntradasZip = 1000;
 
@@ -25,12 +32,20 @@ inline constexpr uint64_t kMaxEntradasZip = 1000;
 // '/', and no "." or ".." component between '/' separators.
 bool NombreDeEntradaSeguro(std::string_view nombre);
 
-// Extracts every file entry of `archivo` into `carpeta` (which must exist),
-// overwriting files of the same name; directory entries only create their
-// folder inside `carpeta`. Throws Excepcion "Archivo ZIP dañado: <archivo>: <reason>"
-// when the archive is not a readable ZIP or fails the checks above, and
-// ErrorEntradaSalida when a file cannot be written (its temporary file is
-// removed).
-void ExtraerZip(const std::filesystem::path& archivo, const std::filesystem::path& carpeta);
+// Extracts the file entry of `archivo` named exactly `entrada` to `destino`
+// (whose folder must exist), skipping every other entry. The bytes go to
+// destino + ".extrayendo", which `comprobar` examines (it throws to refuse
+// them) before it is renamed over destino. When several entries carry the
+// name, the last one counts (as if every entry were extracted in order).
+// Returns false, writing nothing, when the archive holds no such entry.
+// Throws Excepcion "Archivo ZIP dañado: <archivo>: <reason>" when the
+// archive is not a readable ZIP or fails the checks above (a wanted entry
+// over kMaxBytesExtraidosZip included), whatever `comprobar` throws, and
+// ErrorEntradaSalida when the file cannot be written; the temporary file is
+// removed and destino left as it was in every case.
+//   ExtraerEntradaZip(zip, "m1234d45000.dat", dat, [](const auto& p) { Comprobar(p); });
+bool ExtraerEntradaZip(const std::filesystem::path& archivo, const std::string& entrada,
+                       const std::filesystem::path& destino,
+                       const std::function<void(const std::filesystem::path&)>& comprobar);
 
 }  // namespace varn

@@ -2,7 +2,7 @@
 //
 // The file is little-endian, fields one after the other with no alignment:
 //
-//   archivo    := cabecera muestra*
+//   archivo    := cabecera muestra{max(n, 0)}
 //   cabecera   := menos_version:int32   offset  0  format version, negated (< 0)
 //                 nid_Medida:int32      offset  4
 //                 kDia:int32            offset  8
@@ -15,9 +15,15 @@
 //                 relleno:4 bytes       +20  ignored by readers, zero when written
 //
 // The header is 32 bytes and every sample 24; a file holds exactly
-// 32 + 24 * n bytes (readers accept trailing bytes and ignore them). Only the
-// sign of menos_version is meaningful: every negative value reads the same.
-// The .dbk backup of a day has the same layout.
+// 32 + 24 * max(n, 0) bytes. Only the sign of menos_version is meaningful:
+// every negative value reads the same. The .dbk backup of a day has the same
+// layout.
+//
+// A file is damaged, and readers refuse it with an error naming it, when it
+// is not exactly that size, when its version is not negative, when its
+// header names another measure or day than the file's own name
+// (m<nid_Medida>d<kDia>.dat), or when a stamp or a sample time is not a
+// finite number. Those checks come before anything is sized from the header.
 //
 // TRecMedida is laid out exactly like one sample record (checked below), so a
 // reader on a little-endian machine can copy the sample bytes straight into a

@@ -1,14 +1,18 @@
 #include "scada_store/sincronizacion.h"
 
+#include <exception>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "query/robot_http_post.h"
 #include "query/urosx.h"
 #include "scada_store/carpetas.h"
 #include "scada_store/extraccion_zip.h"
+#include "scada_store/tareas_simultaneas.h"
 #include "scada_store/ventana_diaria.h"
 #include "support/ajustes_despliegue.h"
 #include "support/errores.h"
@@ -55,50 +59,67 @@ bool SincronizarDiarios(TDBrosxCon& conexion, int32_t nid_Medida, int32_t kDiaDe
         throw Excepcion("No fue posible consultar el índice de diarios de la medida " +
                         std::to_string(nid_Medida) + ": " + conexion.ultimoError);
     }
-    // First the days that are missing or stale, so that the progress knows
-    // how many there are; then their downloads, in index order.
-    struct Dia {
-        int32_t medida, dia;
-    };
-    std::vector<Dia> aBajar;
-    size_t diasIndice = 0;
-    while (!indice->Eof()) {
-        const int32_t dia = indice->Fields[0].AsInteger(0);
-        const double dtUltimaActualizacion = indice->Fields[1].AsDateTime(0);
-        const int32_t medida = indice->Fields[3].AsInteger(0);
-        ++diasIndice;
-
-        bool bajar = true;
-        std::error_code ec;
-        const fs::path dat = NombreArchivoDiario(medida, dia, false);
-        if (fs::exists(dat, ec)) {
-            // Only the stamp matters here: the header is read, not the samples.
-            const auto local = TVentanaDiaria::LeerArchivo(dat, /*soloCabecera=*/true);
-            bajar = (dtUltimaActualizacion - local->dtUltimaActualizacion) * 24 * 60 > 1;
-        }
-        if (bajar) aBajar.push_back({medida, dia});
-        indice->Next();
-    }
-
     const std::string codigo = Ajustes().archive_code;
-    if (progreso && !aBajar.empty()) progreso(0, aBajar.size());
-    for (size_t k = 0; k < aBajar.size(); ++k) {
-        if (!BajarArchivoDiario(codigo, aBajar[k].medida, aBajar[k].dia)) {
-            throw Excepcion(
-                "No fue posible bajar el archivo Medida: " + std::to_string(aBajar[k].medida) +
-                " kDia: " + std::to_string(aBajar[k].dia));
+    const int simultaneas = Ajustes().descargas_simultaneas;
+
+    // Which days to fetch is decided first, here, in index order. An error
+    // while walking the index (a conversion, an unreadable local file) is
+    // kept and raised after the days before it were downloaded, as a walk
+    // that downloads as it goes would have done.
+    std::vector<std::pair<int32_t, int32_t>> bajar;  // (measure, day), index order
+    std::set<std::pair<int32_t, int32_t>> vistos;    // a repeated row is fetched once
+    std::set<std::pair<int32_t, int32_t>> listados;  // every day the index lists
+    std::exception_ptr errorIndice;
+    try {
+        while (!indice->Eof()) {
+            const int32_t dia = indice->Fields[0].AsInteger(0);
+            const double dtUltimaActualizacion = indice->Fields[1].AsDateTime(0);
+            const int32_t medida = indice->Fields[3].AsInteger(0);
+            listados.emplace(medida, dia);
+
+            bool viejo = true;
+            std::error_code ec;
+            const fs::path dat = NombreArchivoDiario(medida, dia, false);
+            if (fs::exists(dat, ec)) {
+                // Only the stamp matters here: the header is read, not the samples.
+                // A copy that cannot be read is fetched again (the download keeps
+                // it as .dbk) instead of failing every job on that day.
+                try {
+                    const auto local = TVentanaDiaria::LeerArchivo(dat, medida, dia, true);
+                    viejo = (dtUltimaActualizacion - local->dtUltimaActualizacion) * 24 * 60 > 1;
+                } catch (const Excepcion&) {
+                }
+            }
+            if (viejo && vistos.emplace(medida, dia).second) bajar.emplace_back(medida, dia);
+            indice->Next();
         }
-        if (progreso) progreso(k + 1, aBajar.size());
+    } catch (...) {
+        errorIndice = std::current_exception();
     }
+
+    EjecutarSimultaneas(
+        bajar.size(), simultaneas,
+        [&](size_t i) {
+            const auto [medida, dia] = bajar[i];
+            std::string causa;
+            if (!BajarArchivoDiario(codigo, medida, dia, &causa)) {
+                throw Excepcion(
+                    "No fue posible bajar el archivo Medida: " + std::to_string(medida) +
+                    " kDia: " + std::to_string(dia) + (causa.empty() ? "" : " (" + causa + ")"));
+            }
+        },
+        progreso);
+    if (errorIndice) std::rethrow_exception(errorIndice);
     if (resumen) {
-        resumen->diasIndice = diasIndice;
-        resumen->diasBajados = aBajar.size();
-        resumen->diasAlDia = diasIndice - aBajar.size();
+        resumen->diasIndice = listados.size();
+        resumen->diasBajados = bajar.size();
+        resumen->diasAlDia = listados.size() - bajar.size();
     }
-    return aBajar.empty();
+    return bajar.empty();
 }
 
-bool BajarArchivoDiario(const std::string& codigo, int32_t nid_Medida, int32_t kDia) {
+bool BajarArchivoDiario(const std::string& codigo, int32_t nid_Medida, int32_t kDia,
+                        std::string* causa) {
     const int anio = DescomponerFechaHora(kDia).anio;
     const fs::path dat = NombreArchivoDiario(nid_Medida, kDia, true);
     const fs::path zip = ConExtension(dat, ".zip");
@@ -110,7 +131,12 @@ bool BajarArchivoDiario(const std::string& codigo, int32_t nid_Medida, int32_t k
     robot.AgregarParametro("a", anio);
     robot.AgregarParametro("m", nid_Medida);
     robot.AgregarParametro("d", kDia);
-    robot.Ejecutar("POST", zip);
+    if (!robot.Ejecutar("POST", zip)) {
+        // Nothing usable arrived: no archive is left behind, the .dat is untouched.
+        fs::remove(zip, ec);
+        if (causa) *causa = robot.ultimoError;
+        return false;
+    }
     if (!fs::exists(zip, ec)) return false;
 
     const fs::path dbk = ConExtension(dat, ".dbk");
@@ -124,7 +150,12 @@ bool BajarArchivoDiario(const std::string& codigo, int32_t nid_Medida, int32_t k
         respaldo = true;
     }
     try {
-        ExtraerZip(zip, dat.parent_path());
+        // Only this day's entry is taken, and only once it reads as this
+        // day's daily file: an archive cannot replace another day, nor
+        // install a file that every later job would fail on.
+        ExtraerEntradaZip(zip, dat.filename().string(), dat, [&](const fs::path& extraido) {
+            TVentanaDiaria::LeerArchivo(extraido, nid_Medida, kDia);
+        });
         fs::remove(zip, ec);  // a leftover archive is harmless; the new .dat is in place
         return fs::exists(dat, ec);
     } catch (const std::exception&) {

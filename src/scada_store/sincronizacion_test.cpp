@@ -3,13 +3,23 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <mutex>
+#include <set>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
 #include <utility>
 #include <vector>
 
+#include "comun/servidor_crudo.h"
 #include "comun/servidor_loopback.h"
 #include "query/urosx.h"
 #include "scada_store/almacen_prueba.h"
@@ -94,13 +104,21 @@ class Sincronizacion : public ::testing::Test {
                                       sqls_.push_back(q.get_param_value("sql"));
                                       r.set_content(respuestaIndice_, "text/plain");
                                   });
-        archivo_.servidor().Post("/zeros/getvhdiario.php", [this](const httplib::Request& q,
-                                                                  httplib::Response& r) {
-            std::lock_guard<std::mutex> l(mutex_);
-            cuerpos_.push_back(q.body);
-            const auto it = zips_.find(std::atoi(q.get_param_value("d").c_str()));
-            r.set_content(it == zips_.end() ? respuestaPorDefecto_ : it->second, "application/zip");
-        });
+        archivo_.servidor().Post(
+            "/zeros/getvhdiario.php", [this](const httplib::Request& q, httplib::Response& r) {
+                const int32_t dia = std::atoi(q.get_param_value("d").c_str());
+                std::string cuerpo;
+                std::function<void(int32_t)> antes;
+                {
+                    std::lock_guard<std::mutex> l(mutex_);
+                    cuerpos_.push_back(q.body);
+                    const auto it = zips_.find(dia);
+                    cuerpo = it == zips_.end() ? respuestaPorDefecto_ : it->second;
+                    antes = antesDeResponder_;
+                }
+                if (antes) antes(dia);  // outside the lock: requests overlap
+                r.set_content(cuerpo, "application/zip");
+            });
         consulta_.Iniciar();
         archivo_.Iniciar();
         ::setenv("VARN_QUERY_HOST", "127.0.0.1", 1);
@@ -113,7 +131,8 @@ class Sincronizacion : public ::testing::Test {
     }
     void TearDown() override {
         almacen_.reset();
-        for (const char* v : {"VARN_QUERY_HOST", "VARN_QUERY_PORT", "VARN_ARCHIVE_HOST"}) {
+        for (const char* v : {"VARN_QUERY_HOST", "VARN_QUERY_PORT", "VARN_ARCHIVE_HOST",
+                              "VARN_DESCARGAS_SIMULTANEAS"}) {
             ::unsetenv(v);
         }
         RecargarAjustes();
@@ -131,9 +150,47 @@ class Sincronizacion : public ::testing::Test {
         prueba::EscribirArchivo(Ruta(dia), bytes);
         return bytes;
     }
+    // Names of the files in the measure folder.
+    std::set<std::string> Archivos() const {
+        std::set<std::string> r;
+        for (const auto& e : fs::directory_iterator(Ruta(45000).parent_path())) {
+            r.insert(e.path().filename().string());
+        }
+        return r;
+    }
     std::vector<std::string> Cuerpos() {
         std::lock_guard<std::mutex> l(mutex_);
         return cuerpos_;
+    }
+    // The archive bodies received, in day order (concurrent downloads
+    // arrive in any order).
+    std::vector<std::string> CuerposOrdenados() {
+        std::vector<std::string> c = Cuerpos();
+        std::sort(c.begin(), c.end());
+        return c;
+    }
+    // Sets descargas_simultaneas and starts over with an empty store and no
+    // request seen.
+    void NuevoAlmacen(int simultaneas) {
+        ::setenv("VARN_DESCARGAS_SIMULTANEAS", std::to_string(simultaneas).c_str(), 1);
+        almacen_.reset();
+        almacen_ = std::make_unique<AlmacenPrueba>();
+        archivo_.ReiniciarMaximoSimultaneas();
+        std::lock_guard<std::mutex> l(mutex_);
+        cuerpos_.clear();
+        sqls_.clear();
+        zips_.clear();
+    }
+    // Every file under the store root: relative path -> bytes.
+    std::map<std::string, std::string> Arbol() const {
+        std::map<std::string, std::string> r;
+        const fs::path raiz = CarpetaDatosScada();
+        for (const auto& e : fs::recursive_directory_iterator(raiz)) {
+            if (e.is_regular_file()) {
+                r[fs::relative(e.path(), raiz).string()] = prueba::LeerArchivo(e.path());
+            }
+        }
+        return r;
     }
     // Runs a synchronisation that must fail and returns its message.
     std::string Falla(int32_t desde, int32_t hasta) {
@@ -151,59 +208,255 @@ class Sincronizacion : public ::testing::Test {
     std::string respuestaIndice_ = RespuestaIndice({});
     std::map<int32_t, std::string> zips_;  // day -> archive body
     std::string respuestaPorDefecto_ = "<html>no such day</html>";
+    std::function<void(int32_t)> antesDeResponder_;  // runs in the archive handler
     std::vector<std::string> sqls_, cuerpos_;
     std::unique_ptr<AlmacenPrueba> almacen_;
     std::unique_ptr<TDBrosxCon> conexion_;
 };
 
 TEST_F(Sincronizacion, BajaLosDiasFaltantesYViejosYLuegoNada) {
-    // 44999: absent. 45000: index 30 s newer (kept). 45001: 2 min newer
-    // (refreshed). 45002: same stamp. 45003: empty stamp reads as 0 (kept).
-    const std::string viejo45000 = Local(45000, kSello, 1);
-    const std::string viejo45001 = Local(45001, kSello, 1);
-    Local(45002, kSello, 1);
-    const std::string viejo45003 = Local(45003, kSello, 1);
-    respuestaIndice_ = RespuestaIndice({{44999, TextoFechaHora(kSello)},
-                                        {45000, TextoFechaHora(kSello + 30 * kSeg)},
-                                        {45001, TextoFechaHora(kSello + 120 * kSeg)},
-                                        {45002, TextoFechaHora(kSello)},
-                                        {45003, ""}});
-    const double nuevo = IsoAFechaHora(TextoFechaHora(kSello + 120 * kSeg));
-    zips_[44999] = Zip({{NombreDat(44999), Diario(44999, kSello, 7)}});
-    zips_[45001] = Zip({{NombreDat(45001), Diario(45001, nuevo, 8)}});
-    // The scheme in the setting is used as it is.
-    ::setenv("VARN_ARCHIVE_HOST", archivo_.url().c_str(), 1);
-    RecargarAjustes();
+    for (int simultaneas : {1, 4}) {
+        SCOPED_TRACE(simultaneas);
+        NuevoAlmacen(simultaneas);
+        // 44999: absent (its row comes twice: fetched once). 45000: index 30 s
+        // newer (kept). 45001: 2 min newer (refreshed). 45002: same stamp.
+        // 45003: empty stamp reads as 0 (kept).
+        const std::string viejo45000 = Local(45000, kSello, 1);
+        const std::string viejo45001 = Local(45001, kSello, 1);
+        Local(45002, kSello, 1);
+        const std::string viejo45003 = Local(45003, kSello, 1);
+        respuestaIndice_ = RespuestaIndice({{44999, TextoFechaHora(kSello)},
+                                            {44999, TextoFechaHora(kSello)},
+                                            {45000, TextoFechaHora(kSello + 30 * kSeg)},
+                                            {45001, TextoFechaHora(kSello + 120 * kSeg)},
+                                            {45002, TextoFechaHora(kSello)},
+                                            {45003, ""}});
+        const double nuevo = IsoAFechaHora(TextoFechaHora(kSello + 120 * kSeg));
+        zips_[44999] = Zip({{NombreDat(44999), Diario(44999, kSello, 7)}});
+        zips_[45001] = Zip({{NombreDat(45001), Diario(45001, nuevo, 8)}});
+        // The scheme in the setting is used as it is.
+        ::setenv("VARN_ARCHIVE_HOST", archivo_.url().c_str(), 1);
+        RecargarAjustes();
 
-    std::vector<std::pair<size_t, size_t>> progreso;
-    const auto anotar = [&](size_t hechos, size_t total) { progreso.emplace_back(hechos, total); };
-    TResumenSincronizacion resumen;
-    EXPECT_FALSE(SincronizarDiarios(*conexion_, kNid, 45000, 45003, anotar, &resumen));
-    EXPECT_EQ(progreso, (std::vector<std::pair<size_t, size_t>>{{0, 2}, {1, 2}, {2, 2}}));
-    EXPECT_EQ(resumen.diasIndice, 5u);
-    EXPECT_EQ(resumen.diasBajados, 2u);
-    EXPECT_EQ(resumen.diasAlDia, 3u);
-    ASSERT_EQ(sqls_.size(), 1u);
-    EXPECT_EQ(sqls_[0],
-              "SELECT dia, dt_ultima_actualizacion, dt_ultimo_dump, medida FROM tsdb_diarios "
-              "WHERE medida = 1234 AND dia BETWEEN 44999 AND 45003 ORDER BY dia ");
-    EXPECT_EQ(Cuerpos(), (std::vector<std::string>{"p=qxv&a=2023&m=1234&d=44999",
-                                                   "p=qxv&a=2023&m=1234&d=45001"}));
-    EXPECT_EQ(TVentanaDiaria::CreateFromFile(kNid, 44999)->muestras.at(0).valor, 7);
-    EXPECT_EQ(TVentanaDiaria::CreateFromFile(kNid, 45001)->muestras.at(0).valor, 8);
-    EXPECT_EQ(prueba::LeerArchivo(Ruta(45001, ".dbk")), viejo45001);
-    EXPECT_EQ(prueba::LeerArchivo(Ruta(45000)), viejo45000);
-    EXPECT_EQ(prueba::LeerArchivo(Ruta(45003)), viejo45003);
-    for (int32_t d = 44999; d <= 45003; ++d) EXPECT_FALSE(fs::exists(Ruta(d, ".zip"))) << d;
-    EXPECT_FALSE(fs::exists(Ruta(44999, ".dbk")));
+        std::vector<std::pair<size_t, size_t>> progreso;
+        std::set<std::thread::id> hilos;
+        const auto informar = [&](size_t hechos, size_t total) {
+            progreso.emplace_back(hechos, total);
+            hilos.insert(std::this_thread::get_id());
+        };
+        TResumenSincronizacion resumen;
+        EXPECT_FALSE(SincronizarDiarios(*conexion_, kNid, 45000, 45003, informar, &resumen));
+        // Five days listed (one of them twice), two fetched.
+        EXPECT_EQ(resumen.diasIndice, 5u);
+        EXPECT_EQ(resumen.diasBajados, 2u);
+        EXPECT_EQ(resumen.diasAlDia, 3u);
+        ASSERT_EQ(sqls_.size(), 1u);
+        EXPECT_EQ(sqls_[0],
+                  "SELECT dia, dt_ultima_actualizacion, dt_ultimo_dump, medida FROM tsdb_diarios "
+                  "WHERE medida = 1234 AND dia BETWEEN 44999 AND 45003 ORDER BY dia ");
+        EXPECT_EQ(CuerposOrdenados(), (std::vector<std::string>{"p=qxv&a=2023&m=1234&d=44999",
+                                                                "p=qxv&a=2023&m=1234&d=45001"}));
+        EXPECT_EQ(progreso, (std::vector<std::pair<size_t, size_t>>{{0, 2}, {1, 2}, {2, 2}}));
+        EXPECT_EQ(hilos, std::set<std::thread::id>{std::this_thread::get_id()});
+        EXPECT_EQ(TVentanaDiaria::CreateFromFile(kNid, 44999)->muestras.at(0).valor, 7);
+        EXPECT_EQ(TVentanaDiaria::CreateFromFile(kNid, 45001)->muestras.at(0).valor, 8);
+        EXPECT_EQ(prueba::LeerArchivo(Ruta(45001, ".dbk")), viejo45001);
+        EXPECT_EQ(prueba::LeerArchivo(Ruta(45000)), viejo45000);
+        EXPECT_EQ(prueba::LeerArchivo(Ruta(45003)), viejo45003);
+        for (int32_t d = 44999; d <= 45003; ++d) EXPECT_FALSE(fs::exists(Ruta(d, ".zip"))) << d;
+        EXPECT_FALSE(fs::exists(Ruta(44999, ".dbk")));
 
-    // Everything is current now: no download at all, no progress.
-    progreso.clear();
-    EXPECT_TRUE(SincronizarDiarios(*conexion_, kNid, 45000, 45003, anotar, &resumen));
-    EXPECT_EQ(Cuerpos().size(), 2u);
-    EXPECT_TRUE(progreso.empty());
-    EXPECT_EQ(resumen.diasBajados, 0u);
-    EXPECT_EQ(resumen.diasAlDia, 5u);
+        // Everything is current now: no download at all, no progress.
+        EXPECT_TRUE(SincronizarDiarios(*conexion_, kNid, 45000, 45003, informar, &resumen));
+        EXPECT_EQ(Cuerpos().size(), 2u);
+        EXPECT_EQ(progreso.size(), 3u);
+        EXPECT_EQ(resumen.diasBajados, 0u);
+        EXPECT_EQ(resumen.diasAlDia, 5u);
+    }
+}
+
+// One download at a time and several at once leave the same store, byte for
+// byte, and never more than N requests reach the archive service at once.
+// The days cross a year; the first year has no folder yet, so the first
+// transfers all create its year and measure folders at once.
+TEST_F(Sincronizacion, VariasDescargasALaVezDejanElMismoAlmacen) {
+    constexpr int32_t kPrimero = 44917, kUltimo = 44936;  // 2022-12-22 .. 2023-01-10
+    const double nuevo = kSello + 1.0;
+    std::vector<FilaIndice> filas;
+    std::map<int32_t, std::string> servidos;
+    for (int32_t d = kPrimero; d <= kUltimo; ++d) {
+        filas.push_back({d, TextoFechaHora(nuevo)});
+        servidos[d] = Diario(d, nuevo, d);
+    }
+    std::map<std::string, std::string> referencia;
+    for (int simultaneas : {1, 2, 4}) {
+        SCOPED_TRACE(simultaneas);
+        NuevoAlmacen(simultaneas);
+        respuestaIndice_ = RespuestaIndice(filas);
+        std::map<int32_t, std::string> viejos;  // stale local copies
+        std::vector<std::string> esperados;     // request bodies
+        for (int32_t d = kPrimero; d <= kUltimo; ++d) {
+            zips_[d] = Zip({{NombreDat(d), servidos[d]}});
+            const std::string a =
+                "p=qxv&a=" + std::to_string(DescomponerFechaHora(d).anio) + "&m=1234&d=";
+            if (d < 44927) {
+                esperados.push_back(a + std::to_string(d));  // 2022: no folder yet
+            } else if (d % 5 == 0) {
+                Local(d, IsoAFechaHora(TextoFechaHora(nuevo)), 0);  // fresh: kept
+            } else {
+                if (d % 3 == 0) viejos[d] = Local(d, kSello, 0);
+                esperados.push_back(a + std::to_string(d));
+            }
+        }
+        std::sort(esperados.begin(), esperados.end());
+        antesDeResponder_ = [](int32_t) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        };
+
+        EXPECT_FALSE(SincronizarDiarios(*conexion_, kNid, kPrimero + 1, kUltimo));
+        EXPECT_EQ(CuerposOrdenados(), esperados);  // each stale or absent day once
+        const size_t maximo = archivo_.MaximoSimultaneas();
+        EXPECT_LE(maximo, static_cast<size_t>(simultaneas));
+        EXPECT_GE(maximo, simultaneas == 1 ? 1u : 2u);
+
+        const auto arbol = Arbol();
+        for (int32_t d = kPrimero; d <= kUltimo; ++d) {
+            if (d < 44927 || d % 5 != 0) {
+                EXPECT_EQ(prueba::LeerArchivo(Ruta(d)), servidos[d]) << d;
+            }
+            EXPECT_EQ(fs::exists(Ruta(d, ".dbk")), viejos.count(d) > 0) << d;
+            if (viejos.count(d)) {
+                EXPECT_EQ(prueba::LeerArchivo(Ruta(d, ".dbk")), viejos[d]) << d;
+            }
+            EXPECT_FALSE(fs::exists(Ruta(d, ".zip"))) << d;
+        }
+        if (referencia.empty()) {
+            referencia = arbol;
+        } else {
+            EXPECT_TRUE(arbol == referencia);
+        }
+    }
+}
+
+// Failing days among good ones: the error names the first failing day in
+// day order, raised once nothing is in flight; every day before it is
+// downloaded; a failing day keeps its previous .dat (and its .zip); a later
+// day is either downloaded whole or untouched; nothing lands outside the
+// measure folder.
+TEST_F(Sincronizacion, DiasQueFallanEntreDiasBuenos) {
+    enum Respuesta { kAjena, kFuera };  // not a ZIP; a ZIP with "../evil.dat"
+    constexpr int32_t k0 = 45000, kDias = 10;
+    const double nuevo = kSello + 1.0;
+    struct {
+        int simultaneas;
+        std::map<int32_t, Respuesta> malos;
+        int32_t primero;
+    } casos[] = {
+        {1, {{k0 + 3, kAjena}, {k0 + 6, kAjena}}, k0 + 3},
+        {4, {{k0 + 3, kAjena}, {k0 + 6, kAjena}}, k0 + 3},
+        {1, {{k0 + 4, kFuera}}, k0 + 4},
+        {4, {{k0 + 4, kFuera}, {k0 + 7, kAjena}}, k0 + 4},
+        {4, {{k0 + 1, kAjena}, {k0 + 2, kFuera}}, k0 + 1},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(::testing::Message() << "N=" << c.simultaneas << " first " << c.primero);
+        NuevoAlmacen(c.simultaneas);
+        std::vector<FilaIndice> filas;
+        std::map<int32_t, std::string> viejos, servidos;
+        for (int32_t d = k0; d < k0 + kDias; ++d) {
+            filas.push_back({d, TextoFechaHora(nuevo)});
+            viejos[d] = Local(d, kSello, 1);
+            servidos[d] = Diario(d, nuevo, 2);
+            const auto malo = c.malos.find(d);
+            if (malo == c.malos.end()) {
+                zips_[d] = Zip({{NombreDat(d), servidos[d]}});
+            } else if (malo->second == kAjena) {
+                zips_[d] = "<html>error</html>";
+            } else {
+                zips_[d] = Zip({{NombreDat(d), servidos[d]}, {"../evil.dat", "mal"}});
+            }
+        }
+        respuestaIndice_ = RespuestaIndice(filas);
+        antesDeResponder_ = [](int32_t) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        };
+
+        EXPECT_EQ(Falla(k0, k0 + kDias - 1), "No fue posible bajar el archivo Medida: 1234 kDia: " +
+                                                 std::to_string(c.primero));
+        std::set<int32_t> pedidos;
+        for (const std::string& cuerpo : Cuerpos()) {
+            const int32_t d = std::atoi(cuerpo.substr(cuerpo.rfind('=') + 1).c_str());
+            EXPECT_TRUE(pedidos.insert(d).second) << "twice: " << d;
+        }
+        for (int32_t d = k0; d < k0 + kDias; ++d) {
+            SCOPED_TRACE(d);
+            const bool pedido = pedidos.count(d) > 0;
+            if (d <= c.primero) {
+                EXPECT_TRUE(pedido);
+            }
+            if (c.simultaneas == 1) {
+                EXPECT_EQ(pedido, d <= c.primero);
+            }
+            if (pedido && c.malos.count(d)) {
+                EXPECT_EQ(prueba::LeerArchivo(Ruta(d)), viejos[d]);
+                EXPECT_FALSE(fs::exists(Ruta(d, ".dbk")));
+                EXPECT_EQ(prueba::LeerArchivo(Ruta(d, ".zip")), zips_[d]);
+            } else if (pedido) {
+                EXPECT_EQ(prueba::LeerArchivo(Ruta(d)), servidos[d]);
+                EXPECT_EQ(prueba::LeerArchivo(Ruta(d, ".dbk")), viejos[d]);
+                EXPECT_FALSE(fs::exists(Ruta(d, ".zip")));
+            } else {
+                EXPECT_EQ(prueba::LeerArchivo(Ruta(d)), viejos[d]);
+                EXPECT_FALSE(fs::exists(Ruta(d, ".dbk")));
+                EXPECT_FALSE(fs::exists(Ruta(d, ".zip")));
+            }
+        }
+        for (const auto& e : fs::recursive_directory_iterator(almacen_->home())) {
+            EXPECT_EQ(e.path().filename().string().find("evil"), std::string::npos) << e.path();
+        }
+    }
+}
+
+// An index row that cannot be read (a date that does not exist) stops the
+// walk of the index where it stands: the days before it are downloaded first
+// and a failure among them comes first; the days after it are not fetched.
+TEST_F(Sincronizacion, IndiceIlegibleTrasLosDiasAnteriores) {
+    struct {
+        int simultaneas;
+        bool primeroFalla;
+        const char* error;
+    } casos[] = {
+        {1, false, "Fecha u hora inválida: \"2023-02-30\""},
+        {4, false, "Fecha u hora inválida: \"2023-02-30\""},
+        {4, true, "No fue posible bajar el archivo Medida: 1234 kDia: 45000"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(::testing::Message() << c.simultaneas << " " << c.primeroFalla);
+        NuevoAlmacen(c.simultaneas);
+        respuestaIndice_ = RespuestaIndice({{45000, TextoFechaHora(kSello)},
+                                            {45001, TextoFechaHora(kSello)},
+                                            {45002, "2023-02-30"},
+                                            {45003, TextoFechaHora(kSello)}});
+        for (int32_t d : {45000, 45001, 45003}) {
+            zips_[d] = Zip({{NombreDat(d), Diario(d, kSello, 5)}});
+        }
+        if (c.primeroFalla) zips_[45000] = "no es un zip";
+        EXPECT_EQ(Falla(45000, 45003), c.error);
+        const std::string pedido45000 = "p=qxv&a=2023&m=1234&d=45000";
+        const std::string pedido45001 = "p=qxv&a=2023&m=1234&d=45001";
+        if (c.primeroFalla) {
+            // 45001 may have been in flight when 45000 failed; 45003 never is.
+            const auto cuerpos = CuerposOrdenados();
+            EXPECT_TRUE(cuerpos == std::vector<std::string>{pedido45000} ||
+                        cuerpos == (std::vector<std::string>{pedido45000, pedido45001}));
+            EXPECT_FALSE(fs::exists(Ruta(45000)));
+        } else {
+            EXPECT_EQ(CuerposOrdenados(), (std::vector<std::string>{pedido45000, pedido45001}));
+            EXPECT_TRUE(fs::exists(Ruta(45000)));
+            EXPECT_TRUE(fs::exists(Ruta(45001)));
+        }
+        EXPECT_FALSE(fs::exists(Ruta(45003)));
+    }
 }
 
 TEST_F(Sincronizacion, RespuestaQueNoEsZipConservaElDat) {
@@ -216,12 +469,13 @@ TEST_F(Sincronizacion, RespuestaQueNoEsZipConservaElDat) {
 }
 
 TEST_F(Sincronizacion, ZipSinLaEntradaDejaSoloElRespaldo) {
+    NuevoAlmacen(1);
     const std::string viejo = Local(45000, kSello, 1);
     respuestaIndice_ = RespuestaIndice(
         {{45000, TextoFechaHora(kSello + 1.0)}, {45001, TextoFechaHora(kSello + 1.0)}});
     zips_[45000] = Zip({{"otro.txt", "x"}});
     EXPECT_EQ(Falla(45000, 45001), "No fue posible bajar el archivo Medida: 1234 kDia: 45000");
-    EXPECT_EQ(Cuerpos().size(), 1u);  // later days are not examined
+    EXPECT_EQ(Cuerpos().size(), 1u);  // one at a time: later days are not fetched
     EXPECT_FALSE(fs::exists(Ruta(45000)));
     EXPECT_EQ(prueba::LeerArchivo(Ruta(45000, ".dbk")), viejo);
     EXPECT_FALSE(fs::exists(Ruta(45000, ".zip")));
@@ -252,20 +506,165 @@ TEST_F(Sincronizacion, EntradasFueraDeLaCarpetaNoSeEscriben) {
     }
 }
 
-TEST_F(Sincronizacion, ServicioDeArchivoInalcanzable) {
-    int puerto = 0;
-    {
-        ServidorLoopback cerrado;
-        cerrado.Iniciar();
-        puerto = cerrado.puerto();
-    }  // stopped: nothing listens there now
-    ::setenv("VARN_ARCHIVE_HOST", ("127.0.0.1:" + std::to_string(puerto)).c_str(), 1);
-    RecargarAjustes();
+// An archive answers for its own day only: entries of other names, another
+// day's file included, are skipped and never written.
+TEST_F(Sincronizacion, SoloSeExtraeLaEntradaDelDia) {
+    const std::string propio = Diario(45000, kSello + 1.0, 9);
+    const struct {
+        const char* nombre;
+        std::vector<std::pair<std::string, std::string>> entradas;
+        bool baja;  // the day's own entry is there
+    } casos[] = {
+        {"otro dia junto al propio",
+         {{NombreDat(45001), "ajeno"}, {NombreDat(45000), propio}},
+         true},
+        {"otro dia solo", {{NombreDat(45001), Diario(45001, kSello + 1.0, 5)}}, false},
+        {"mismo nombre en una subcarpeta",
+         {{"sub/" + NombreDat(45000), "ajeno"}, {NombreDat(45000), propio}},
+         true},
+    };
+    for (const auto& c : casos) {
+        const std::string viejo = Local(45000, kSello, 1);
+        const std::string vecino = Local(45001, kSello, 2);
+        fs::remove(Ruta(45000, ".dbk"));
+        respuestaIndice_ = RespuestaIndice({{45000, TextoFechaHora(kSello + 1.0)}});
+        zips_[45000] = Zip(c.entradas);
+        if (c.baja) {
+            EXPECT_FALSE(SincronizarDiarios(*conexion_, kNid, 45000, 45000)) << c.nombre;
+            EXPECT_EQ(prueba::LeerArchivo(Ruta(45000)), propio) << c.nombre;
+        } else {
+            EXPECT_EQ(Falla(45000, 45000),
+                      "No fue posible bajar el archivo Medida: 1234 kDia: 45000")
+                << c.nombre;
+            EXPECT_FALSE(fs::exists(Ruta(45000))) << c.nombre;
+        }
+        EXPECT_EQ(prueba::LeerArchivo(Ruta(45000, ".dbk")), viejo) << c.nombre;
+        EXPECT_EQ(prueba::LeerArchivo(Ruta(45001)), vecino) << c.nombre;
+        EXPECT_FALSE(fs::exists(Ruta(45000).parent_path() / "sub")) << c.nombre;
+    }
+}
+
+// An entry with the day's name that is not that day's daily file never
+// replaces the previous one: the archive counts as damaged.
+TEST_F(Sincronizacion, EntradaQueNoEsElDiarioDelDiaEsDanada) {
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    const TRecMedida muestraNaN[] = {{kNaN, 1, 0}};
+    const struct {
+        const char* nombre;
+        std::string bytes;
+    } casos[] = {
+        {"texto", "<html>no es un diario</html>"},
+        {"otro dia", Diario(45001, kSello + 1.0, 9)},
+        {"otra medida", SerializarArchivoDiario(kNid + 1, 45000, kSello + 1.0, -1.0, {})},
+        {"cortado", Diario(45000, kSello + 1.0, 9).substr(0, 40)},
+        {"sello NaN", Diario(45000, kNaN, 9)},
+        {"muestra NaN", SerializarArchivoDiario(kNid, 45000, kSello + 1.0, -1.0, muestraNaN)},
+    };
+    for (const auto& c : casos) {
+        const std::string viejo = Local(45000, kSello, 1);
+        respuestaIndice_ = RespuestaIndice({{45000, TextoFechaHora(kSello + 1.0)}});
+        zips_[45000] = Zip({{NombreDat(45000), c.bytes}});
+        EXPECT_EQ(Falla(45000, 45000), "No fue posible bajar el archivo Medida: 1234 kDia: 45000")
+            << c.nombre;
+        EXPECT_EQ(prueba::LeerArchivo(Ruta(45000)), viejo) << c.nombre;
+        EXPECT_EQ(prueba::LeerArchivo(Ruta(45000, ".zip")), zips_[45000]) << c.nombre;
+        EXPECT_EQ(Archivos(), (std::set<std::string>{NombreDat(45000), "m1234d45000.zip"}))
+            << c.nombre;
+    }
+}
+
+// The day's entry may not unpack to more than the cap, however small the
+// archive: it is damaged, with a message that says why.
+TEST_F(Sincronizacion, EntradaMayorQueElLimiteEsDanada) {
     const std::string viejo = Local(45000, kSello, 1);
     respuestaIndice_ = RespuestaIndice({{45000, TextoFechaHora(kSello + 1.0)}});
+    zips_[45000] = Zip({{NombreDat(45000), std::string(kMaxBytesExtraidosZip + 1, '\0')}});
+    ASSERT_LT(zips_[45000].size(), 1u << 20);
     EXPECT_EQ(Falla(45000, 45000), "No fue posible bajar el archivo Medida: 1234 kDia: 45000");
     EXPECT_EQ(prueba::LeerArchivo(Ruta(45000)), viejo);
     EXPECT_FALSE(fs::exists(Ruta(45000, ".dbk")));
+    const fs::path destino = almacen_->home() / "x.dat";
+    try {
+        ExtraerEntradaZip(Ruta(45000, ".zip"), NombreDat(45000), destino, {});
+        ADD_FAILURE() << "no error";
+    } catch (const Excepcion& e) {
+        EXPECT_EQ(std::string(e.what()), "Archivo ZIP dañado: " + Ruta(45000, ".zip").string() +
+                                             ": la entrada " + NombreDat(45000) +
+                                             " tiene 67108865 bytes, más que el límite de "
+                                             "67108864 bytes extraídos por archivo");
+    }
+    EXPECT_FALSE(fs::exists(destino));
+    EXPECT_EQ(Archivos(), (std::set<std::string>{NombreDat(45000), "m1234d45000.zip"}));
+}
+
+// A cached day that cannot be read is fetched again from a healthy service
+// (its unreadable copy kept as .dbk) instead of failing every job on it.
+TEST_F(Sincronizacion, DiaLocalIlegibleSeBajaDeNuevo) {
+    const std::string bueno = Diario(45000, kSello, 1);
+    std::string diaMaximo = bueno;
+    diario::EscribirI32(reinterpret_cast<unsigned char*>(diaMaximo.data()) + diario::kPosKDia,
+                        std::numeric_limits<int32_t>::max());
+    const struct {
+        const char* nombre;
+        std::string bytes;
+    } casos[] = {
+        {"vacio", ""},
+        {"cortado", bueno.substr(0, bueno.size() - 1)},
+        {"dia de cabecera maximo", diaMaximo},
+        {"texto", "<html>no es un diario</html>"},
+        {"sello NaN", Diario(45000, std::numeric_limits<double>::quiet_NaN(), 1)},
+    };
+    // The index stamp equals the local one: a readable copy would be kept.
+    respuestaIndice_ = RespuestaIndice({{45000, TextoFechaHora(kSello)}});
+    const std::string servido = Diario(45000, IsoAFechaHora(TextoFechaHora(kSello)), 7);
+    zips_[45000] = Zip({{NombreDat(45000), servido}});
+    for (const auto& c : casos) {
+        NombreArchivoDiario(kNid, 45000, true);
+        prueba::EscribirArchivo(Ruta(45000), c.bytes);
+        const size_t pedidos = Cuerpos().size();
+        EXPECT_FALSE(SincronizarDiarios(*conexion_, kNid, 45000, 45000)) << c.nombre;
+        EXPECT_EQ(Cuerpos().size(), pedidos + 1) << c.nombre;
+        EXPECT_EQ(prueba::LeerArchivo(Ruta(45000)), servido) << c.nombre;
+        EXPECT_EQ(prueba::LeerArchivo(Ruta(45000, ".dbk")), c.bytes) << c.nombre;
+        EXPECT_TRUE(SincronizarDiarios(*conexion_, kNid, 45000, 45000)) << c.nombre;
+    }
+}
+
+// A download that did not complete leaves the day as it was: its .dat in
+// place, no .zip, no .dbk; the message says why after the usual text.
+TEST_F(Sincronizacion, DescargaIncompletaDejaElDiaComoEstaba) {
+    int cerrado = 0;
+    {
+        ServidorLoopback s;
+        s.Iniciar();
+        cerrado = s.puerto();
+    }  // stopped: nothing listens there now
+    prueba::ServidorCrudo cortado([](prueba::ConexionCruda& k) {
+        const std::string zip = Zip({{NombreDat(45000), Diario(45000, kSello + 1.0, 9)}});
+        k.Enviar("HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(zip.size()) + "\r\n\r\n" +
+                 zip.substr(0, zip.size() / 2));
+    });
+    const struct {
+        const char* nombre;
+        int puerto;
+        std::string causa;
+    } casos[] = {
+        {"closed port", cerrado, "No se puede conectar con "},
+        {"archive cut short", cortado.puerto(), "Respuesta incompleta de "},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        ::setenv("VARN_ARCHIVE_HOST", ("127.0.0.1:" + std::to_string(c.puerto)).c_str(), 1);
+        RecargarAjustes();
+        const std::string viejo = Local(45000, kSello, 1);
+        respuestaIndice_ = RespuestaIndice({{45000, TextoFechaHora(kSello + 1.0)}});
+        EXPECT_EQ(Falla(45000, 45000)
+                      .find("No fue posible bajar el archivo Medida: 1234 kDia: 45000 (" + c.causa),
+                  0u);
+        EXPECT_EQ(prueba::LeerArchivo(Ruta(45000)), viejo);
+        EXPECT_FALSE(fs::exists(Ruta(45000, ".zip")));
+        EXPECT_FALSE(fs::exists(Ruta(45000, ".dbk")));
+    }
 }
 
 TEST_F(Sincronizacion, IndiceSinResultadoEsError) {

@@ -1,8 +1,10 @@
 #include "scada_store/ventana_diaria.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <system_error>
 
 #include "scada_store/carpetas.h"
@@ -39,16 +41,73 @@ Cabecera DecodificarCabecera(const unsigned char* p) {
     throw Excepcion("TVentanaDiara.CreateFromStream menos_version>= 0");
 }
 
-[[noreturn]] void ErrorCabeceraCorta(const std::string& nombre, unsigned long long tam) {
-    throw ErrorEntradaSalida("Archivo diario dañado: " + nombre + " tiene " + std::to_string(tam) +
-                             " bytes, menos que los " + std::to_string(kTamCabecera) +
-                             " de su cabecera");
+[[noreturn]] void Danado(const std::string& nombre, const std::string& motivo) {
+    throw ErrorEntradaSalida("Archivo diario dañado: " + nombre + ": " + motivo);
 }
 
 [[noreturn]] void ErrorMuestrasCortas(const std::string& nombre, int32_t n,
                                       unsigned long long caben) {
-    throw ErrorEntradaSalida("Archivo diario dañado: " + nombre + " anuncia " + std::to_string(n) +
-                             " muestras pero solo contiene " + std::to_string(caben));
+    Danado(nombre, "anuncia " + std::to_string(n) + " muestras pero solo contiene " +
+                       std::to_string(caben));
+}
+
+// What a reader knows of its source besides the bytes: the name used in
+// messages, the total size when the source can tell it, and the measure and
+// day of the file's own name when it has one.
+struct Origen {
+    const std::string& nombre;
+    std::optional<unsigned long long> tam;
+    std::optional<int32_t> nid, kDia;
+};
+
+// Decodes the first `leidos` bytes of a source (at most one header) and
+// checks them against the source: the version (its own message), the
+// header's length, the measure and day of the name, finite stamps, and a
+// size of exactly one header plus the announced samples. Every check comes
+// before anything is sized from the header.
+Cabecera LeerCabecera(const unsigned char* cab, std::size_t leidos, const Origen& o) {
+    if (leidos >= 4 && LeerI32(cab + kPosMenosVersion) >= 0) ErrorVersion();
+    if (leidos < kTamCabecera) {
+        Danado(o.nombre, "tiene " + std::to_string(leidos) + " bytes, menos que los " +
+                             std::to_string(kTamCabecera) + " de su cabecera");
+    }
+    const Cabecera c = DecodificarCabecera(cab);
+    if (o.nid && c.nid != *o.nid) {
+        Danado(o.nombre, "su cabecera es de la medida " + std::to_string(c.nid) + ", no de la " +
+                             std::to_string(*o.nid));
+    }
+    if (o.kDia && c.kDia != *o.kDia) {
+        Danado(o.nombre, "su cabecera es del día " + std::to_string(c.kDia) + ", no del " +
+                             std::to_string(*o.kDia));
+    }
+    if (!std::isfinite(c.dtUltimaActualizacion) || !std::isfinite(c.dtAuxiliar)) {
+        Danado(o.nombre, "una fecha de su cabecera no es un número finito");
+    }
+    if (o.tam) {
+        const unsigned long long esperado =
+            kTamCabecera + kTamRegistro * static_cast<unsigned long long>(std::max(c.n, 0));
+        if (*o.tam < esperado) {
+            const unsigned long long resto = *o.tam > kTamCabecera ? *o.tam - kTamCabecera : 0;
+            ErrorMuestrasCortas(o.nombre, c.n, resto / kTamRegistro);
+        }
+        if (*o.tam > esperado) {
+            Danado(o.nombre, "anuncia " + std::to_string(c.n) + " muestras (" +
+                                 std::to_string(esperado) + " bytes) pero tiene " +
+                                 std::to_string(*o.tam) + " bytes");
+        }
+    }
+    return c;
+}
+
+// A sample time that is not a finite number would poison every sum and
+// comparison of the cursor: the file is damaged.
+void ComprobarMuestras(const TDAOfRecMedida& muestras, const std::string& nombre) {
+    for (std::size_t k = 0; k < muestras.size(); ++k) {
+        if (!std::isfinite(muestras[k].dt)) {
+            Danado(nombre,
+                   "la fecha de la muestra " + std::to_string(k) + " no es un número finito");
+        }
+    }
 }
 
 // Turns `cuantos` records of raw bytes into samples (only needed when the
@@ -97,30 +156,25 @@ std::unique_ptr<TVentanaDiaria> TVentanaDiaria::Create(int32_t nid_Medida, int32
 
 std::unique_ptr<TVentanaDiaria> TVentanaDiaria::CreateFromStream(std::istream& flujo,
                                                                  const std::string& nombre) {
+    // When the stream can tell its length, the header is checked against it
+    // before anything is allocated for the samples.
+    Origen origen{nombre, std::nullopt, std::nullopt, std::nullopt};
+    const std::istream::pos_type inicio = flujo.tellg();
+    if (inicio != std::istream::pos_type(-1)) {
+        flujo.seekg(0, std::ios::end);
+        const std::istream::pos_type fin = flujo.tellg();
+        if (fin != std::istream::pos_type(-1) && fin >= inicio) {
+            origen.tam = static_cast<unsigned long long>(fin - inicio);
+        }
+        flujo.clear();
+        flujo.seekg(inicio);
+    }
     unsigned char cab[kTamCabecera];
-    const std::size_t leidos = LeerFlujo(flujo, reinterpret_cast<char*>(cab), kTamCabecera);
-    if (leidos >= 4 && LeerI32(cab + kPosMenosVersion) >= 0) ErrorVersion();
-    if (leidos < kTamCabecera) ErrorCabeceraCorta(nombre, leidos);
-    const Cabecera c = DecodificarCabecera(cab);
+    const Cabecera c =
+        LeerCabecera(cab, LeerFlujo(flujo, reinterpret_cast<char*>(cab), kTamCabecera), origen);
     auto v = VentanaDeCabecera(c);
     if (c.n <= 0) return v;
     const auto n = static_cast<std::size_t>(c.n);
-
-    // When the stream can tell its length, refuse a count it cannot hold
-    // before allocating anything for it.
-    flujo.clear();
-    const std::istream::pos_type aqui = flujo.tellg();
-    if (aqui != std::istream::pos_type(-1)) {
-        flujo.seekg(0, std::ios::end);
-        const std::istream::pos_type fin = flujo.tellg();
-        flujo.seekg(aqui);
-        if (fin != std::istream::pos_type(-1) && fin >= aqui) {
-            const auto restantes = static_cast<unsigned long long>(fin - aqui);
-            if (restantes / kTamRegistro < n)
-                ErrorMuestrasCortas(nombre, c.n, restantes / kTamRegistro);
-        }
-        flujo.clear();
-    }
 
     // Read in bounded chunks so that an unseekable stream that ends early
     // costs no more memory than what actually arrived.
@@ -144,11 +198,13 @@ std::unique_ptr<TVentanaDiaria> TVentanaDiaria::CreateFromStream(std::istream& f
         }
         hechos += cuantos;
     }
+    ComprobarMuestras(v->muestras, nombre);
     return v;
 }
 
 std::unique_ptr<TVentanaDiaria> TVentanaDiaria::LeerArchivo(const fs::path& ruta,
-                                                           bool soloCabecera) {
+                                                            int32_t nid_Medida, int32_t kDia,
+                                                            bool soloCabecera) {
     const std::string nombre = ruta.string();
     std::error_code ec;
     const auto tam = static_cast<unsigned long long>(fs::file_size(ruta, ec));
@@ -159,16 +215,11 @@ std::unique_ptr<TVentanaDiaria> TVentanaDiaria::LeerArchivo(const fs::path& ruta
     std::setvbuf(f.get(), nullptr, _IONBF, 0);
 
     unsigned char cab[kTamCabecera];
-    const std::size_t leidos = std::fread(cab, 1, kTamCabecera, f.get());
-    if (leidos >= 4 && LeerI32(cab + kPosMenosVersion) >= 0) ErrorVersion();
-    if (leidos < kTamCabecera) ErrorCabeceraCorta(nombre, leidos);
-    const Cabecera c = DecodificarCabecera(cab);
+    const Cabecera c = LeerCabecera(cab, std::fread(cab, 1, kTamCabecera, f.get()),
+                                    Origen{nombre, tam, nid_Medida, kDia});
     auto v = VentanaDeCabecera(c);
-    if (c.n <= 0) return v;
+    if (c.n <= 0 || soloCabecera) return v;
     const auto n = static_cast<std::size_t>(c.n);
-    const unsigned long long caben = tam >= kTamCabecera ? (tam - kTamCabecera) / kTamRegistro : 0;
-    if (caben < n) ErrorMuestrasCortas(nombre, c.n, caben);
-    if (soloCabecera) return v;
 
     v->muestras.resize(n);
     if constexpr (kRegistroEsImagenDeMemoria) {
@@ -180,6 +231,7 @@ std::unique_ptr<TVentanaDiaria> TVentanaDiaria::LeerArchivo(const fs::path& ruta
         if (llegaron < crudo.size()) ErrorMuestrasCortas(nombre, c.n, llegaron / kTamRegistro);
         DecodificarMuestras(crudo.data(), n, v->muestras.data());
     }
+    ComprobarMuestras(v->muestras, nombre);
     return v;
 }
 
@@ -187,7 +239,7 @@ std::unique_ptr<TVentanaDiaria> TVentanaDiaria::CreateFromFile(int32_t nid_Medid
     const fs::path ruta = NombreArchivoDiario(nid_Medida, kDia, true);
     std::error_code ec;
     if (!fs::exists(ruta, ec)) return Create(nid_Medida, kDia, {}, -1.0, -1.0);
-    return LeerArchivo(ruta);
+    return LeerArchivo(ruta, nid_Medida, kDia);
 }
 
 fs::path NombreArchivoDiario(int32_t nid_Medida, int32_t kDia, bool crearCarpetas) {

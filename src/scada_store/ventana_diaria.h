@@ -35,9 +35,12 @@ class TVentanaDiaria {
     // messages. Throws:
     //  - Excepcion "TVentanaDiara.CreateFromStream menos_version>= 0" when the
     //    first integer is not negative;
-    //  - ErrorEntradaSalida naming the source when the stream ends inside the
-    //    header or before the announced samples (a count the source cannot
-    //    hold is refused before anything is allocated for it).
+    //  - ErrorEntradaSalida "Archivo diario dañado: <nombre>: <reason>" when
+    //    the stream ends inside the header or before the announced samples,
+    //    when it can tell its length and that length is not exactly the
+    //    header plus the announced samples (checked before anything is
+    //    allocated for them), or when a stamp or a sample time is not a
+    //    finite number.
     static std::unique_ptr<TVentanaDiaria> CreateFromStream(std::istream& flujo,
                                                             const std::string& nombre = "flujo");
 
@@ -45,18 +48,22 @@ class TVentanaDiaria {
     // NombreArchivoDiario(nid_Medida, kDia, true), so the year and measure
     // folders are created when missing. An absent file gives an empty window
     // of that measure and day with both stamps -1.0. A present file is read
-    // with a single read of its samples straight into the sample vector;
-    // its errors are those of CreateFromStream (naming the file), plus
-    // ErrorEntradaSalida when it cannot be opened or read.
+    // with LeerArchivo (its errors, naming the file).
     static std::unique_ptr<TVentanaDiaria> CreateFromFile(int32_t nid_Medida, int32_t kDia);
 
-    // Reads a daily file at an explicit path (the work of CreateFromFile once
-    // the path is known). The file must exist. With soloCabecera the window
-    // keeps no samples: only the header is read, and the file is checked to
-    // be long enough for the samples it announces (same errors as a full
-    // read, but for a sample block that changes while it is read). The
-    // synchronisation uses it to compare update stamps without reading days.
+    // Reads the daily file of (nid_Medida, kDia) at an explicit path (the
+    // work of CreateFromFile once the path is known; also the check of a
+    // freshly extracted file before it is installed). The file must exist.
+    // Besides the errors of CreateFromStream, a header that names another
+    // measure or day is damage (the file would stand for a day it is not),
+    // and ErrorEntradaSalida "No fue posible abrir el archivo diario: <path>"
+    // when it cannot be opened. Every header check comes before the samples
+    // are read. With soloCabecera the window keeps no samples: the header
+    // is read and checked against the file's size only (sample times are
+    // not examined); the synchronisation uses it to compare update stamps
+    // without reading days.
     static std::unique_ptr<TVentanaDiaria> LeerArchivo(const std::filesystem::path& ruta,
+                                                       int32_t nid_Medida, int32_t kDia,
                                                        bool soloCabecera = false);
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <sstream>
 #include <vector>
 
@@ -51,17 +52,18 @@ TEST(BuscarIndice, CasosDeUnDia) {
 TEST(VentanaDiaria, IdaYVueltaPorArchivoYFlujo) {
     AlmacenPrueba almacen;
     const std::vector<TRecMedida> m = {{kDia0, 1.5, 0}, {kDia0 + 0.25, -2.25, -3}};
-    // The header's day (45001) wins over the day in the file name (45000).
     const auto ruta = NombreArchivoDiario(77, 45000, true);
-    EscribirArchivoDiario(ruta, 77, 45001, 45000.75, 44999.5, m, 3);
+    EscribirArchivoDiario(ruta, 77, 45000, 45000.75, 44999.5, m, 3);
     EXPECT_EQ(ruta, almacen.home() / "varn_data" / "datos_scada" / "2023" / "77" / "m77d45000.dat");
 
     const auto v = TVentanaDiaria::CreateFromFile(77, 45000);
+    // A stream has no name to contradict: its window takes the header's day.
     std::istringstream flujo(SerializarArchivoDiario(77, 45001, 45000.75, 44999.5, m, 3));
     const auto w = TVentanaDiaria::CreateFromStream(flujo);
+    EXPECT_EQ(v->kDia, 45000);
+    EXPECT_EQ(w->kDia, 45001);
     for (const auto* x : {v.get(), w.get()}) {
         EXPECT_EQ(x->nid_Medida, 77);
-        EXPECT_EQ(x->kDia, 45001);
         EXPECT_EQ(x->dtUltimaActualizacion, 45000.75);
         EXPECT_EQ(x->dtAuxiliar, 44999.5);
         ASSERT_EQ(x->muestras.size(), 2u);
@@ -69,6 +71,45 @@ TEST(VentanaDiaria, IdaYVueltaPorArchivoYFlujo) {
         EXPECT_EQ(x->muestras[1].valor, -2.25);
         EXPECT_EQ(x->muestras[1].calidad, -3);
     }
+}
+
+// One day's file of one sample, spelled out byte by byte: it pins every
+// offset of the layout for the reader and the writer alike.
+TEST(VentanaDiaria, ArchivoDe56BytesEscritoAMano) {
+    AlmacenPrueba almacen;
+    const unsigned char bytes[] = {
+        0xfd, 0xff, 0xff, 0xff,                          // menos_version -3
+        0xd2, 0x04, 0x00, 0x00,                          // nid_Medida 1234
+        0xc8, 0xaf, 0x00, 0x00,                          // kDia 45000
+        0x00, 0x00, 0x00, 0x00, 0x10, 0xf9, 0xe5, 0x40,  // dtUltimaActualizacion 45000.5
+        0x00, 0x00, 0x00, 0x00, 0xe8, 0xf8, 0xe5, 0x40,  // dtAuxiliar 44999.25
+        0x01, 0x00, 0x00, 0x00,                          // n 1
+        0x00, 0x00, 0x00, 0x00, 0x08, 0xf9, 0xe5, 0x40,  // dt 45000.25
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04, 0xc0,  // valor -2.5
+        0xf9, 0xff, 0xff, 0xff,                          // calidad -7
+        0xaa, 0xbb, 0xcc, 0xdd,                          // filler, ignored
+    };
+    static_assert(sizeof bytes == 56);
+    const std::string archivo(reinterpret_cast<const char*>(bytes), sizeof bytes);
+    prueba::EscribirArchivo(NombreArchivoDiario(1234, 45000, true), archivo);
+
+    std::istringstream flujo(archivo);
+    const auto deFlujo = TVentanaDiaria::CreateFromStream(flujo);
+    const auto deArchivo = TVentanaDiaria::CreateFromFile(1234, 45000);
+    for (const auto* v : {deFlujo.get(), deArchivo.get()}) {
+        EXPECT_EQ(v->nid_Medida, 1234);
+        EXPECT_EQ(v->kDia, 45000);
+        EXPECT_EQ(v->dtUltimaActualizacion, 45000.5);
+        EXPECT_EQ(v->dtAuxiliar, 44999.25);
+        ASSERT_EQ(v->muestras.size(), 1u);
+        EXPECT_EQ(v->muestras[0].dt, 45000.25);
+        EXPECT_EQ(v->muestras[0].valor, -2.5);
+        EXPECT_EQ(v->muestras[0].calidad, -7);
+    }
+    const TRecMedida m[] = {{45000.25, -2.5, -7}};
+    const std::string escrito = SerializarArchivoDiario(1234, 45000, 45000.5, 44999.25, m, 3);
+    EXPECT_EQ(escrito.substr(0, 52), archivo.substr(0, 52));
+    EXPECT_EQ(escrito.substr(52), std::string(4, '\0'));
 }
 
 TEST(VentanaDiaria, DiaSinArchivoCreaCarpetasYDaVentanaVacia) {
@@ -92,48 +133,84 @@ TEST(VentanaDiaria, CantidadCeroONegativaDaVentanaVacia) {
     }
 }
 
-// A corrupt file must give its error, never a read past its end or an
-// allocation sized by an unchecked count.
+// A damaged file must give its error naming it, never a read past its end,
+// an allocation sized by an unchecked count, or a window that stands for
+// another day or measure than its file's name.
 TEST(VentanaDiaria, ArchivosDanadosDanErrorClaro) {
     AlmacenPrueba almacen;
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    constexpr double kInf = std::numeric_limits<double>::infinity();
     const std::vector<TRecMedida> m = {{kDia0, 1, 0}, {kDia0 + 0.5, 2, 0}};
     const std::string bueno = SerializarArchivoDiario(9, 45000, 1.0, 2.0, m);
-    std::string absurdo = bueno;
-    diario::EscribirI32(reinterpret_cast<unsigned char*>(absurdo.data()) + diario::kPosCantidad,
-                        2000000000);
+    auto conCantidad = [&](int32_t n) {
+        std::string b = bueno;
+        diario::EscribirI32(reinterpret_cast<unsigned char*>(b.data()) + diario::kPosCantidad, n);
+        return b;
+    };
+    const std::vector<TRecMedida> tiempoNaN = {{kDia0, 1, 0}, {kNaN, 2, 0}};
     struct Caso {
         const char* nombre;
         std::string bytes;
         std::string mensaje;  // expected fragment of what()
+        bool porElNombre;     // only the file's name contradicts it: a stream reads it
     } casos[] = {
-        {"vacio", "", "tiene 0 bytes"},
-        {"cabecera corta", bueno.substr(0, 20), "tiene 20 bytes"},
+        {"vacio", "", "tiene 0 bytes", false},
+        {"cabecera corta", bueno.substr(0, 20), "tiene 20 bytes", false},
         {"muestra cortada", bueno.substr(0, bueno.size() - 1),
-         "anuncia 2 muestras pero solo contiene 1"},
-        {"cantidad absurda", absurdo, "anuncia 2000000000 muestras pero solo contiene 2"},
+         "anuncia 2 muestras pero solo contiene 1", false},
+        {"cantidad absurda", conCantidad(2000000000),
+         "anuncia 2000000000 muestras pero solo contiene 2", false},
+        {"cantidad menor que el tamaño", conCantidad(1),
+         "anuncia 1 muestras (56 bytes) pero tiene 80", false},
+        {"cantidad negativa con muestras", conCantidad(-1),
+         "anuncia -1 muestras (32 bytes) pero tiene 80", false},
+        {"un byte de más", bueno + '\0', "anuncia 2 muestras (80 bytes) pero tiene 81", false},
         {"version cero", SerializarArchivoDiario(9, 45000, 1.0, 2.0, m, 0),
-         "TVentanaDiara.CreateFromStream menos_version>= 0"},
+         "TVentanaDiara.CreateFromStream menos_version>= 0", false},
         {"version negativa", SerializarArchivoDiario(9, 45000, 1.0, 2.0, m, -4),
-         "TVentanaDiara.CreateFromStream menos_version>= 0"},
+         "TVentanaDiara.CreateFromStream menos_version>= 0", false},
+        {"sello NaN", SerializarArchivoDiario(9, 45000, kNaN, 2.0, m),
+         "una fecha de su cabecera no es un número finito", false},
+        {"auxiliar infinito", SerializarArchivoDiario(9, 45000, 1.0, -kInf, m),
+         "una fecha de su cabecera no es un número finito", false},
+        {"fecha de muestra NaN", SerializarArchivoDiario(9, 45000, 1.0, 2.0, tiempoNaN),
+         "la fecha de la muestra 1 no es un número finito", false},
+        {"dia maximo", SerializarArchivoDiario(9, std::numeric_limits<int32_t>::max(), 1.0, 2.0, m),
+         "su cabecera es del día 2147483647, no del 45000", true},
+        {"dia minimo", SerializarArchivoDiario(9, std::numeric_limits<int32_t>::min(), 1.0, 2.0, m),
+         "su cabecera es del día -2147483648, no del 45000", true},
+        {"dia vecino", SerializarArchivoDiario(9, 45001, 1.0, 2.0, m),
+         "su cabecera es del día 45001, no del 45000", true},
+        {"otra medida", SerializarArchivoDiario(10, 45000, 1.0, 2.0, m),
+         "su cabecera es de la medida 10, no de la 9", true},
     };
     for (const Caso& c : casos) {
         const auto ruta = NombreArchivoDiario(9, 45000, true);
         prueba::EscribirArchivo(ruta, c.bytes);
-        try {
-            TVentanaDiaria::CreateFromFile(9, 45000);
-            ADD_FAILURE() << c.nombre << ": no error";
-        } catch (const Excepcion& e) {
-            EXPECT_NE(std::string(e.what()).find(c.mensaje), std::string::npos)
-                << c.nombre << ": " << e.what();
-            if (c.mensaje.starts_with("TVentanaDiara")) {
-                EXPECT_EQ(std::string(e.what()), c.mensaje) << c.nombre;
-            } else {
-                EXPECT_NE(std::string(e.what()).find(ruta.string()), std::string::npos)
-                    << c.nombre << ": the message must name the file";
+        for (bool soloCabecera : {false, true}) {
+            // Sample times are examined only when the samples are read.
+            if (soloCabecera && c.mensaje.starts_with("la fecha de la muestra")) continue;
+            try {
+                soloCabecera ? TVentanaDiaria::LeerArchivo(ruta, 9, 45000, true)
+                             : TVentanaDiaria::CreateFromFile(9, 45000);
+                ADD_FAILURE() << c.nombre << ": no error";
+            } catch (const Excepcion& e) {
+                const std::string que = e.what();
+                if (c.mensaje.starts_with("TVentanaDiara")) {
+                    EXPECT_EQ(que, c.mensaje) << c.nombre;
+                } else {
+                    EXPECT_EQ(que.find("Archivo diario dañado: " + ruta.string() + ": "), 0u)
+                        << c.nombre << ": " << que;
+                    EXPECT_NE(que.find(c.mensaje), std::string::npos) << c.nombre << ": " << que;
+                }
             }
         }
         std::istringstream flujo(c.bytes);
-        EXPECT_THROW(TVentanaDiaria::CreateFromStream(flujo, "x"), Excepcion) << c.nombre;
+        if (c.porElNombre) {
+            EXPECT_NO_THROW(TVentanaDiaria::CreateFromStream(flujo, "x")) << c.nombre;
+        } else {
+            EXPECT_THROW(TVentanaDiaria::CreateFromStream(flujo, "x"), Excepcion) << c.nombre;
+        }
     }
 }
 

@@ -1,13 +1,16 @@
 #include "series/generador_series.h"
 
 #include <filesystem>
+#include <optional>
 
 #include "query/urosx.h"
 #include "scada_store/escritor_series.h"
 #include "scada_store/sincronizacion.h"
 #include "series/parametros.h"
 #include "series/series_datos.h"
+#include "support/archivo_atomico.h"
 #include "support/errores.h"
+#include "support/fechas.h"
 
 namespace varn {
 
@@ -37,21 +40,38 @@ void GenerarSeries(TDBrosxCon& conexion, const std::string& archivoSeries, int32
                                 esAngulo, nidMedida, nombreSerie, seguimiento);
 }
 
-void GenerarSeriesConSeguimiento(TDBrosxCon& conexion, const std::string& archivoSeries, int32_t diaDesde,
-                   int32_t diaHasta, int32_t minutos, bool generarODS, const TDAOfBoolean& esAngulo,
-                   const TDAofNInt& nidMedida, const TDAofString& nombreSerie,
-                   const TSeguimientoTrabajo& seguimiento) {
+void GenerarSeriesConSeguimiento(TDBrosxCon& conexion, const std::string& archivoSeries,
+                                 int32_t diaDesde, int32_t diaHasta, int32_t minutos,
+                                 bool generarODS, const TDAOfBoolean& esAngulo,
+                                 const TDAofNInt& nidMedida, const TDAofString& nombreSerie,
+                                 const TSeguimientoTrabajo& seguimiento) {
     const TInformar& informar = seguimiento.informar;
-    // A zero step would divide by zero and never end; a job without measures
-    // has no first measure for its deviation column.
+    // Everything that can be checked before downloading is checked first: a
+    // zero step would divide by zero and never end, a reversed interval would
+    // give a file of negative length, and a destination that is not a regular
+    // file is refused before any work is done.
     if (minutos < 1) {
         throw Excepcion("El paso entre muestras debe ser de al menos un minuto (se indicó " +
                         std::to_string(minutos) + ")");
     }
-    if (nidMedida.empty()) throw Excepcion("El trabajo no tiene medidas");
-    if (nombreSerie.size() != nidMedida.size()) {
-        throw Excepcion("La cantidad de nombres de serie no coincide con la de medidas");
+    if (diaHasta < diaDesde) {
+        throw Excepcion("Intervalo invertido: el primer día (" + FechaHoraAIso(diaDesde) +
+                        ") es posterior al último (" + FechaHoraAIso(diaHasta) + ")");
     }
+    const double dtDesde = diaDesde;
+    const double dtHasta = diaHasta + 1.0;
+    const double dtPaso = PasoEnDias(minutos);
+    ComprobarArgumentosSeries(nidMedida, nombreSerie, dtDesde, dtHasta, dtPaso);
+    TArchivoAtomico serie(archivoSeries, {.crearCarpetas = true});
+    const std::string archivoODS =
+        std::filesystem::path(archivoSeries).replace_extension(".ods").string();
+    // A series file named like its copy would be replaced by it.
+    if (generarODS && archivoODS == archivoSeries) {
+        throw Excepcion("El archivo de series no puede tener la extensión de su copia en libro: " +
+                        archivoSeries);
+    }
+    std::optional<TArchivoAtomico> libro;
+    if (generarODS) libro.emplace(archivoODS);
 
     std::vector<TCalidadMedida> calidad(nidMedida.size());
     TProgresoAcumulado dias(seguimiento.dias);
@@ -68,17 +88,20 @@ void GenerarSeriesConSeguimiento(TDBrosxCon& conexion, const std::string& archiv
     if (informar) informar("generando archivo: " + archivoSeries);
     if (seguimiento.escribiendo) seguimiento.escribiendo();
     std::vector<TCuentaPasos> cuentas;
-    EscribirArchivoSeries(archivoSeries, nidMedida, nombreSerie, diaDesde, diaHasta + 1.0,
-                          PasoEnDias(minutos), esAngulo, &cuentas);
+    EscribirArchivoSeries(serie, nidMedida, nombreSerie, dtDesde, dtHasta, dtPaso, esAngulo,
+                          &cuentas);
     for (size_t i = 0; i < calidad.size() && i < cuentas.size(); ++i) calidad[i].pasos = cuentas[i];
 
-    if (generarODS) {
-        const auto serie = TSeriesDeDatos::CreateFromArchivo(archivoSeries);
-        const std::string archivoODS =
-            std::filesystem::path(archivoSeries).replace_extension(".ods").string();
+    // The workbook is built from the new series file before either is
+    // installed: a job whose copy fails leaves both earlier files as they were.
+    if (libro) {
+        const auto datos = TSeriesDeDatos::CreateFromArchivo(serie.Temporal().string());
         if (informar) informar("generando archivo: " + archivoODS);
         if (seguimiento.escribiendo) seguimiento.escribiendo();
-        serie->EscribirLibro(archivoODS);
+        datos->EscribirLibro(*libro);
+        InstalarJuntos({&serie, &*libro});
+    } else {
+        serie.Instalar();
     }
     if (seguimiento.calidad) *seguimiento.calidad = std::move(calidad);
 }

@@ -8,8 +8,11 @@
 //   "generando archivo: <workbook file>"  only with the workbook copy
 //
 // Nothing is caught: the first error ends the job and reaches the caller.
-// Daily files already downloaded stay in the store; the series file and the
-// workbook are replaced only when complete.
+// Daily files already downloaded stay in the store. The outputs of a job are
+// installed together at its end, or none of them: the series file and its
+// workbook copy are written to temporary files beside their targets, the
+// copy is built from the new series file, and both replace the earlier files
+// only once both are complete.
 #pragma once
 
 #include <cstddef>
@@ -68,19 +71,24 @@ class TProgresoAcumulado {
     size_t hechosAntes_ = 0, totalAntes_ = 0, hechos_ = 0, total_ = 0;
 };
 
-// Runs a job. The step (minutos) must be at least one minute and the job must
-// name at least one measure, with as many names as measures: otherwise
-// Excepcion, before anything is downloaded or written.
+// Runs a job. The step (minutos) must be at least one minute, diaHasta not
+// before diaDesde, and the job must name at least one measure, with as many
+// names as measures and no name holding a TAB, CR or LF; the series file (and
+// the workbook when asked) must be absent or regular files. Otherwise
+// Excepcion (ErrorEntradaSalida for the files), before anything is
+// downloaded or written.
 void GenerarSeries(TDBrosxCon& conexion, const std::string& archivoSeries, int32_t diaDesde,
                    int32_t diaHasta, int32_t minutos, bool generarODS, const TDAOfBoolean& esAngulo,
                    const TDAofNInt& nidMedida, const TDAofString& nombreSerie,
                    const TInformar& informar);
 
-// The same, followed through `seguimiento`.
-void GenerarSeriesConSeguimiento(TDBrosxCon& conexion, const std::string& archivoSeries, int32_t diaDesde,
-                   int32_t diaHasta, int32_t minutos, bool generarODS, const TDAOfBoolean& esAngulo,
-                   const TDAofNInt& nidMedida, const TDAofString& nombreSerie,
-                   const TSeguimientoTrabajo& seguimiento);
+// The same, followed through `seguimiento`; its progress lines are those of
+// informar above.
+void GenerarSeriesConSeguimiento(TDBrosxCon& conexion, const std::string& archivoSeries,
+                                 int32_t diaDesde, int32_t diaHasta, int32_t minutos,
+                                 bool generarODS, const TDAOfBoolean& esAngulo,
+                                 const TDAofNInt& nidMedida, const TDAofString& nombreSerie,
+                                 const TSeguimientoTrabajo& seguimiento);
 
 // Reads the job from a parameters file and runs it.
 void GenerarSeriesDesdeParametros(TDBrosxCon& conexion, const std::string& archivoSeries,

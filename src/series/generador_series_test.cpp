@@ -1,6 +1,7 @@
 #include "series/generador_series.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "comun/carpeta_temporal.h"
 #include "comun/servidor_loopback.h"
@@ -24,13 +25,13 @@ struct IndiceVacio {
     ServidorLoopback servidor;
     std::unique_ptr<TDBrosxCon> conexion;
     IndiceVacio() {
-        servidor.servidor().Post("/scripts/rosx.php", [](const httplib::Request&,
-                                                         httplib::Response& r) {
-            r.set_content(
-                "+inicio_query\n+ok\n0\n4\nint4\ntimestamp\ntimestamp\nint4\n"
-                "dia\ndt_ultima_actualizacion\ndt_ultimo_dump\nmedida\n+fin_query\n",
-                "text/plain");
-        });
+        servidor.servidor().Post(
+            "/scripts/rosx.php", [](const httplib::Request&, httplib::Response& r) {
+                r.set_content(
+                    "+inicio_query\n+ok\n0\n4\nint4\ntimestamp\ntimestamp\nint4\n"
+                    "dia\ndt_ultima_actualizacion\ndt_ultimo_dump\nmedida\n+fin_query\n",
+                    "text/plain");
+            });
         servidor.Iniciar();
         conexion = std::make_unique<TDBrosxCon>("127.0.0.1", std::to_string(servidor.puerto()),
                                                 "/scripts/rosx.php", "");
@@ -50,9 +51,9 @@ TEST(GeneradorSeries, ProgresoArchivoYCopiaEnLibro) {
     GenerarSeries(*indice.conexion, sas, kDia, kDia, 60, true, {0}, {1201}, {"P"},
                   [&](const std::string& l) { lineas.push_back(l); });
     const std::string ods = (almacen.home() / "out" / "c7_horaria.ods").string();
-    EXPECT_EQ(lineas, (std::vector<std::string>{"descargando medidas para: P",
-                                                "generando archivo: " + sas,
-                                                "generando archivo: " + ods}));
+    EXPECT_EQ(lineas,
+              (std::vector<std::string>{"descargando medidas para: P", "generando archivo: " + sas,
+                                        "generando archivo: " + ods}));
     // One index query per measure, asking for the day before the range too.
     ASSERT_EQ(indice.servidor.CantidadPeticiones(), 1u);
     EXPECT_NE(indice.servidor.Peticiones()[0].cuerpo.find("BETWEEN%2044926%20AND%2044928"),
@@ -67,27 +68,91 @@ TEST(GeneradorSeries, ProgresoArchivoYCopiaEnLibro) {
     EXPECT_EQ(libro->nombres, (TDAofString{"P", "Var(vel)"}));
     for (int j = 0; j < 2; ++j) {
         for (int i = 1; i <= 24; ++i) {
-            EXPECT_EQ((*libro->seriesActuales[j])[i], (*texto->seriesActuales[j])[i]) << j << " " << i;
+            EXPECT_EQ((*libro->seriesActuales[j])[i], (*texto->seriesActuales[j])[i])
+                << j << " " << i;
         }
     }
     EXPECT_EQ((*texto->seriesActuales[0])[1], 3.0);   // held from the previous day
     EXPECT_EQ((*texto->seriesActuales[0])[24], 5.0);  // 05:00 onwards holds 5
 
-    // Run again over the existing workbook: both files are replaced.
+    // Run again over the existing workbook: both files are replaced, and no
+    // temporary file is left beside them.
     GenerarSeries(*indice.conexion, sas, kDia, kDia, 60, true, {0}, {1201}, {"P"}, {});
-    EXPECT_TRUE(std::filesystem::exists(ods));
+    EXPECT_EQ(prueba::NombresEn(almacen.home() / "out"),
+              (std::vector<std::string>{"c7_horaria.ods", "c7_horaria.sas"}));
 }
 
-TEST(GeneradorSeries, PasoNuloYTrabajoSinMedidasSeRechazanAntesDeEmpezar) {
+TEST(GeneradorSeries, TrabajosInvalidosSeRechazanAntesDeEmpezar) {
     AlmacenPrueba almacen;
     IndiceVacio indice;
-    const std::string sas = (almacen.home() / "s.sas").string();
-    EXPECT_THROW(GenerarSeries(*indice.conexion, sas, kDia, kDia, 0, false, {0}, {1201}, {"P"}, {}),
-                 Excepcion);
-    EXPECT_THROW(GenerarSeries(*indice.conexion, sas, kDia, kDia, 10, false, {}, {}, {}, {}),
-                 Excepcion);
+    const auto salida = almacen.home() / "salida";
+    const std::string sas = (salida / "s.sas").string();
+    prueba::EscribirArchivo(sas, "anterior");
+    const std::string fifo = (salida / "f.sas").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string ods = (salida / "s.ods").string();
+    std::filesystem::create_directories(ods);
+    const std::string xods = (salida / "x.ods").string();
+    const std::string invertido =
+        "Intervalo invertido: el primer día (2023-01-02) es posterior al último (2023-01-01)";
+    struct Caso {
+        std::string archivo;
+        int32_t desde, hasta, minutos;
+        bool ods;
+        TDAofNInt nid;
+        TDAofString nombres;
+        std::string mensaje;
+    } casos[] = {
+        {sas, kDia, kDia, 0, false, {1201}, {"P"}, "al menos un minuto"},
+        {sas, kDia, kDia, 10, false, {}, {}, "no tiene medidas"},
+        {sas, kDia + 1, kDia, 10, false, {1201}, {"P"}, invertido},
+        {sas, kDia, kDia, 10, false, {1201, 1305}, {"P", "Dir\tv"}, "serie 2 contiene un tab"},
+        // Opening a FIFO would block the job; it is refused and left alone.
+        {fifo, kDia, kDia, 10, false, {1201}, {"P"}, "no es un archivo común: " + fifo},
+        // A workbook path that is a folder.
+        {sas, kDia, kDia, 10, true, {1201}, {"P"}, "no es un archivo común: " + ods},
+        // A copy that would replace the series file it was made from.
+        {xods, kDia, kDia, 10, true, {1201}, {"P"}, "la extensión de su copia en libro"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.mensaje);
+        try {
+            GenerarSeries(*indice.conexion, c.archivo, c.desde, c.hasta, c.minutos, c.ods, {},
+                          c.nid, c.nombres, {});
+            ADD_FAILURE() << "accepted";
+        } catch (const Excepcion& e) {
+            EXPECT_NE(std::string(e.what()).find(c.mensaje), std::string::npos) << e.what();
+        }
+    }
     EXPECT_EQ(indice.servidor.CantidadPeticiones(), 0u);
-    EXPECT_FALSE(std::filesystem::exists(sas));
+    EXPECT_EQ(LeerArchivo(sas), "anterior");
+    EXPECT_EQ(std::filesystem::symlink_status(fifo).type(), std::filesystem::file_type::fifo);
+    EXPECT_EQ(prueba::NombresEn(salida), (std::vector<std::string>{"f.sas", "s.ods", "s.sas"}));
+}
+
+TEST(GeneradorSeries, SiLaCopiaFallaNoSeInstalaNingunArchivo) {
+    AlmacenPrueba almacen;
+    IndiceVacio indice;
+    const auto salida = almacen.home() / "salida";
+    const std::string sas = (salida / "s.sas").string();
+    const auto ods = salida / "s.ods";
+    prueba::EscribirArchivo(sas, "serie anterior");
+    prueba::EscribirArchivo(ods, "libro anterior");
+    // The workbook's place turns into a folder while the job runs, after the
+    // checks made at its start: the copy cannot be installed, so the new
+    // series file is not installed either.
+    const auto informar = [&](const std::string& linea) {
+        if (linea == "generando archivo: " + sas) {
+            std::filesystem::remove(ods);
+            std::filesystem::create_directory(ods);
+        }
+    };
+    EXPECT_THROW(
+        GenerarSeries(*indice.conexion, sas, kDia, kDia, 60, true, {0}, {1201}, {"P"}, informar),
+        ErrorEntradaSalida);
+    EXPECT_EQ(LeerArchivo(sas), "serie anterior");
+    EXPECT_TRUE(std::filesystem::is_directory(ods));
+    EXPECT_EQ(prueba::NombresEn(salida), (std::vector<std::string>{"s.ods", "s.sas"}));
 }
 
 TEST(GeneradorSeries, IndiceInalcanzableNoEscribeNada) {

@@ -1,16 +1,14 @@
 #include "series/libro_opencalc.h"
 
 #include <algorithm>
-#include <atomic>
 #include <charconv>
-#include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <system_error>
 
 #include "series/ods_formato.h"
 #include "series/xls_formato.h"
 #include "series/xlsx_formato.h"
+#include "support/archivo_atomico.h"
 #include "support/convenciones.h"
 #include "support/errores.h"
 
@@ -20,15 +18,6 @@ namespace {
 // Extension exactly as written, dot included ("" when there is none).
 std::string Extension(const std::string& archivo) {
     return std::filesystem::path(archivo).extension().string();
-}
-
-// A fresh name beside `archivo` for the temporary copy written by Guardar.
-std::filesystem::path NombreTemporal(const std::filesystem::path& archivo) {
-    static std::atomic<unsigned> contador{0};
-    const auto marca = std::chrono::steady_clock::now().time_since_epoch().count();
-    std::string nombre = "." + archivo.filename().string() + ".tmp" + std::to_string(marca) + "_" +
-                         std::to_string(contador++) + archivo.extension().string();
-    return archivo.parent_path() / nombre;
 }
 
 }  // namespace
@@ -142,7 +131,7 @@ TLibroOpenCalc::TLibroOpenCalc(bool escribir, std::string archivo)
       escribir_(escribir),
       formato_(FromatOfExt(Extension(archivo_))) {
     if (escribir_) {
-        hoja_.nombre = "x";
+        hoja_.nombre.assign(1, 'x');  // not = "x": GCC 12's false -Wrestrict at -O3
         return;
     }
     switch (formato_) {
@@ -159,30 +148,23 @@ TLibroOpenCalc::TLibroOpenCalc(bool escribir, std::string archivo)
 }
 
 void TLibroOpenCalc::Guardar() {
+    TArchivoAtomico salida(archivo_);
+    Guardar(salida);
+    salida.Instalar();
+}
+
+void TLibroOpenCalc::Guardar(TArchivoAtomico& salida) {
     if (!escribir_) throw Excepcion("El libro \"" + archivo_ + "\" se abrió para lectura");
-    const std::filesystem::path destino(archivo_);
-    const std::filesystem::path temporal = NombreTemporal(destino);
-    try {
-        switch (formato_) {
-            case TFormatoLibro::Ods:
-                EscribirOds(hoja_, temporal.string());
-                break;
-            case TFormatoLibro::Xlsx:
-                EscribirXlsx(hoja_, temporal.string());
-                break;
-            case TFormatoLibro::Xls:
-                EscribirXls(hoja_, temporal.string());
-                break;
-        }
-        std::error_code ec;
-        std::filesystem::rename(temporal, destino, ec);
-        if (ec) {
-            throw Excepcion("No se puede escribir el libro \"" + archivo_ + "\": " + ec.message());
-        }
-    } catch (...) {
-        std::error_code ignorado;
-        std::filesystem::remove(temporal, ignorado);
-        throw;
+    switch (formato_) {
+        case TFormatoLibro::Ods:
+            EscribirOds(hoja_, salida);
+            break;
+        case TFormatoLibro::Xlsx:
+            EscribirXlsx(hoja_, salida);
+            break;
+        case TFormatoLibro::Xls:
+            EscribirXls(hoja_, salida);
+            break;
     }
 }
 

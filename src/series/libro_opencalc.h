@@ -22,6 +22,8 @@
 
 namespace varn {
 
+class TArchivoAtomico;
+
 enum class TFormatoLibro { Ods, Xlsx, Xls };
 
 // ".ods", ".xlsx" or ".xls" (compared exactly, case as written). Any other
@@ -85,10 +87,15 @@ class TLibroOpenCalc {
     TLibroOpenCalc& operator=(const TLibroOpenCalc&) = delete;
 
     // Write mode only: writes the book to `archivo`, replacing an existing
-    // file. The book goes first to a temporary file in the same folder that
-    // is then renamed over `archivo`, so a failure leaves the earlier file
-    // intact. Throws Excepcion on any failure (limits of the format, disk).
+    // regular file. The book goes first to a temporary file in the same
+    // folder that is then renamed over `archivo` (TArchivoAtomico), so a
+    // failure leaves the earlier file intact. Throws Excepcion on any failure
+    // (limits of the format, disk; ErrorEntradaSalida when `archivo` exists
+    // and is not a regular file).
     void Guardar();
+    // Write mode only: writes the book, in the format of `archivo`, into
+    // salida's temporary file; the caller installs it.
+    void Guardar(TArchivoAtomico& salida);
 
     // Writing at the cursor; each moves columna + 1.
     void EscribirTexto(std::string_view texto);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "series/ods_zip.h"
+#include "support/archivo_atomico.h"
 #include "support/errores.h"
 #include "support/fechas.h"
 
@@ -378,12 +379,12 @@ std::string ElementosEstiloFecha(const std::string& formato) {
     return x;
 }
 
-void EscribirOds(const THojaLibro& hoja, const std::string& archivo) {
+void EscribirOds(const THojaLibro& hoja, TArchivoAtomico& salida) {
     if (hoja.filas.size() > kMaxFilas || hoja.MaxColumnas() > kMaxColumnas) {
-        throw Excepcion("No se puede escribir el libro \"" + archivo +
+        throw Excepcion("No se puede escribir el libro \"" + salida.Destino().string() +
                         "\": la hoja excede 1048576 filas o 16384 columnas");
     }
-    TZipEscritura zip(archivo);
+    TZipEscritura zip(salida);
     zip.Agregar("mimetype", "application/vnd.oasis.opendocument.spreadsheet", false);
     TDeflado contenido;
     ContenidoXml(hoja, contenido);

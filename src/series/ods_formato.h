@@ -22,8 +22,11 @@
 
 namespace varn {
 
-// Writes `hoja` to `archivo`, which must not exist. Throws Excepcion.
-void EscribirOds(const THojaLibro& hoja, const std::string& archivo);
+class TArchivoAtomico;
+
+// Writes `hoja` into salida's temporary file (nothing written through it
+// yet); the caller installs it. Throws Excepcion naming the destination.
+void EscribirOds(const THojaLibro& hoja, TArchivoAtomico& salida);
 
 // Reads the first worksheet of `archivo`. Throws Excepcion when the file is
 // not a readable spreadsheet.

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "support/archivo_atomico.h"
 #include "support/errores.h"
 
 namespace varn {
@@ -87,11 +88,11 @@ size_t TZipFlujo::Leer(char* destino, size_t n) {
     return static_cast<size_t>(r);
 }
 
-TZipEscritura::TZipEscritura(const std::string& archivo) : archivo_(archivo) {
+TZipEscritura::TZipEscritura(TArchivoAtomico& salida) : archivo_(salida.Destino().string()) {
     int codigo = 0;
-    zip_ = zip_open(archivo.c_str(), ZIP_CREATE | ZIP_EXCL, &codigo);
+    zip_ = zip_open(salida.Temporal().string().c_str(), ZIP_CREATE | ZIP_EXCL, &codigo);
     if (zip_ == nullptr) {
-        throw Excepcion("No se puede escribir el libro \"" + archivo +
+        throw Excepcion("No se puede escribir el libro \"" + archivo_ +
                         "\": " + TextoErrorZip(codigo));
     }
 }

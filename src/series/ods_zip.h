@@ -22,6 +22,7 @@ namespace varn {
 
 inline constexpr uint64_t kMaxEntradaZip = 1ULL << 30;  // 1 GiB
 
+class TArchivoAtomico;
 class TDeflado;
 class TZipFlujo;
 
@@ -68,8 +69,10 @@ class TZipFlujo {
 
 class TZipEscritura {
   public:
-    // Creates `archivo`, which must not exist yet.
-    explicit TZipEscritura(const std::string& archivo);
+    // Creates the archive in salida's temporary file (which must not exist
+    // yet: nothing was written through salida); the caller installs it after
+    // Cerrar. Messages name salida's destination.
+    explicit TZipEscritura(TArchivoAtomico& salida);
     // Discards the archive when Cerrar was not reached.
     ~TZipEscritura();
     TZipEscritura(const TZipEscritura&) = delete;

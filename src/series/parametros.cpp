@@ -1,8 +1,11 @@
 #include "series/parametros.h"
 
 #include <fstream>
+#include <sstream>
 #include <string_view>
 
+#include "scada_store/escritor_series.h"
+#include "support/archivo_atomico.h"
 #include "support/errores.h"
 #include "support/fechas.h"
 #include "support/tokenizador.h"
@@ -21,17 +24,17 @@ std::string LeerLinea(std::istream& f) {
     return linea;
 }
 
-int32_t LeerDia(std::string linea) {
-    return static_cast<int32_t>(RedondearPar(IsoAFechaHora(SiguientePalabra(linea))));
-}
+int32_t LeerDia(std::string linea) { return IsoADia(SiguientePalabra(linea)); }
 
 }  // namespace
 
 void EscribirParametros(const std::string& archivo, int32_t diaDesde, int32_t diaHasta,
                         int32_t minutos, bool generarODS, const TDAOfBoolean& esAngulo,
                         const TDAofNInt& nidMedida, const TDAofString& nombreSerie) {
-    std::ofstream f(archivo, std::ios::binary | std::ios::trunc);
-    if (!f) throw ErrorEntradaSalida("No se puede crear el archivo: " + archivo);
+    // A name is the rest of its line: a line end inside it would break the
+    // file, a TAB would come back as '_'.
+    ComprobarNombresSerie(nombreSerie);
+    std::ostringstream f;
     f << FechaHoraAIso(diaDesde) << "\tDía_Desde." << kFinLinea;
     f << FechaHoraAIso(diaHasta) << "\tDías Hasta (inclusive)." << kFinLinea;
     f << minutos << "\tminutos entre muestras." << kFinLinea;
@@ -44,8 +47,7 @@ void EscribirParametros(const std::string& archivo, int32_t diaDesde, int32_t di
         f << (angulo ? 1 : 0) << '\t' << nidMedida[i] << '\t'
           << (i < nombreSerie.size() ? nombreSerie[i] : std::string{}) << kFinLinea;
     }
-    f.close();
-    if (!f) throw ErrorEntradaSalida("No se puede escribir el archivo: " + archivo);
+    EscribirArchivoAtomico(archivo, f.view());
 }
 
 TParametrosLote LeerParametros(const std::string& archivo) {
@@ -72,9 +74,13 @@ TParametrosLote LeerParametros(const std::string& archivo) {
         linea = LeerLinea(f);
         p.esAngulo.push_back(SiguienteEntero(linea) != 0);
         p.nidMedida.push_back(SiguienteEntero(linea));
+        // Blanks become '_'. So do TABs and other control characters left
+        // inside the name (a hand-edited line "0<TAB>1201<TAB>Potencia<TAB>
+        // activa"): they separate words here as blanks do, and in a series
+        // file a TAB or a line end would break the header's columns.
         std::string nombre(Recortar(linea));
         for (char& c : nombre) {
-            if (c == ' ') c = '_';
+            if (c == ' ' || static_cast<unsigned char>(c) < 32) c = '_';
         }
         p.nombreSerie.push_back(std::move(nombre));
     }

@@ -13,8 +13,8 @@
 //   0<TAB>1201<TAB>Potencia activa          (one line per measure)
 //
 // Reading is positional: labels are never looked at, tokens may be separated
-// by TAB, blank, ',' or ';', and the name is the rest of its line with blanks
-// turned into '_'.
+// by TAB, blank, ',' or ';', and the name is the rest of its line with blanks,
+// TABs and other control characters turned into '_'.
 #pragma once
 
 #include <cstdint>
@@ -25,27 +25,31 @@
 namespace varn {
 
 struct TParametrosLote {
-    int32_t diaDesde = 0;    // first day, whole day number
-    int32_t diaHasta = 0;    // last day, inclusive
-    int32_t minutos = 0;     // minutes between samples
-    bool generarODS = false; // also write the workbook copy
-    TDAOfBoolean esAngulo;   // per measure: averaged as an angle in degrees
-    TDAofNInt nidMedida;     // per measure: identifier in the daily store
-    TDAofString nombreSerie; // per measure: column name in the series file
+    int32_t diaDesde = 0;     // first day, whole day number
+    int32_t diaHasta = 0;     // last day, inclusive
+    int32_t minutos = 0;      // minutes between samples
+    bool generarODS = false;  // also write the workbook copy
+    TDAOfBoolean esAngulo;    // per measure: averaged as an angle in degrees
+    TDAofNInt nidMedida;      // per measure: identifier in the daily store
+    TDAofString nombreSerie;  // per measure: column name in the series file
 };
 
-// Creates or overwrites the file with the job. n is taken from nidMedida; the
-// caller keeps the three arrays the same length. A file that cannot be
-// written throws ErrorEntradaSalida naming it.
+// Creates or replaces the file with the job (TArchivoAtomico: an earlier file
+// is replaced only by a complete one). n is taken from nidMedida; the caller
+// keeps the three arrays the same length. A name holding a TAB, CR or LF
+// throws Excepcion (ComprobarNombresSerie) before anything is written. A file
+// that cannot be written, or a name that exists and is not a regular file,
+// throws ErrorEntradaSalida naming it.
 void EscribirParametros(const std::string& archivo, int32_t diaDesde, int32_t diaHasta,
                         int32_t minutos, bool generarODS, const TDAOfBoolean& esAngulo,
                         const TDAofNInt& nidMedida, const TDAofString& nombreSerie);
 
 // Reads a job back. A missing file throws ErrorEntradaSalida; a value that is
 // not an integer (also one missing because the file is too short) throws
-// ErrorConversion; a malformed date fails as IsoAFechaHora does; a negative
-// measure count throws Excepcion. No range is checked otherwise (a reversed
-// interval or an unknown measure passes through).
+// ErrorConversion; a malformed or impossible date ("2026-02-30") fails as
+// IsoAFechaHora does, naming the text; a negative measure count throws
+// Excepcion. No range is checked otherwise: a reversed interval passes
+// through (the job driver refuses it), and so does an unknown measure.
 TParametrosLote LeerParametros(const std::string& archivo);
 
 }  // namespace varn

@@ -16,8 +16,8 @@ using prueba::LeerArchivo;
 TEST(Parametros, EjemploEscritoByteAByteYLeido) {
     CarpetaTemporal dir("parametros");
     const std::string archivo = (dir / "c25_params.txt").string();
-    EscribirParametros(archivo, DiaDeFecha(2023, 1, 1), DiaDeFecha(2023, 1, 31), 10, true,
-                       {0, 1}, {1201, 1305}, {"Potencia activa", "Dir viento"});
+    EscribirParametros(archivo, DiaDeFecha(2023, 1, 1), DiaDeFecha(2023, 1, 31), 10, true, {0, 1},
+                       {1201, 1305}, {"Potencia activa", "Dir viento"});
     EXPECT_EQ(LeerArchivo(archivo),
               "2023-01-01\tDía_Desde.\r\n"
               "2023-01-31\tDías Hasta (inclusive).\r\n"
@@ -41,21 +41,23 @@ TEST(Parametros, EjemploEscritoByteAByteYLeido) {
 TEST(Parametros, LineasEditadasAMano) {
     CarpetaTemporal dir("parametros");
     const auto archivo = dir / "p.txt";
-    // Blanks instead of TABs, LF line ends, a time of day after the date, and
-    // a half day that rounds to the even day.
+    // Blanks instead of TABs, LF line ends, a time of day after the date, a
+    // half day that rounds to the even day, and TABs (or a stray CR) between
+    // the words of a name, which become '_' as blanks do.
     EscribirArchivo(archivo,
                     "2023-01-05 12:00\tDía_Desde.\n"
                     "2023-01-06 12:00 Días Hasta\n"
-                    "60 minutos\n0\n1\nx\ny\n"
-                    "0 1201   Potencia  activa  \n");
+                    "60 minutos\n0\n2\nx\ny\n"
+                    "0 1201   Potencia  activa  \n"
+                    "1\t1305\tDir\tdel\rviento\t\r\n");
     const TParametrosLote p = LeerParametros(archivo.string());
     EXPECT_EQ(p.diaDesde, DiaDeFecha(2023, 1, 5));
     EXPECT_EQ(p.diaHasta, DiaDeFecha(2023, 1, 6));
     EXPECT_EQ(p.minutos, 60);
     EXPECT_FALSE(p.generarODS);
-    EXPECT_EQ(p.nidMedida, (TDAofNInt{1201}));
-    EXPECT_EQ(p.esAngulo, (TDAOfBoolean{0}));
-    EXPECT_EQ(p.nombreSerie, (TDAofString{"Potencia__activa"}));
+    EXPECT_EQ(p.nidMedida, (TDAofNInt{1201, 1305}));
+    EXPECT_EQ(p.esAngulo, (TDAOfBoolean{0, 1}));
+    EXPECT_EQ(p.nombreSerie, (TDAofString{"Potencia__activa", "Dir_del_viento"}));
 }
 
 TEST(Parametros, SinMedidas) {
@@ -88,9 +90,40 @@ TEST(Parametros, ArchivosMalFormados) {
     EscribirArchivo(dir / "p.txt", cabecera + "-1\tx\r\na\r\nb\r\n");
     EXPECT_THROW(LeerParametros((dir / "p.txt").string()), Excepcion);
     EXPECT_THROW(LeerParametros((dir / "no_existe.txt").string()), ErrorEntradaSalida);
-    EXPECT_THROW(EscribirParametros((dir / "falta" / "p.txt").string(), 1, 1, 1, false, {}, {},
-                                    {}),
+    EXPECT_THROW(EscribirParametros((dir / "falta" / "p.txt").string(), 1, 1, 1, false, {}, {}, {}),
                  ErrorEntradaSalida);
+    // A line end inside a name would break the file: refused, nothing written.
+    EXPECT_THROW(EscribirParametros((dir / "n.txt").string(), 1, 1, 1, false, {0}, {1}, {"a\nb"}),
+                 Excepcion);
+    EXPECT_FALSE(std::filesystem::exists(dir / "n.txt"));
+}
+
+TEST(Parametros, FechasInexistentesSonErroresQueNombranElTexto) {
+    CarpetaTemporal dir("parametros");
+    const std::string resto = "10\tx\r\n0\tx\r\n0\tx\r\na\r\nb\r\n";
+    struct Caso {
+        const char* desde;
+        const char* hasta;
+        const char* error;  // nullptr: valid
+    } casos[] = {
+        {"2024-02-29", "2024-03-01", nullptr},
+        {"2026-02-30", "2026-03-01", "2026-02-30"},
+        {"2026-02-01", "2026-02-29", "2026-02-29"},
+        {"2023-04-31", "2023-05-01", "2023-04-31"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.desde);
+        EscribirArchivo(dir / "p.txt",
+                        std::string(c.desde) + "\tx\r\n" + c.hasta + "\tx\r\n" + resto);
+        try {
+            const TParametrosLote p = LeerParametros((dir / "p.txt").string());
+            EXPECT_EQ(c.error, nullptr) << "accepted";
+            EXPECT_EQ(FechaHoraAIso(p.diaDesde), c.desde);
+        } catch (const ErrorConversion& e) {
+            ASSERT_NE(c.error, nullptr) << e.what();
+            EXPECT_EQ(e.what(), "Fecha u hora inválida: \"" + std::string(c.error) + "\"");
+        }
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "series/libro_opencalc.h"
+#include "support/archivo_atomico.h"
 #include "support/convenciones.h"
 #include "support/errores.h"
 #include "support/evaluador.h"
@@ -340,7 +341,13 @@ void TSeriesDeDatos::SeleccionarCronica(int32_t k) {
 }
 
 void TSeriesDeDatos::EscribirLibro(const std::string& destino) {
-    TLibroOpenCalc libro(true, destino);
+    TArchivoAtomico salida(destino);
+    EscribirLibro(salida);
+    salida.Instalar();
+}
+
+void TSeriesDeDatos::EscribirLibro(TArchivoAtomico& salida) {
+    TLibroOpenCalc libro(true, salida.Destino().string());
     SeccionFormatoEstandar seccion;
     CalcularDerivados();
 
@@ -382,7 +389,7 @@ void TSeriesDeDatos::EscribirLibro(const std::string& destino) {
             libro.NuevaFila();
         }
     }
-    libro.Guardar();
+    libro.Guardar(salida);
 }
 
 }  // namespace varn

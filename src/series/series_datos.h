@@ -22,6 +22,8 @@
 
 namespace varn {
 
+class TArchivoAtomico;
+
 enum class TIPO_SERIE : int32_t { SALIDA = 0, ENTRADA = 1 };
 using TDAOfTipoSerie = std::vector<TIPO_SERIE>;
 
@@ -50,10 +52,14 @@ class TSeriesDeDatos {
     void SeleccionarCronica(int32_t k);
 
     // Writes the container as a series workbook (versioned layout, version
-    // 3) to `archivo` (.ods, .xlsx or .xls), replacing an existing file only
-    // once the new one is complete. Throws Excepcion on failure; the
-    // convention section is ended either way.
+    // 3) to `archivo` (.ods, .xlsx or .xls), replacing an existing regular
+    // file only once the new one is complete. Throws Excepcion on failure
+    // (ErrorEntradaSalida when `archivo` exists and is not a regular file);
+    // the convention section is ended either way.
     void EscribirLibro(const std::string& archivo);
+    // The same written into salida's temporary file (the format from the
+    // extension of its destination); the caller installs it.
+    void EscribirLibro(TArchivoAtomico& salida);
 
     // Recomputes primeraMuestra, inicioAnio, inicioDia, dtEntreMuestras,
     // duracionCiclo, origenCiclo and faseInicial from the calendar fields.

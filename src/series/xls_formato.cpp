@@ -1,11 +1,11 @@
 #include "series/xls_formato.h"
 
+#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 
 #include "series/xls_cfb.h"
 #include "series/xlsx_formato.h"
+#include "support/archivo_atomico.h"
 #include "support/errores.h"
 
 namespace varn {
@@ -307,7 +307,8 @@ std::string FlujoLibro(const THojaLibro& hoja) {
 
 }  // namespace
 
-void EscribirXls(const THojaLibro& hoja, const std::string& archivo) {
+void EscribirXls(const THojaLibro& hoja, TArchivoAtomico& salida) {
+    const std::string archivo = salida.Destino().string();
     const auto fallo = [&](const std::string& motivo) {
         return Excepcion("No se puede escribir el libro \"" + archivo + "\": " + motivo);
     };
@@ -321,11 +322,9 @@ void EscribirXls(const THojaLibro& hoja, const std::string& archivo) {
         throw fallo(e.what());
     }
     const std::string cfb = ContenedorCfb("Workbook", flujo);
-    if (std::filesystem::exists(archivo)) throw fallo("ya existe");
-    std::ofstream salida(archivo, std::ios::binary);
-    salida.write(cfb.data(), static_cast<std::streamsize>(cfb.size()));
-    salida.close();
-    if (!salida) throw fallo("error de escritura");
+    if (std::fwrite(cfb.data(), 1, cfb.size(), salida.Abrir()) != cfb.size()) {
+        throw fallo("error de escritura");
+    }
 }
 
 }  // namespace varn

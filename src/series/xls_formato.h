@@ -28,9 +28,12 @@
 
 namespace varn {
 
-// Writes `hoja` to `archivo`, which must not exist. Throws Excepcion when the
-// sheet exceeds the format's limits or the file cannot be written.
-void EscribirXls(const THojaLibro& hoja, const std::string& archivo);
+class TArchivoAtomico;
+
+// Writes `hoja` into salida's temporary file; the caller installs it. Throws
+// Excepcion naming the destination when the sheet exceeds the format's
+// limits or the file cannot be written.
+void EscribirXls(const THojaLibro& hoja, TArchivoAtomico& salida);
 
 // Reads the first worksheet of `archivo`. Throws Excepcion when the file is
 // not a readable .xls workbook.

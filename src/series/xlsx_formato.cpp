@@ -7,6 +7,7 @@
 
 #include "series/ods_formato.h"
 #include "series/ods_zip.h"
+#include "support/archivo_atomico.h"
 #include "support/errores.h"
 
 namespace varn {
@@ -413,7 +414,8 @@ bool EsFormatoFechaExcel(std::string_view codigo) {
     return false;
 }
 
-void EscribirXlsx(const THojaLibro& hoja, const std::string& archivo) {
+void EscribirXlsx(const THojaLibro& hoja, TArchivoAtomico& salida) {
+    const std::string archivo = salida.Destino().string();
     if (hoja.filas.size() > kMaxFilas || hoja.MaxColumnas() > kMaxColumnas) {
         throw Excepcion("No se puede escribir el libro \"" + archivo +
                         "\": la hoja excede 1048576 filas o 16384 columnas");
@@ -424,7 +426,7 @@ void EscribirXlsx(const THojaLibro& hoja, const std::string& archivo) {
                             "\": un texto excede 32767 caracteres");
         }
     }
-    TZipEscritura zip(archivo);
+    TZipEscritura zip(salida);
     zip.Agregar("[Content_Types].xml", std::string(kCabecera) + kTiposContenido, true);
     zip.Agregar("_rels/.rels", std::string(kCabecera) + kRelacionesPaquete, true);
     zip.Agregar("xl/workbook.xml", LibroXml(hoja), true);

@@ -20,11 +20,14 @@
 
 namespace varn {
 
+class TArchivoAtomico;
+
 // Longest text a cell of .xlsx or .xls may hold.
 inline constexpr size_t kMaxCaracteresCeldaExcel = 32767;
 
-// Writes `hoja` to `archivo`, which must not exist. Throws Excepcion.
-void EscribirXlsx(const THojaLibro& hoja, const std::string& archivo);
+// Writes `hoja` into salida's temporary file (nothing written through it
+// yet); the caller installs it. Throws Excepcion naming the destination.
+void EscribirXlsx(const THojaLibro& hoja, TArchivoAtomico& salida);
 
 // Reads the first worksheet of `archivo`. Throws Excepcion when the file is
 // not a readable workbook.

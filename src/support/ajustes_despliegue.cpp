@@ -1,5 +1,6 @@
 #include "support/ajustes_despliegue.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -13,6 +14,7 @@
 #endif
 
 #include "support/errores.h"
+#include "support/fechas.h"
 #include "support/tokenizador.h"
 
 namespace varn {
@@ -27,6 +29,7 @@ struct Clave {
 constexpr Clave kClaves[] = {
     {"query_host", "VARN_QUERY_HOST", &AjustesDespliegue::query_host},
     {"query_port", "VARN_QUERY_PORT", &AjustesDespliegue::query_port},
+    {"plazo_segundos", "VARN_PLAZO_SEGUNDOS", &AjustesDespliegue::plazo_segundos},
     {"archive_host", "VARN_ARCHIVE_HOST", &AjustesDespliegue::archive_host},
     {"archive_code", "VARN_ARCHIVE_CODE", &AjustesDespliegue::archive_code},
     {"login_host", "VARN_LOGIN_HOST", &AjustesDespliegue::login_host},
@@ -34,6 +37,28 @@ constexpr Clave kClaves[] = {
     {"home", "VARN_HOME", &AjustesDespliegue::home},
     {"ca_file", "VARN_CA_FILE", &AjustesDespliegue::ca_file},
 };
+
+constexpr const char* kClaveDescargas = "descargas_simultaneas";
+constexpr const char* kEntornoDescargas = "VARN_DESCARGAS_SIMULTANEAS";
+
+// The number of simultaneous downloads written in `valor`; `origen` says
+// where it was read, for the message.
+int LeerDescargasSimultaneas(std::string_view valor, const std::string& origen) {
+    valor = Recortar(valor);
+    int32_t n = 0;
+    try {
+        n = TextoAEntero(valor);
+    } catch (const ErrorConversion&) {
+        n = 0;
+    }
+    if (n < 1 || n > kMaxDescargasSimultaneas) {
+        throw Excepcion("El ajuste " + std::string(kClaveDescargas) + " " + origen +
+                        " debe ser un número entero de 1 a " +
+                        std::to_string(kMaxDescargasSimultaneas) + ": \"" + std::string(valor) +
+                        "\"");
+    }
+    return n;
+}
 
 std::string HomePorDefecto() {
 #ifdef _WIN32
@@ -91,12 +116,19 @@ void AjustesDespliegue::AplicarIni(std::string_view texto, const std::string& no
         for (const Clave& c : kClaves) {
             if (clave == c.nombre) this->*c.campo = std::string(valor);
         }
+        if (clave == kClaveDescargas) {
+            descargas_simultaneas = LeerDescargasSimultaneas(valor, "de " + nombreArchivo);
+        }
     }
 }
 
 void AjustesDespliegue::AplicarEntorno() {
     for (const Clave& c : kClaves) {
         if (const char* v = std::getenv(c.entorno)) this->*c.campo = v;
+    }
+    if (const char* v = std::getenv(kEntornoDescargas)) {
+        descargas_simultaneas = LeerDescargasSimultaneas(
+            v, "(variable de entorno " + std::string(kEntornoDescargas) + ")");
     }
 }
 
@@ -136,13 +168,26 @@ const std::string& AjustesDespliegue::Requerido(std::string_view clave) const {
             const std::string& v = this->*c.campo;
             if (v.empty()) {
                 throw Excepcion(std::string("Falta el ajuste ") + c.nombre +
-                                ": escríbalo en varn.ini o en la variable de entorno " +
-                                c.entorno);
+                                ": escríbalo en varn.ini o en la variable de entorno " + c.entorno);
             }
             return v;
         }
     }
     throw Excepcion("Ajuste desconocido: " + std::string(clave));
+}
+
+long AjustesDespliegue::PlazoSegundos() const {
+    long segundos = 0;
+    const char* fin = plazo_segundos.data() + plazo_segundos.size();
+    const auto [p, ec] = std::from_chars(plazo_segundos.data(), fin, segundos);
+    if (plazo_segundos.empty() || ec != std::errc() || p != fin || segundos < 1 ||
+        segundos > kPlazoMaximoSegundos) {
+        throw Excepcion(
+            "El ajuste plazo_segundos (VARN_PLAZO_SEGUNDOS) debe ser un número "
+            "entero de segundos entre 1 y " +
+            std::to_string(kPlazoMaximoSegundos) + ": \"" + plazo_segundos + "\"");
+    }
+    return segundos;
 }
 
 const AjustesDespliegue& Ajustes() {

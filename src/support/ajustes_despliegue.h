@@ -1,14 +1,23 @@
 // Deployment settings shared by both programs: the remote hosts, the archive
 // access code, the console program's token, the folder that stands for the
-// store's home and extra trusted certificates.
+// store's home, extra trusted certificates and how many daily archives a
+// synchronisation may download at once.
 //
 // They are read from varn.ini (found at $VARN_CONFIG, else beside the
 // executable); each key is overridden by its VARN_* environment variable.
 // The file is "key = value" lines; blank lines, [sections] and lines starting
 // with '#' or ';' are ignored. Secrets read here (psp) are never printed.
 //
-// Ajustes() loads the settings once per process (thread-safe); tests that
-// change the environment call RecargarAjustes().
+// descargas_simultaneas is the most archive downloads one synchronisation
+// keeps in flight (default 4; 1 downloads the days one after another). It
+// must be a whole number from 1 to 16: anything else (0, negative, not a
+// number, more than 16) is an error naming the key when the settings load,
+// never silently corrected, so a typo cannot flood the operator's service.
+//
+// Ajustes() loads the settings once per process (thread-safe) and the object
+// it returns is never changed afterwards, so any thread may read it; tests
+// that change the environment call RecargarAjustes(), which loads a new
+// object and keeps the old one alive.
 #pragma once
 
 #include <filesystem>
@@ -17,9 +26,13 @@
 
 namespace varn {
 
+inline constexpr int kDescargasSimultaneasPorDefecto = 4;
+inline constexpr int kMaxDescargasSimultaneas = 16;
+
 struct AjustesDespliegue {
     std::string query_host;              // VARN_QUERY_HOST, no default
     std::string query_port = "80";       // VARN_QUERY_PORT
+    std::string plazo_segundos = "600";  // VARN_PLAZO_SEGUNDOS, see PlazoSegundos()
     std::string archive_host;            // VARN_ARCHIVE_HOST, may carry :port
     std::string archive_code = "qxv";    // VARN_ARCHIVE_CODE
     std::string login_host;              // VARN_LOGIN_HOST, may carry :port
@@ -27,6 +40,8 @@ struct AjustesDespliegue {
     std::string home;                    // VARN_HOME, stands for c:\plenix
     std::string ca_file;                 // VARN_CA_FILE, extra CA certificates for TLS
     std::filesystem::path origen;        // the varn.ini that was read, empty when none
+    // VARN_DESCARGAS_SIMULTANEAS: most downloads in flight, 1 to kMaxDescargasSimultaneas.
+    int descargas_simultaneas = kDescargasSimultaneasPorDefecto;
 
     // Reads the file (the path given, else $VARN_CONFIG, else varn.ini beside
     // the executable; a missing file is not an error) and then the
@@ -35,15 +50,26 @@ struct AjustesDespliegue {
 
     // Applies the "key = value" lines of an INI text (unknown keys are
     // ignored). Throws Excepcion for a line that is neither a comment, a
-    // section nor key = value.
+    // section nor key = value, and for a descargas_simultaneas that is not a
+    // whole number from 1 to kMaxDescargasSimultaneas.
     void AplicarIni(std::string_view texto, const std::string& nombreArchivo);
 
-    // Applies the VARN_* environment variables that are set.
+    // Applies the VARN_* environment variables that are set (the same check
+    // of descargas_simultaneas).
     void AplicarEntorno();
 
     // The value of a host setting, or an Excepcion that names both the key
     // and its environment variable when it is empty.
     const std::string& Requerido(std::string_view clave) const;
+
+    // plazo_segundos as a number: the overall deadline of every HTTP exchange
+    // (one attempt of a query, one archive download, one login request),
+    // counted from the start of the connection to the last byte. It bounds
+    // what the per-operation time-outs cannot: a service that drips a byte
+    // now and then. Throws Excepcion naming the setting when the text is not
+    // a whole number of seconds between 1 and kPlazoMaximoSegundos.
+    long PlazoSegundos() const;
+    static constexpr long kPlazoMaximoSegundos = 86400;
 };
 
 // The process-wide settings, loaded on first use.

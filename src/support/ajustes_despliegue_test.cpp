@@ -29,6 +29,51 @@ TEST(AjustesDespliegue, IniYEntorno) {
     EXPECT_EQ(a.psp, "del_entorno");
     EXPECT_FALSE(a.home.empty());
     EXPECT_EQ(a.origen, ini);
+    EXPECT_EQ(a.descargas_simultaneas, 4);
+}
+
+// descargas_simultaneas from the file and from the environment: a whole
+// number from 1 to 16, anything else an error that names the key and where
+// it was read.
+TEST(AjustesDespliegue, DescargasSimultaneas) {
+    struct {
+        const char* valor;
+        int esperado;  // 0: an error
+    } casos[] = {{"1", 1},  {"4", 4},   {" 16 ", 16}, {"+2", 2}, {"0", 0},   {"-3", 0},
+                 {"17", 0}, {"abc", 0}, {"4x", 0},    {"", 0},   {"2.5", 0}, {"99999999999", 0}};
+    ::unsetenv("VARN_DESCARGAS_SIMULTANEAS");
+    for (const auto& c : casos) {
+        AjustesDespliegue a;
+        AjustesDespliegue b;
+        ::setenv("VARN_DESCARGAS_SIMULTANEAS", c.valor, 1);
+        if (c.esperado > 0) {
+            a.AplicarIni(std::string("descargas_simultaneas = ") + c.valor + "\n", "x.ini");
+            EXPECT_EQ(a.descargas_simultaneas, c.esperado) << c.valor;
+            b.AplicarEntorno();
+            EXPECT_EQ(b.descargas_simultaneas, c.esperado) << c.valor;
+        } else {
+            try {
+                a.AplicarIni(std::string("descargas_simultaneas=") + c.valor + "\n", "x.ini");
+                ADD_FAILURE() << c.valor;
+            } catch (const Excepcion& e) {
+                const std::string m = e.what();
+                EXPECT_NE(m.find("descargas_simultaneas de x.ini"), std::string::npos) << m;
+                EXPECT_NE(m.find("de 1 a 16"), std::string::npos) << m;
+                EXPECT_TRUE(m.ends_with(std::string("\"") + c.valor + "\"")) << m;
+            }
+            try {
+                b.AplicarEntorno();
+                ADD_FAILURE() << c.valor;
+            } catch (const Excepcion& e) {
+                const std::string m = e.what();
+                EXPECT_NE(m.find("descargas_simultaneas (variable de entorno "
+                                 "VARN_DESCARGAS_SIMULTANEAS)"),
+                          std::string::npos)
+                    << m;
+            }
+        }
+    }
+    ::unsetenv("VARN_DESCARGAS_SIMULTANEAS");
 }
 
 TEST(AjustesDespliegue, ErroresClaros) {
@@ -43,6 +88,38 @@ TEST(AjustesDespliegue, ErroresClaros) {
     }
     EXPECT_THROW(a.AplicarIni("query_host\n", "x.ini"), Excepcion);
     EXPECT_THROW(AjustesDespliegue::Cargar("/nonexistent/varn.ini"), Excepcion);
+}
+
+TEST(AjustesDespliegue, PlazoSegundos) {
+    AjustesDespliegue a;
+    EXPECT_EQ(a.PlazoSegundos(), 600);
+    const struct {
+        const char* texto;
+        long segundos;  // 0: refused
+    } casos[] = {
+        {"1", 1},   {"86400", 86400}, {"", 0},   {"0", 0},     {"-5", 0},
+        {"1.5", 0}, {"2s", 0},        {" 3", 0}, {"86401", 0}, {"99999999999999999999", 0},
+    };
+    for (const auto& c : casos) {
+        a.plazo_segundos = c.texto;
+        if (c.segundos > 0) {
+            EXPECT_EQ(a.PlazoSegundos(), c.segundos) << c.texto;
+            continue;
+        }
+        try {
+            a.PlazoSegundos();
+            ADD_FAILURE() << "accepted: " << c.texto;
+        } catch (const Excepcion& e) {
+            EXPECT_NE(std::string(e.what()).find("VARN_PLAZO_SEGUNDOS"), std::string::npos);
+            EXPECT_NE(std::string(e.what()).find(std::string("\"") + c.texto + "\""),
+                      std::string::npos)
+                << e.what();
+        }
+    }
+    ::setenv("VARN_PLAZO_SEGUNDOS", "2", 1);
+    const AjustesDespliegue b = AjustesDespliegue::Cargar("/dev/null");
+    ::unsetenv("VARN_PLAZO_SEGUNDOS");
+    EXPECT_EQ(b.PlazoSegundos(), 2);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "support/archivo_atomico.h"
 
 #include <atomic>
+#include <cerrno>
 #include <system_error>
 
 #include "support/errores.h"
@@ -9,6 +10,7 @@
 #include <process.h>
 #define VARN_GETPID _getpid
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #define VARN_GETPID getpid
 #endif
@@ -40,43 +42,65 @@ void ExigirArchivoRegularOAusente(const fs::path& ruta) {
     throw ErrorEntradaSalida("No se reemplaza lo que no es un archivo común: " + ruta.string());
 }
 
-TArchivoAtomico::TArchivoAtomico(fs::path destino)
-    : destino_(std::move(destino)), temporal_(NombreTemporal(destino_)) {
+TArchivoAtomico::TArchivoAtomico(fs::path destino, TOpcionesSalida opciones)
+    : destino_(std::move(destino)), temporal_(NombreTemporal(destino_)), opciones_(opciones) {
     ExigirArchivoRegularOAusente(destino_);
+    if (opciones_.crearCarpetas && destino_.has_parent_path()) {
+        std::error_code ec;
+        fs::create_directories(destino_.parent_path(), ec);
+        if (ec) {
+            throw ErrorEntradaSalida("No se puede crear la carpeta: " +
+                                     destino_.parent_path().string() + " (" + ec.message() + ")");
+        }
+    }
 }
 
 TArchivoAtomico::~TArchivoAtomico() {
     if (!instalado_) Descartar();
 }
 
+// Exclusive creation ("x", O_EXCL): it fails when the name exists, so a link
+// planted there is never followed.
 std::FILE* TArchivoAtomico::Abrir() {
     if (f_) return f_;
-    // "x": fails when the name exists, so a link planted there is never followed.
+#ifdef _WIN32
     f_ = std::fopen(temporal_.string().c_str(), "wbx");
+#else
+    const int fd = ::open(temporal_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                          opciones_.soloPropietario ? 0600 : 0666);
+    if (fd >= 0) {
+        f_ = ::fdopen(fd, "wb");
+        if (!f_) {
+            const int e = errno;
+            ::close(fd);
+            std::error_code ignorado;
+            fs::remove(temporal_, ignorado);
+            errno = e;
+        }
+    }
+#endif
     if (!f_) {
         const std::error_code ec(errno, std::generic_category());
-        throw ErrorEntradaSalida("No se puede crear el archivo: " + temporal_.string() + " (" +
+        throw ErrorEntradaSalida("No se puede crear el archivo: " + destino_.string() + " (" +
                                  ec.message() + ")");
     }
     return f_;
 }
 
-void TArchivoAtomico::Instalar() {
-    if (f_) {
-        const bool errorEscritura = std::ferror(f_) != 0;
-        const int r = std::fclose(f_);
-        f_ = nullptr;
-        if (errorEscritura || r != 0) {
-            Descartar();
-            throw ErrorEntradaSalida("Error al escribir el archivo: " + destino_.string());
-        }
-    }
-    try {
-        ExigirArchivoRegularOAusente(destino_);
-    } catch (...) {
+void TArchivoAtomico::Cerrar() {
+    if (!f_) return;
+    const bool errorEscritura = std::ferror(f_) != 0;
+    const int r = std::fclose(f_);
+    f_ = nullptr;
+    if (errorEscritura || r != 0) {
         Descartar();
-        throw;
+        throw ErrorEntradaSalida("Error al escribir el archivo: " + destino_.string());
     }
+}
+
+void TArchivoAtomico::Instalar() { InstalarJuntos({this}); }
+
+void TArchivoAtomico::Renombrar() {
     std::error_code ec;
     fs::rename(temporal_, destino_, ec);
     if (ec) {
@@ -96,8 +120,22 @@ void TArchivoAtomico::Descartar() noexcept {
     fs::remove(temporal_, ignorado);
 }
 
-void EscribirArchivoAtomico(const fs::path& destino, std::string_view contenido) {
-    TArchivoAtomico salida(destino);
+void InstalarJuntos(std::initializer_list<TArchivoAtomico*> salidas) {
+    try {
+        for (TArchivoAtomico* s : salidas) s->Cerrar();
+        // The destinations are checked again: one may have been replaced by
+        // a folder or a link while the content was being written.
+        for (TArchivoAtomico* s : salidas) ExigirArchivoRegularOAusente(s->destino_);
+    } catch (...) {
+        for (TArchivoAtomico* s : salidas) s->Descartar();
+        throw;
+    }
+    for (TArchivoAtomico* s : salidas) s->Renombrar();
+}
+
+void EscribirArchivoAtomico(const fs::path& destino, std::string_view contenido,
+                            TOpcionesSalida opciones) {
+    TArchivoAtomico salida(destino, opciones);
     std::FILE* f = salida.Abrir();
     if (!contenido.empty() &&
         std::fwrite(contenido.data(), 1, contenido.size(), f) != contenido.size()) {

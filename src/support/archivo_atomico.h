@@ -12,7 +12,10 @@
 // was never an output of ours (as root, /dev/full would become a plain file).
 //
 // Every output of the system goes through here: series files, workbooks,
-// daily files, parameters files, settings files, the simulator's ini.
+// daily files, parameters files, code lists, settings files, the simulator's
+// ini and certificate. Outputs that belong together (a series file and its
+// workbook copy) are written to their temporary files first and installed
+// together by InstalarJuntos once all of them are complete.
 // An object serves one output and one thread.
 //
 //   TArchivoAtomico salida(destino);
@@ -23,17 +26,27 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
 namespace varn {
 
+struct TOpcionesSalida {
+    // Create the destination's missing parent folders (when the object is
+    // made); otherwise a missing folder fails at Abrir.
+    bool crearCarpetas = false;
+    // The file is readable and writable by its owner only (it holds a secret).
+    bool soloPropietario = false;
+};
+
 class TArchivoAtomico {
   public:
     // Checks the destination (ErrorEntradaSalida when it exists and is not a
-    // regular file) and names a temporary file beside it. Nothing is created
-    // yet.
-    explicit TArchivoAtomico(std::filesystem::path destino);
+    // regular file), creates its folders when asked (ErrorEntradaSalida
+    // "No se puede crear la carpeta: ..." on failure) and names a temporary
+    // file beside it. The temporary file itself is not created yet.
+    explicit TArchivoAtomico(std::filesystem::path destino, TOpcionesSalida opciones = {});
 
     // Closes and removes the temporary file unless Instalar() succeeded.
     ~TArchivoAtomico();
@@ -49,15 +62,20 @@ class TArchivoAtomico {
     const std::filesystem::path& Temporal() const { return temporal_; }
 
     // Creates the temporary file (exclusively: an existing file or link of
-    // that name is never followed) and opens it for binary writing. The
-    // FILE* stays owned by this object. Throws ErrorEntradaSalida.
+    // that name is never followed) and opens it for binary writing; later
+    // calls return the same stream. The FILE* stays owned by this object.
+    // Throws ErrorEntradaSalida naming the destination.
     std::FILE* Abrir();
 
-    // Closes the temporary file when it was opened here (a failed close, or
-    // a write error seen by the stream, is an error), checks the destination
-    // again and renames the temporary file over it. Throws
-    // ErrorEntradaSalida naming the destination; the destination is then
-    // untouched.
+    // Closes the temporary file when it is open, so that it can be read back
+    // before it is installed. A failed close, or a write error seen by the
+    // stream, throws ErrorEntradaSalida naming the destination and discards
+    // the temporary file. Nothing happens when it is not open.
+    void Cerrar();
+
+    // Cerrar(), then checks the destination again and renames the temporary
+    // file over it. Throws ErrorEntradaSalida naming the destination; the
+    // destination is then untouched and the temporary file removed.
     void Instalar();
 
     // Closes and removes the temporary file; the destination is untouched.
@@ -65,17 +83,32 @@ class TArchivoAtomico {
     void Descartar() noexcept;
 
   private:
+    friend void InstalarJuntos(std::initializer_list<TArchivoAtomico*> salidas);
+    void Renombrar();
+
     std::filesystem::path destino_;
     std::filesystem::path temporal_;
+    TOpcionesSalida opciones_;
     std::FILE* f_ = nullptr;
     bool instalado_ = false;
 };
+
+// Installs outputs that belong together: closes every temporary file and
+// checks every destination first, and only when all of them passed renames
+// them in the given order. Any failure before the renames throws
+// ErrorEntradaSalida and installs none of them (their temporary files are
+// removed). Only a failing rename itself (the folder vanished or turned
+// read-only meanwhile) can leave the earlier ones installed.
+//   InstalarJuntos({&serie, &libro});
+void InstalarJuntos(std::initializer_list<TArchivoAtomico*> salidas);
 
 // Throws ErrorEntradaSalida when `ruta` exists and is not a regular file
 // (a symbolic link counts as not regular, whatever it points to).
 void ExigirArchivoRegularOAusente(const std::filesystem::path& ruta);
 
 // Writes `contenido` to `destino` through a TArchivoAtomico.
-void EscribirArchivoAtomico(const std::filesystem::path& destino, std::string_view contenido);
+//   EscribirArchivoAtomico("c25_params.txt", texto);
+void EscribirArchivoAtomico(const std::filesystem::path& destino, std::string_view contenido,
+                            TOpcionesSalida opciones = {});
 
 }  // namespace varn

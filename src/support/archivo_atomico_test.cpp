@@ -128,5 +128,60 @@ TEST_F(ArchivoAtomicoTest, ErrorDeEscrituraNoReemplaza) {
     EXPECT_EQ(Entradas(), 1u);
 }
 
+TEST_F(ArchivoAtomicoTest, SalidasQueVanJuntasSeInstalanTodasONinguna) {
+    const fs::path serie = dir_ / "s.sas";
+    const fs::path libro = dir_ / "s.ods";
+    EscribirArchivoAtomico(serie, "serie vieja");
+    EscribirArchivoAtomico(libro, "libro viejo");
+    {
+        TArchivoAtomico a(serie), b(libro);
+        std::fputs("serie nueva", a.Abrir());
+        a.Cerrar();  // complete: it can be read back before it is installed
+        EXPECT_EQ(Leer(a.Temporal()), "serie nueva");
+        std::fputs("libro nuevo", b.Abrir());
+        fs::remove(libro);
+        fs::create_directory(libro);  // the second destination turns into a folder
+        EXPECT_THROW(InstalarJuntos({&a, &b}), ErrorEntradaSalida);
+    }
+    EXPECT_EQ(Leer(serie), "serie vieja");  // the first was not installed alone
+    EXPECT_TRUE(fs::is_directory(libro));
+    EXPECT_EQ(Entradas(), 2u);
+
+    fs::remove(libro);
+    {
+        TArchivoAtomico a(serie), b(libro);
+        std::fputs("serie nueva", a.Abrir());
+        std::fputs("libro nuevo", b.Abrir());
+        InstalarJuntos({&a, &b});
+    }
+    EXPECT_EQ(Leer(serie), "serie nueva");
+    EXPECT_EQ(Leer(libro), "libro nuevo");
+    EXPECT_EQ(Entradas(), 2u);
+}
+
+TEST_F(ArchivoAtomicoTest, CarpetasYPermisos) {
+    const mode_t mascara = ::umask(022);
+    struct Caso {
+        fs::path destino;
+        TOpcionesSalida opciones;
+        fs::perms permisos;
+    } casos[] = {
+        {dir_ / "comun.txt",
+         {},
+         fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+             fs::perms::others_read},
+        {dir_ / "a" / "b" / "secreto.ini",
+         {.crearCarpetas = true, .soloPropietario = true},
+         fs::perms::owner_read | fs::perms::owner_write},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.destino.string());
+        EscribirArchivoAtomico(c.destino, "x", c.opciones);
+        EXPECT_EQ(Leer(c.destino), "x");
+        EXPECT_EQ(fs::status(c.destino).permissions(), c.permisos);
+    }
+    ::umask(mascara);
+}
+
 }  // namespace
 }  // namespace varn

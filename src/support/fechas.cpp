@@ -21,7 +21,8 @@ ErrorConversion FechaInvalida(std::string_view texto) {
 
 int32_t DiaDeFecha(int anio, int mes, int dia) {
     using namespace std::chrono;
-    const sys_days d{year{anio} / month{static_cast<unsigned>(mes)} / day{static_cast<unsigned>(dia)}};
+    const sys_days d{year{anio} / month{static_cast<unsigned>(mes)} /
+                     day{static_cast<unsigned>(dia)}};
     return static_cast<int32_t>(d.time_since_epoch().count() + kDesplazamientoEpoca);
 }
 
@@ -112,8 +113,9 @@ double IsoAFechaHora(std::string_view texto) {
             if (p.dia == 0) p.dia = 1;
         }
     }
-    if (p.mes < 1 || p.mes > 12) throw FechaInvalida(texto);
-    if (p.dia > 0 && !FechaValida(p.anio, p.mes, p.dia)) return -1.0;
+    // A day that its month does not have ("2026-02-30") is an error like any
+    // other impossible part: read as a number it would become some other day.
+    if (!FechaValida(p.anio, p.mes, p.dia)) throw FechaInvalida(texto);
     if (texto.size() >= 13) p.hora = parte(11, 2);
     if (texto.size() >= 16) p.minuto = parte(14, 2);
     if (texto.size() >= 19) p.segundo = parte(17, 2);
@@ -129,14 +131,27 @@ double IsoAFechaHora(std::string_view texto) {
     }
 }
 
+int32_t IsoADia(std::string_view texto) {
+    return static_cast<int32_t>(RedondearPar(IsoAFechaHora(texto)));
+}
+
 std::string FechaHoraAIso(double fechaHora) {
     const PartesFechaHora p = DescomponerFechaHora(fechaHora);
-    auto dos = [](int v) {
-        std::string s = std::to_string(v);
-        return s.size() < 2 ? "0" + s : s;
+    std::string r = std::to_string(p.anio);
+    // Appends a separator and a part of at least two digits. Appended in
+    // place: GCC 12 at -O3 sees a false overlap (-Wrestrict) in a chain of +
+    // that starts with a literal.
+    auto parte = [&r](char separador, int v) {
+        r += separador;
+        if (v >= 0 && v < 10) r += '0';
+        r += std::to_string(v);
     };
-    std::string r = std::to_string(p.anio) + "-" + dos(p.mes) + "-" + dos(p.dia);
-    if (p.hora != 0 || p.minuto != 0) r += " " + dos(p.hora) + ":" + dos(p.minuto);
+    parte('-', p.mes);
+    parte('-', p.dia);
+    if (p.hora != 0 || p.minuto != 0) {
+        parte(' ', p.hora);
+        parte(':', p.minuto);
+    }
     return r;
 }
 

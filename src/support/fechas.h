@@ -34,11 +34,16 @@ PartesFechaHora DescomponerFechaHora(double fechaHora);
 
 // Reads "yyyy-mm-dd[ hh[:nn[:ss[.zzz]]]]" by fixed positions; the characters
 // at positions 5, 8, 11, 14 and 17 (1-based) may be anything. Year 0 reads as
-// 1900 (and then month 0 as 1, day 0 as 1). A day beyond the end of its month
-// gives -1.0. Non-numeric parts throw ErrorConversion; a month, hour, minute,
-// second or millisecond out of range throws ErrorConversion.
+// 1900 (and then month 0 as 1, day 0 as 1). Non-numeric parts, and a date
+// that does not exist (month 13, "2023-02-29", day 0) or a time of day out of
+// range, throw ErrorConversion("Fecha u hora inválida: \"<texto>\"").
 //   IsoAFechaHora("2023-07-15 13:45:30.250")
 double IsoAFechaHora(std::string_view texto);
+
+// The day number of a date text: IsoAFechaHora rounded to the nearest whole
+// day, halves to the even day ("2023-01-05 18:00" gives 2023-01-06). Fails
+// as IsoAFechaHora does.
+int32_t IsoADia(std::string_view texto);
 
 // "2023-01-05", with " 06:30" appended when hour or minute is not zero;
 // the year is not padded and seconds never appear.

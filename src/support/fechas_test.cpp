@@ -21,8 +21,10 @@ TEST(Fechas, IsoAFechaHoraCasos) {
         double esperado;
     } casos[] = {
         {"2023-01-01", 44927.0},
-        {"2023-02-29", -1.0},
-        {"2024-02-29", 0.0 + DiaDeFecha(2024, 2, 29)},
+        {"2024-02-29", 0.0 + DiaDeFecha(2024, 2, 29)},  // leap year
+        {"2000-02-29", 0.0 + DiaDeFecha(2000, 2, 29)},  // divisible by 400: leap
+        {"2023-04-30", 0.0 + DiaDeFecha(2023, 4, 30)},
+        {"2023-12-31", 0.0 + DiaDeFecha(2023, 12, 31)},
         {"2023-07-15 13:45", DiaDeFecha(2023, 7, 15) + (13 * 60 + 45) / 1440.0},
         {"2023-07-15 13:45:30.250",
          DiaDeFecha(2023, 7, 15) + ((13 * 3600 + 45 * 60 + 30) * 1000 + 250) * kMs},
@@ -35,10 +37,36 @@ TEST(Fechas, IsoAFechaHoraCasos) {
 }
 
 TEST(Fechas, IsoAFechaHoraFallos) {
-    for (const char* t : {"", "abcd-01-01", "2023-13-01", "2023-00-10", "2023-01-00",
-                          "2023-01-01 25:00", "2023-01-01 10:61", "2023-1-5"}) {
+    // Days their month does not have are errors naming the text, never a
+    // value that reads as some other day.
+    for (const char* t : {"2026-02-30", "2026-02-29", "2023-02-29", "1900-02-29", "2023-04-31",
+                          "2023-06-31 10:00", "0000-02-30", "2023-13-01", "2023-00-10",
+                          "2023-01-00", "2023-01-01 25:00", "2023-01-01 10:61"}) {
+        try {
+            IsoAFechaHora(t);
+            ADD_FAILURE() << t << " accepted";
+        } catch (const ErrorConversion& e) {
+            EXPECT_EQ(e.what(), "Fecha u hora inválida: \"" + std::string(t) + "\"");
+        }
+    }
+    for (const char* t : {"", "abcd-01-01", "2023-1-5"}) {
         EXPECT_THROW(IsoAFechaHora(t), ErrorConversion) << t;
     }
+}
+
+TEST(Fechas, IsoADiaRedondeaAlDiaPar) {
+    struct Caso {
+        const char* texto;
+        int32_t dia;
+    } casos[] = {
+        {"2023-01-05", DiaDeFecha(2023, 1, 5)},
+        {"2023-01-05 11:59", DiaDeFecha(2023, 1, 5)},
+        {"2023-01-05 18:00", DiaDeFecha(2023, 1, 6)},
+        {"2023-01-05 12:00", DiaDeFecha(2023, 1, 6)},  // 44931.5: the even day
+        {"2023-01-06 12:00", DiaDeFecha(2023, 1, 6)},  // 44932.5: the even day
+    };
+    for (const auto& c : casos) EXPECT_EQ(IsoADia(c.texto), c.dia) << c.texto;
+    EXPECT_THROW(IsoADia("2026-02-30"), ErrorConversion);
 }
 
 TEST(Fechas, FechaHoraAIso) {

@@ -1,5 +1,6 @@
 #include "comun/carpeta_temporal.h"
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -36,6 +37,17 @@ void EscribirArchivo(const std::filesystem::path& ruta, const std::string& conte
     if (ruta.has_parent_path()) std::filesystem::create_directories(ruta.parent_path());
     std::ofstream f(ruta, std::ios::binary | std::ios::trunc);
     f.write(contenido.data(), static_cast<std::streamsize>(contenido.size()));
+}
+
+std::vector<std::string> NombresEn(const std::filesystem::path& carpeta) {
+    std::vector<std::string> r;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator i(carpeta, ec), fin; !ec && i != fin;
+         i.increment(ec)) {
+        r.push_back(i->path().filename().string());
+    }
+    std::sort(r.begin(), r.end());
+    return r;
 }
 
 }  // namespace varn::prueba

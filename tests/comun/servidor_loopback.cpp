@@ -6,6 +6,7 @@
 #include <openssl/x509v3.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <stdexcept>
@@ -32,6 +33,15 @@ void ServidorLoopback::Iniciar() {
         PeticionRecibida p{req.method, req.path, req.version, req.body, req.headers, req.params};
         std::lock_guard<std::mutex> l(mutex_);
         peticiones_.push_back(std::move(p));
+    });
+    servidor_->set_pre_routing_handler([this](const httplib::Request&, httplib::Response&) {
+        std::lock_guard<std::mutex> l(mutex_);
+        maximoSimultaneas_ = std::max(maximoSimultaneas_, ++enCurso_);
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    servidor_->set_post_routing_handler([this](const httplib::Request&, httplib::Response&) {
+        std::lock_guard<std::mutex> l(mutex_);
+        --enCurso_;
     });
     // SO_REUSEADDR only: the library's default also sets SO_REUSEPORT, which
     // would let another process share the port.
@@ -69,6 +79,16 @@ std::vector<PeticionRecibida> ServidorLoopback::Peticiones() const {
 size_t ServidorLoopback::CantidadPeticiones() const {
     std::lock_guard<std::mutex> l(mutex_);
     return peticiones_.size();
+}
+
+size_t ServidorLoopback::MaximoSimultaneas() const {
+    std::lock_guard<std::mutex> l(mutex_);
+    return maximoSimultaneas_;
+}
+
+void ServidorLoopback::ReiniciarMaximoSimultaneas() {
+    std::lock_guard<std::mutex> l(mutex_);
+    maximoSimultaneas_ = enCurso_;
 }
 
 CertificadoPrueba CrearCertificadoAutofirmado(const std::string& carpeta) {

@@ -1,6 +1,7 @@
 // A real HTTP (or HTTPS) server on 127.0.0.1 for tests: it binds a free port
 // before the constructor returns (no start-up race), serves on its own
-// thread, records every request it received and stops in the destructor.
+// thread, records every request it received, counts how many it was
+// answering at the same moment, and stops in the destructor.
 //
 //   ServidorLoopback s;
 //   s.servidor().Post("/scripts/rosx.php", [](const httplib::Request&, httplib::Response& r) {
@@ -44,6 +45,11 @@ public:
 
     std::vector<PeticionRecibida> Peticiones() const;
     size_t CantidadPeticiones() const;
+    // The most requests that were in their handlers at the same moment (from
+    // routing until the response is written), since Iniciar() or the last
+    // ReiniciarMaximoSimultaneas().
+    size_t MaximoSimultaneas() const;
+    void ReiniciarMaximoSimultaneas();
 
 private:
     std::unique_ptr<httplib::Server> servidor_;
@@ -52,6 +58,7 @@ private:
     std::thread hilo_;
     mutable std::mutex mutex_;
     std::vector<PeticionRecibida> peticiones_;
+    size_t enCurso_ = 0, maximoSimultaneas_ = 0;
 };
 
 // A self-signed certificate for 127.0.0.1 and localhost, written as PEM files

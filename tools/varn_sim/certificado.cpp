@@ -1,19 +1,17 @@
 #include "certificado.h"
 
-#include <fcntl.h>
 #include <openssl/bn.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/rand.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <memory>
 #include <stdexcept>
 #include <string>
+
+#include "support/archivo_atomico.h"
 
 namespace varn::sim {
 namespace {
@@ -24,25 +22,9 @@ struct LiberarClave {
 struct LiberarX509 {
     void operator()(X509* p) const { X509_free(p); }
 };
-struct CerrarArchivo {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
 
 void Exigir(bool ok, const char* que) {
     if (!ok) throw std::runtime_error(std::string("certificate: ") + que);
-}
-
-// Opens a file for writing readable by its owner only.
-std::unique_ptr<FILE, CerrarArchivo> Abrir(const std::filesystem::path& ruta) {
-    const int fd = ::open(ruta.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0) throw std::runtime_error("cannot write " + ruta.string());
-    ::fchmod(fd, 0600);
-    FILE* f = ::fdopen(fd, "wb");
-    if (!f) {
-        ::close(fd);
-        throw std::runtime_error("cannot write " + ruta.string());
-    }
-    return std::unique_ptr<FILE, CerrarArchivo>(f);
 }
 
 }  // namespace
@@ -86,16 +68,13 @@ ArchivosCertificado CrearCertificado(const std::filesystem::path& carpeta) {
     Exigir(X509_sign(x.get(), clave.get(), EVP_sha256()) > 0, "sign");
 
     ArchivosCertificado a{carpeta / "cert.pem", carpeta / "key.pem"};
-    {
-        auto f = Abrir(a.clave);
-        Exigir(
-            PEM_write_PrivateKey(f.get(), clave.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1,
-            "write key");
-    }
-    {
-        auto f = Abrir(a.certificado);
-        Exigir(PEM_write_X509(f.get(), x.get()) == 1, "write certificate");
-    }
+    TArchivoAtomico archivoClave(a.clave, {.soloPropietario = true});
+    TArchivoAtomico archivoCertificado(a.certificado, {.soloPropietario = true});
+    Exigir(PEM_write_PrivateKey(archivoClave.Abrir(), clave.get(), nullptr, nullptr, 0, nullptr,
+                                nullptr) == 1,
+           "write key");
+    Exigir(PEM_write_X509(archivoCertificado.Abrir(), x.get()) == 1, "write certificate");
+    InstalarJuntos({&archivoClave, &archivoCertificado});
     return a;
 }
 

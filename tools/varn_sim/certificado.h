@@ -13,7 +13,8 @@ struct ArchivosCertificado {
 };
 
 // Writes cert.pem and key.pem (mode 0600) into an existing folder, replacing
-// earlier ones. Throws std::runtime_error naming what failed.
+// earlier regular files, both together once both are complete. Throws
+// std::runtime_error naming what failed (ErrorEntradaSalida for the files).
 ArchivosCertificado CrearCertificado(const std::filesystem::path& carpeta);
 
 }  // namespace varn::sim

@@ -166,11 +166,16 @@ void ServicioArchivo::Atender(const httplib::Request& req, httplib::Response& re
         res.set_content(Basura(semilla_, nid, dia), "application/zip");
         return;
     }
-    const std::string nombre = "m" + std::to_string(nid) + "d" + std::to_string(dia) + ".dat";
+    // Appended piece by piece: GCC 12 at -O3 sees a false overlap (-Wrestrict)
+    // in a chain of + that starts with a literal.
+    std::string base = "m";
+    base += std::to_string(nid);
+    base += 'd';
+    base += std::to_string(dia);
+    const std::string nombre = base + ".dat";
     const int64_t mtime = entrada->actualizacion - kDiaUnix * kSegDia;
     res.set_content(CrearZip(nombre, ArchivoDiario(*medida, *entrada), mtime), "application/zip");
-    res.set_header("Content-Disposition", "attachment; filename=\"m" + std::to_string(nid) + "d" +
-                                              std::to_string(dia) + ".zip\"");
+    res.set_header("Content-Disposition", "attachment; filename=\"" + base + ".zip\"");
 }
 
 }  // namespace varn::sim

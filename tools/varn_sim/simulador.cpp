@@ -1,6 +1,5 @@
 #include "simulador.h"
 
-#include <fcntl.h>
 #include <openssl/rand.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -14,6 +13,7 @@
 #include "catalogo.h"
 #include "servicio_consultas.h"
 #include "servicio_login.h"
+#include "support/archivo_atomico.h"
 #include "support/fechas.h"
 
 namespace varn::sim {
@@ -172,23 +172,10 @@ void Simulador::EscribirIni() const {
     s += "ca_file = " + certificado_.certificado.string() + "\n";
     if (!o_.home.empty()) s += "home = " + std::filesystem::absolute(o_.home).string() + "\n";
 
-    // Written whole under a temporary name, then renamed: a reader never sees
+    // Written whole to a temporary file, then renamed: a reader never sees
     // half a file. Owner-only, as it holds the token.
-    const std::filesystem::path destino = std::filesystem::absolute(o_.ini);
-    std::error_code ec;
-    if (destino.has_parent_path()) std::filesystem::create_directories(destino.parent_path(), ec);
-    const std::string temporal = destino.string() + ".tmp";
-    const int fd = ::open(temporal.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    bool ok = fd >= 0;
-    if (ok) {
-        ok = ::write(fd, s.data(), s.size()) == static_cast<ssize_t>(s.size());
-        ok = ::close(fd) == 0 && ok;
-    }
-    if (ok) ok = ::rename(temporal.c_str(), destino.c_str()) == 0;
-    if (!ok) {
-        ::unlink(temporal.c_str());
-        throw std::runtime_error("cannot write the ini file " + destino.string());
-    }
+    EscribirArchivoAtomico(std::filesystem::absolute(o_.ini), s,
+                           {.crearCarpetas = true, .soloPropietario = true});
 }
 
 }  // namespace varn::sim
