@@ -11,6 +11,7 @@
 #include "comun/servidor_loopback.h"
 #include "comun/simulador.h"
 #include "scada_store/carpetas.h"
+#include "support/ajustes_despliegue.h"
 #include "support/errores.h"
 #include "support/fechas.h"
 
