@@ -54,7 +54,6 @@ std::string TDBrosxCon::Url() {
 std::vector<std::string> TDBrosxCon::ros(std::string_view servicio, std::string_view parametros,
                                          int reintentos) {
     const std::string inicio = "+inicio_" + std::string(servicio);
-    const std::string fin = "+fin_" + std::string(servicio);
 
     AjustesPeticion a;
     a.metodo = "POST";
@@ -81,37 +80,42 @@ std::vector<std::string> TDBrosxCon::ros(std::string_view servicio, std::string_
     for (;;) {
         const ResultadoPeticion respuesta = transporte.Ejecutar();
         ultimoErrorTransporte = respuesta.transporteOk ? std::string() : respuesta.error;
-        const std::vector<std::string_view> lineas = PartirLineas(respuesta.cuerpo);
-
-        // The start marker counts only when a line follows it.
-        size_t m = 0;
-        while (m < lineas.size() && lineas[m] != inicio) ++m;
-        if (m + 1 >= lineas.size()) {
-            if (reintento >= reintentos) {
-                throw ConsultaSQLException("TResultadoQuery.ros: error, no se recibió " + inicio);
-            }
-            ++reintento;
-            std::cout << "reintentando: " << reintento << std::endl;
-            continue;
+        if (auto lineas = LineasDeRespuesta(respuesta.cuerpo, servicio)) return std::move(*lineas);
+        if (reintento >= reintentos) {
+            throw ConsultaSQLException("TResultadoQuery.ros: error, no se recibió " + inicio);
         }
-
-        const std::string_view estado = lineas[m + 1];
-        size_t hasta = m + 2;
-        while (hasta < lineas.size() && lineas[hasta] != fin) ++hasta;
-        if (estado == "+error") {
-            std::string mensaje;
-            for (size_t i = m + 2; i < hasta; ++i) {
-                mensaje += lineas[i];
-                mensaje += "\r\n";
-            }
-            throw ConsultaSQLException("TResultadoQuery.ros: " + mensaje);
-        }
-        // A status line that is the end marker closes the reply: no result
-        // lines, whatever follows it.
-        if (estado == fin) return {};
-        return std::vector<std::string>(lineas.begin() + static_cast<std::ptrdiff_t>(m + 2),
-                                        lineas.begin() + static_cast<std::ptrdiff_t>(hasta));
+        ++reintento;
+        std::cout << "reintentando: " << reintento << std::endl;
     }
+}
+
+std::optional<std::vector<std::string>> LineasDeRespuesta(std::string_view cuerpo,
+                                                         std::string_view servicio) {
+    const std::string inicio = "+inicio_" + std::string(servicio);
+    const std::string fin = "+fin_" + std::string(servicio);
+    const std::vector<std::string_view> lineas = PartirLineas(cuerpo);
+
+    // The start marker counts only when a line follows it.
+    size_t m = 0;
+    while (m < lineas.size() && lineas[m] != inicio) ++m;
+    if (m + 1 >= lineas.size()) return std::nullopt;
+
+    const std::string_view estado = lineas[m + 1];
+    size_t hasta = m + 2;
+    while (hasta < lineas.size() && lineas[hasta] != fin) ++hasta;
+    if (estado == "+error") {
+        std::string mensaje;
+        for (size_t i = m + 2; i < hasta; ++i) {
+            mensaje += lineas[i];
+            mensaje += "\r\n";
+        }
+        throw ConsultaSQLException("TResultadoQuery.ros: " + mensaje);
+    }
+    // A status line that is the end marker closes the reply: no result
+    // lines, whatever follows it.
+    if (estado == fin) return std::vector<std::string>{};
+    return std::vector<std::string>(lineas.begin() + static_cast<std::ptrdiff_t>(m + 2),
+                                    lineas.begin() + static_cast<std::ptrdiff_t>(hasta));
 }
 
 std::unique_ptr<TResultadoQuery> TDBrosxCon::Consultar(std::string_view sql, int reintentos) {
@@ -139,8 +143,10 @@ TResultadoQuery::TResultadoQuery(TDBrosxCon& conexion, std::string_view sql, int
 
 void TResultadoQuery::Cargar(TDBrosxCon& conexion, std::string_view servicio, std::string_view sql,
                              int reintentos) {
-    const std::vector<std::string> lineas =
-        conexion.ros(servicio, "sql=" + UrlEncode(sql), reintentos);
+    Llenar(conexion.ros(servicio, "sql=" + UrlEncode(sql), reintentos));
+}
+
+void TResultadoQuery::Llenar(const std::vector<std::string>& lineas) {
     if (lineas.empty()) {
         Create(0, 0);
         return;
