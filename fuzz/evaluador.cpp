@@ -1,20 +1,21 @@
-// The arithmetic expression evaluator. The first byte picks the process
-// decimal separator ('.' or ','); the rest is the expression. Checks that
+// The arithmetic expression evaluator. The first byte is the process
+// decimal separator when it is ',' (else '.' is); the rest is the expression. Checks that
 // EvaluarReal and IntentarEvaluarReal agree, and that the plain-number
 // shortcut gives exactly what the full parse gives.
+#include "support/evaluador.h"
+
 #include <cstdint>
 
 #include "comun_fuzz.h"
 #include "support/convenciones.h"
 #include "support/errores.h"
-#include "support/evaluador.h"
 #include "support/numero_evaluador.h"
 
 using namespace varn;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t n) {
     if (n == 0) return 0;
-    const char separador = (datos[0] & 1) != 0 ? ',' : '.';
+    const char separador = datos[0] == ',' ? ',' : '.';
     const std::string_view texto = fuzz::Texto(datos + 1, n - 1);
     if (SeparadorDecimal() != separador) {
         TConvenciones c = ConvencionesActuales();

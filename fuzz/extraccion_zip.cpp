@@ -7,13 +7,14 @@
 // Files are capped at 32 MiB each (RLIMIT_FSIZE; a write past it fails
 // instead of killing the process) so that a hostile archive cannot fill
 // the memory-backed temporary folder.
+#include "scada_store/extraccion_zip.h"
+
 #include <signal.h>
 #include <sys/resource.h>
 
 #include <cstdint>
 
 #include "comun_fuzz.h"
-#include "scada_store/extraccion_zip.h"
 #include "support/errores.h"
 
 using namespace varn;

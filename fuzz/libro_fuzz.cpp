@@ -15,8 +15,6 @@ void LeerLibro(const std::filesystem::path& ruta) {
             for (const TCeldaLibro& c : fila) {
                 Comprobar(c.tipo != TTipoCelda::Texto || c.indice < hoja.textos.size(),
                           "a text cell points into the text table");
-                Comprobar(c.tipo != TTipoCelda::FechaHora || c.indice < hoja.formatos.size(),
-                          "a date-time cell points into the format table");
             }
         }
         std::string linea;

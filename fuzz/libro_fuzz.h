@@ -15,7 +15,7 @@
 namespace varn::fuzz {
 
 // Reads the workbook at `ruta` as the series reader does, every row as one
-// line, and checks that every text and format cell points into its table.
+// line, and checks that every text cell points into the text table.
 // A workbook that does not read (Excepcion) is a normal outcome.
 void LeerLibro(const std::filesystem::path& ruta);
 

@@ -1,10 +1,11 @@
 // The parameters file reader. A job read from any file must come back
 // unchanged after being written and read again (when its days have
 // four-digit years, the only ones the date text keeps at fixed positions).
+#include "series/parametros.h"
+
 #include <cstdint>
 
 #include "comun_fuzz.h"
-#include "series/parametros.h"
 #include "support/errores.h"
 #include "support/fechas.h"
 
@@ -26,9 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t n) {
     } catch (const Excepcion&) {
         return 0;
     }
-    fuzz::Comprobar(p.esAngulo.size() == p.nidMedida.size() &&
-                        p.nombreSerie.size() == p.nidMedida.size(),
-                    "the three measure arrays have the same length");
+    fuzz::Comprobar(
+        p.esAngulo.size() == p.nidMedida.size() && p.nombreSerie.size() == p.nidMedida.size(),
+        "the three measure arrays have the same length");
     if (!DiaDeCuatroCifras(p.diaDesde) || !DiaDeCuatroCifras(p.diaHasta)) return 0;
 
     const auto copia = (fuzz::CarpetaPrivada() / "copia_params.txt").string();

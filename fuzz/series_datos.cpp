@@ -1,10 +1,11 @@
 // The series text file reader (plain and versioned layouts). A container
 // read from any file has the shape its header announced, and the
 // standard-convention section it opened is closed again.
+#include "series/series_datos.h"
+
 #include <cstdint>
 
 #include "comun_fuzz.h"
-#include "series/series_datos.h"
 #include "support/convenciones.h"
 #include "support/errores.h"
 

@@ -4,12 +4,13 @@
 // functions over a std::string; both must return the same and leave the
 // same rest, and a word must be taken as the rules say (skipped separators,
 // the word, at most one separator dropped after it).
+#include "support/tokenizador.h"
+
 #include <cstdint>
 #include <string>
 
 #include "comun_fuzz.h"
 #include "support/errores.h"
-#include "support/tokenizador.h"
 
 namespace {
 
@@ -40,8 +41,7 @@ Resultado Ejecutar(F paso) {
 }
 
 // SiguientePalabra took `palabra` off `antes` and left `despues`.
-void ComprobarPalabra(std::string_view antes, std::string_view palabra,
-                      std::string_view despues) {
+void ComprobarPalabra(std::string_view antes, std::string_view palabra, std::string_view despues) {
     fuzz::Comprobar(antes.ends_with(despues), "the rest is the end of the line");
     std::string_view tomado = antes.substr(0, antes.size() - despues.size());
     while (!tomado.empty() && EsSeparadorPalabra(tomado.front())) tomado.remove_prefix(1);

@@ -2,11 +2,12 @@
 // and as a file (whole, and header only); the three readings must agree.
 // The samples of a window that reads are then searched the way the cursor
 // searches them, forward and back.
+#include "scada_store/ventana_diaria.h"
+
 #include <cstdint>
 #include <sstream>
 
 #include "comun_fuzz.h"
-#include "scada_store/ventana_diaria.h"
 #include "support/errores.h"
 
 using namespace varn;

@@ -90,7 +90,7 @@ std::vector<std::string> TDBrosxCon::ros(std::string_view servicio, std::string_
 }
 
 std::optional<std::vector<std::string>> LineasDeRespuesta(std::string_view cuerpo,
-                                                         std::string_view servicio) {
+                                                          std::string_view servicio) {
     const std::string inicio = "+inicio_" + std::string(servicio);
     const std::string fin = "+fin_" + std::string(servicio);
     const std::vector<std::string_view> lineas = PartirLineas(cuerpo);

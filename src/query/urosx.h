@@ -93,7 +93,7 @@ class TResultadoQuery : public TDataSetGenerico {
 // "TResultadoQuery.ros: " + message lines for a "+error" status.
 //   LineasDeRespuesta("+inicio_query\nok\n1\n+fin_query\n", "query")  // {"1"}
 std::optional<std::vector<std::string>> LineasDeRespuesta(std::string_view cuerpo,
-                                                         std::string_view servicio);
+                                                          std::string_view servicio);
 
 // The standard connection: host from the deployment setting query_host
 // (Excepcion naming the setting when unset), puerto from query_port,

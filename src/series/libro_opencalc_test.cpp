@@ -373,10 +373,15 @@ TEST(LibroOpenCalc, CutOrAlteredWorkbooksNeverCrash) {
         SerieHoraria(3, 40)->EscribirLibro(original.string());
         const std::string bytes = LeerArchivo(original);
         std::mt19937 azar(7);
-        for (int k = 0; k < 40; ++k) {
+        // 0/12 .. 11/12 of the file, then one byte and 27 bytes short of it
+        // (a sector table cut at the end of the file), then random bytes.
+        constexpr int kCortes = 14;
+        for (int k = 0; k < kCortes + 28; ++k) {
             std::string copia = bytes;
             if (k < 12) {
                 copia.resize(bytes.size() * static_cast<size_t>(k) / 12);
+            } else if (k < kCortes) {
+                copia.resize(bytes.size() - (k == 12 ? 1 : 27));
             } else {
                 for (int n = 0; n < 1 + k % 4; ++n) {
                     copia[azar() % copia.size()] = static_cast<char>(azar());
@@ -393,7 +398,7 @@ TEST(LibroOpenCalc, CutOrAlteredWorkbooksNeverCrash) {
                 fallo = true;
             }
             // A cut file loses its directory (ZIP) or its sector tables (.xls).
-            if (k < 12) {
+            if (k < kCortes) {
                 EXPECT_TRUE(fallo) << ext << " cut at " << copia.size();
             }
         }
