@@ -8,6 +8,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "series/ods_zip.h"
+
 namespace varn::fuzz {
 namespace {
 
@@ -59,6 +61,28 @@ void Comprobar(bool condicion, const char* propiedad) {
 
 bool MismoReal(double a, double b) {
     return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+}
+
+std::filesystem::path EscribirZip(
+    const std::string& nombre, const std::vector<std::pair<std::string, std::string>>& entradas) {
+    const std::filesystem::path ruta = CarpetaPrivada() / nombre;
+    std::filesystem::remove(ruta);
+    TZipEscritura zip(ruta.string());
+    for (const auto& [entrada, contenido] : entradas) zip.Agregar(entrada, contenido, false);
+    zip.Cerrar();
+    return ruta;
+}
+
+std::vector<std::string_view> Partes(std::string_view texto, size_t maximo) {
+    std::vector<std::string_view> partes;
+    while (partes.size() + 1 < maximo) {
+        const size_t k = texto.find(kMarcaParte);
+        if (k == std::string_view::npos) break;
+        partes.push_back(texto.substr(0, k));
+        texto.remove_prefix(k + kMarcaParte.size());
+    }
+    partes.push_back(texto);
+    return partes;
 }
 
 }  // namespace varn::fuzz

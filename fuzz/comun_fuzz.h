@@ -7,6 +7,9 @@
 // content when the process exits normally; scripts/fuzz also points
 // VARN_FUZZ_TMP at a folder it removes itself, so a crash leaves nothing.
 //
+// Structured targets take several parts in one input, cut at "--8<--" lines
+// (Partes), and pack them into a ZIP archive themselves (EscribirZip).
+//
 // Comprobar is the targets' oracle: a property that must hold whatever the
 // input; when it fails the process aborts and libFuzzer keeps the input.
 //
@@ -17,6 +20,8 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace varn::fuzz {
 
@@ -36,5 +41,15 @@ inline std::string_view Texto(const uint8_t* datos, size_t n) {
 
 // Same double, bit for bit (so NaN equals NaN and 0 differs from -0).
 bool MismoReal(double a, double b);
+
+// Writes a ZIP at CarpetaPrivada() / nombre holding the given entries,
+// stored uncompressed, replacing any earlier file; returns its path.
+std::filesystem::path EscribirZip(const std::string& nombre,
+                                  const std::vector<std::pair<std::string, std::string>>& entradas);
+
+// The input cut at each line "--8<--" (the marker line and its LF are
+// dropped), at most `maximo` parts: the last part keeps any further marker.
+inline constexpr std::string_view kMarcaParte = "\n--8<--\n";
+std::vector<std::string_view> Partes(std::string_view texto, size_t maximo);
 
 }  // namespace varn::fuzz

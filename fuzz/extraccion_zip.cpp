@@ -1,4 +1,10 @@
-// ZIP extraction into a folder. Each run writes the archive to
+// ZIP extraction into a folder. An input that starts like a ZIP file ("PK")
+// is the archive itself; any other input lists entries, separated by
+// "--8<--" lines, each its name, a line end and its content, which the
+// harness packs into a valid archive (so that names reach the checks
+// without the fuzzer having to keep two copies of each name consistent).
+//
+// Each run writes the archive to
 // <private>/caja/archivo.zip and extracts it into <private>/caja/destino,
 // which starts empty and is removed afterwards. Nothing may appear beside
 // the archive or the target folder, and the target folder may only hold
@@ -59,7 +65,22 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t n) {
     const fs::path zip = Caja() / "archivo.zip";
     const fs::path destino = Caja() / "destino";
-    fuzz::EscribirArchivo("caja/archivo.zip", fuzz::Texto(datos, n));
+    const std::string_view entrada = fuzz::Texto(datos, n);
+    if (entrada.starts_with("PK")) {
+        fuzz::EscribirArchivo("caja/archivo.zip", entrada);
+    } else {
+        std::vector<std::pair<std::string, std::string>> entradas;
+        for (const std::string_view parte : fuzz::Partes(entrada, 64)) {
+            const size_t fin = std::min(parte.find('\n'), parte.size());
+            entradas.emplace_back(parte.substr(0, fin),
+                                  parte.substr(std::min(fin + 1, parte.size())));
+        }
+        try {
+            fuzz::EscribirZip("caja/archivo.zip", entradas);
+        } catch (const Excepcion&) {
+            return 0;  // a name or a repeated name libzip does not take
+        }
+    }
     fs::create_directory(destino);
     try {
         ExtraerZip(zip, destino);

@@ -7,10 +7,6 @@
 #pragma once
 
 #include <filesystem>
-#include <string>
-#include <string_view>
-#include <utility>
-#include <vector>
 
 namespace varn::fuzz {
 
@@ -18,15 +14,5 @@ namespace varn::fuzz {
 // line, and checks that every text cell points into the text table.
 // A workbook that does not read (Excepcion) is a normal outcome.
 void LeerLibro(const std::filesystem::path& ruta);
-
-// Writes a ZIP at CarpetaPrivada() / nombre holding the given entries,
-// stored uncompressed, replacing any earlier file; returns its path.
-std::filesystem::path EscribirZip(const std::string& nombre,
-                                  const std::vector<std::pair<std::string, std::string>>& entradas);
-
-// The input cut at each line "--8<--" (the marker line and its LF are
-// dropped), at most `maximo` parts: the last part keeps any further marker.
-inline constexpr std::string_view kMarcaParte = "\n--8<--\n";
-std::vector<std::string_view> Partes(std::string_view texto, size_t maximo);
 
 }  // namespace varn::fuzz

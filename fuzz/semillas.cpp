@@ -116,6 +116,12 @@ void Diarios() {
     };
     zip("guardado.zip", false, {{"m1234d45000.dat", dat}});
     zip("comprimido.zip", true, {{"m1234d45000.dat", dat}, {"sub/", ""}, {"sub/b.txt", "hola"}});
+    // Entry lists that the target packs itself: name, line end, content.
+    const std::string marca(fuzz::kMarcaParte);
+    Semilla("extraccion_zip", "lista",
+            "m1234d45000.dat\n" + dat + marca + "sub/\n" + marca + "sub/b\nhola");
+    Semilla("extraccion_zip", "fuera", "bien.dat\n1" + marca + "sub/../../fuera.dat\n2");
+    Semilla("extraccion_zip", "absoluta", "/tmp/varn_absoluta.dat\nx");
 }
 
 void Libros() {

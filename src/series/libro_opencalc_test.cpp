@@ -11,6 +11,7 @@
 
 #include "comun/carpeta_temporal.h"
 #include "series/series_datos.h"
+#include "series/xls_cfb.h"
 #include "support/errores.h"
 #include "support/fechas.h"
 
@@ -283,6 +284,17 @@ TEST(LibroOpenCalc, DamagedWorkbooksFailCleanly) {
         zip_file_add(z, "otro.txt", zip_source_buffer(z, kTexto, 4, 0), 0);
         ASSERT_EQ(zip_close(z), 0);
         EXPECT_THROW(TLibroOpenCalc(false, archivo), Excepcion) << ext;
+    }
+    // Records too short for their fields: a FORMAT record without its format
+    // id, in a stream that is otherwise a workbook's globals.
+    const std::string bof =
+        std::string("\x09\x08\x10\x00\x00\x06\x05\x00", 8) + std::string(12, '\0');
+    for (const std::string& registro :
+         {std::string("\x1E\x04\x00\x00", 4), std::string("\x1E\x04\x01\x00\x07", 5)}) {
+        const auto ruta = d / "corto.xls";
+        EscribirArchivo(ruta,
+                        ContenedorCfb("Workbook", bof + registro + std::string("\x0A\0\0\0", 4)));
+        EXPECT_THROW(TLibroOpenCalc(false, ruta.string()), Excepcion);
     }
     try {
         TSeriesDeDatos::CreateFromArchivo((d / "basura.ods").string());
