@@ -417,6 +417,43 @@ TEST(LibroOpenCalc, CutOrAlteredWorkbooksNeverCrash) {
     }
 }
 
+// A few hundred bytes of XML must not make a grid of gigabytes: repeated
+// rows and cells (.ods) and cells far to the right (.xlsx) count against a
+// cap of cells, and a sheet past it fails as too large.
+TEST(LibroOpenCalc, SmallFileWithAHugeGridFails) {
+    CarpetaTemporal d("libro");
+    const auto zip = [&](const std::string& nombre,
+                         std::vector<std::pair<std::string, std::string>> partes) {
+        const std::string archivo = (d / nombre).string();
+        int error = 0;
+        zip_t* z = zip_open(archivo.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        for (const auto& [n, c] : partes) {
+            zip_file_add(z, n.c_str(), zip_source_buffer(z, c.data(), c.size(), 0), 0);
+        }
+        EXPECT_EQ(zip_close(z), 0);
+        return archivo;
+    };
+    // 1048576 rows of 40 equal cells.
+    const std::string ods = zip(
+        "repetida.ods",
+        {{"content.xml",
+          "<table:table table:name=\"x\"><table:table-row table:number-rows-repeated=\"1048576\">"
+          "<table:table-cell table:number-columns-repeated=\"40\" office:value-type=\"float\" "
+          "office:value=\"1\"/></table:table-row></table:table>"}});
+    EXPECT_THROW(TLibroOpenCalc(false, ods), Excepcion);
+    // 2100 rows whose only cell is in the last column.
+    std::string hoja = "<worksheet><sheetData>";
+    for (int f = 1; f <= 2100; ++f) {
+        hoja += "<row><c r=\"XFD" + std::to_string(f) + "\"><v>1</v></c></row>";
+    }
+    hoja += "</sheetData></worksheet>";
+    const std::string xlsx =
+        zip("lejana.xlsx",
+            {{"xl/workbook.xml", "<workbook><sheets><sheet name=\"x\"/></sheets></workbook>"},
+             {"xl/worksheets/sheet1.xml", hoja}});
+    EXPECT_THROW(TLibroOpenCalc(false, xlsx), Excepcion);
+}
+
 TEST(LibroOpenCalc, OdsContainerStartsWithStoredMimetype) {
     CarpetaTemporal d("libro");
     const std::string archivo = (d / "m.ods").string();

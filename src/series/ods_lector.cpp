@@ -16,8 +16,10 @@ namespace {
 constexpr size_t kMaxFilas = 1048576;
 constexpr size_t kMaxColumnas = 16384;
 // Cells a read may materialise (repeated cells included) before the file is
-// taken as hostile.
-constexpr size_t kMaxCeldas = 200'000'000;
+// taken as hostile: 2^25 cells are a 512 MiB grid, which a few hundred bytes
+// of repeated rows can ask for; a series workbook of years of 10-minute rows
+// needs far fewer.
+constexpr size_t kMaxCeldas = size_t{1} << 25;
 // Inflated pieces start small (most content.xml parts are a few KB) and
 // double up to kPieza, so a small workbook costs no megabyte buffer.
 constexpr size_t kPrimeraPieza = 1 << 14;
