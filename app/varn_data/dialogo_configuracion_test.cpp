@@ -229,8 +229,10 @@ class PruebaConfiguracion : public QObject {
                 qPrintable(lineas[1]));
         } else {
             QCOMPARE(lineas, QStringList({kFallo}));
-            QCOMPARE(conexion_->ultimoError,
-                     std::string("TResultadoQuery.ros: error, no se recibió +inicio_query"));
+            // The fixed text first, then the cause in parentheses.
+            QVERIFY2(conexion_->ultimoError.starts_with(
+                         "TResultadoQuery.ros: error, no se recibió +inicio_query ("),
+                     conexion_->ultimoError.c_str());
             QVERIFY2(QString::fromStdString(conexion_->ultimoErrorTransporte).contains(motivo),
                      conexion_->ultimoErrorTransporte.c_str());
         }

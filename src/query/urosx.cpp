@@ -96,7 +96,6 @@ std::string TDBrosxCon::Url() {
 LineasResultado TDBrosxCon::ros(std::string_view servicio, std::string_view parametros,
                                 int reintentos) {
     const std::string inicio = "+inicio_" + std::string(servicio);
-    const std::string fin = "+fin_" + std::string(servicio);
 
     AjustesPeticion a;
     a.metodo = "POST";
@@ -123,53 +122,61 @@ LineasResultado TDBrosxCon::ros(std::string_view servicio, std::string_view para
     for (;;) {
         ResultadoPeticion respuesta = transporte.Ejecutar();
         ultimoErrorTransporte = DetalleDeTransporte(respuesta, proxy_host, proxy_puerto);
-        const std::string_view cuerpo = respuesta.cuerpo;  // empty when the exchange failed
 
-        // The start marker counts only when a line (the status line) follows it.
-        size_t pos = 0;
-        std::string_view linea, estado;
-        bool marcador = false;
-        while (!marcador && SiguienteLinea(cuerpo, pos, linea)) marcador = linea == inicio;
-        if (!marcador || !SiguienteLinea(cuerpo, pos, estado)) {
-            if (reintento >= reintentos) {
-                std::string mensaje = "TResultadoQuery.ros: error, no se recibió " + inicio;
-                if (!ultimoErrorTransporte.empty()) {
-                    mensaje += " (" + ultimoErrorTransporte + ")";
-                } else if (respuesta.estadoHttp >= 400) {
-                    mensaje += " (HTTP " + std::to_string(respuesta.estadoHttp) + ")";
-                }
-                throw ConsultaSQLException(mensaje);
-            }
-            ++reintento;
-            std::cout << "reintentando: " << reintento << std::endl;
-            continue;
+        const int estadoHttp = respuesta.estadoHttp;
+        if (auto lineas = LineasDeRespuesta(std::move(respuesta.cuerpo), servicio, psp)) {
+            return std::move(*lineas);
         }
-
-        // A status line that is the end marker closes the reply: no result
-        // lines, whatever follows it.
-        if (estado == fin) return {};
-        // The lines after the status line up to the end marker (or the end).
-        const size_t desde = pos;
-        size_t hasta = cuerpo.size();
-        size_t cantidad = 0;
-        for (size_t antes = pos; SiguienteLinea(cuerpo, pos, linea); antes = pos) {
-            if (linea == fin) {
-                hasta = antes;
-                break;
+        if (reintento >= reintentos) {
+            std::string mensaje = "TResultadoQuery.ros: error, no se recibió " + inicio;
+            if (!ultimoErrorTransporte.empty()) {
+                mensaje += " (" + ultimoErrorTransporte + ")";
+            } else if (estadoHttp >= 400) {
+                mensaje += " (HTTP " + std::to_string(estadoHttp) + ")";
             }
-            ++cantidad;
+            throw ConsultaSQLException(mensaje);
         }
-        if (estado == "+error") {
-            std::string mensaje;
-            LineasResultado lineas(std::move(respuesta.cuerpo), desde, hasta, cantidad);
-            for (size_t i = 0; i < cantidad; ++i) {
-                mensaje += lineas.Siguiente();
-                mensaje += "\r\n";
-            }
-            throw ConsultaSQLException("TResultadoQuery.ros: " + OcultarToken(mensaje, psp));
-        }
-        return LineasResultado(std::move(respuesta.cuerpo), desde, hasta, cantidad);
+        ++reintento;
+        std::cout << "reintentando: " << reintento << std::endl;
     }
+}
+
+std::optional<LineasResultado> LineasDeRespuesta(std::string cuerpo, std::string_view servicio,
+                                                 std::string_view psp) {
+    const std::string inicio = "+inicio_" + std::string(servicio);
+    const std::string fin = "+fin_" + std::string(servicio);
+    // The start marker counts only when a line (the status line) follows it.
+    size_t pos = 0;
+    std::string_view linea, estado;
+    bool marcador = false;
+    while (!marcador && SiguienteLinea(cuerpo, pos, linea)) marcador = linea == inicio;
+    if (!marcador || !SiguienteLinea(cuerpo, pos, estado)) return std::nullopt;
+
+    // A status line that is the end marker closes the reply: no result
+    // lines, whatever follows it.
+    if (estado == fin) return LineasResultado();
+    // The lines after the status line up to the end marker (or the end).
+    const size_t desde = pos;
+    size_t hasta = cuerpo.size();
+    size_t cantidad = 0;
+    for (size_t antes = pos; SiguienteLinea(cuerpo, pos, linea); antes = pos) {
+        if (linea == fin) {
+            hasta = antes;
+            break;
+        }
+        ++cantidad;
+    }
+    if (estado == "+error") {
+        std::string mensaje;
+        LineasResultado lineas(std::move(cuerpo), desde, hasta, cantidad);
+        for (size_t i = 0; i < cantidad; ++i) {
+            mensaje += lineas.Siguiente();
+            mensaje += "\r\n";
+        }
+        throw ConsultaSQLException("TResultadoQuery.ros: " +
+                                   OcultarToken(mensaje, std::string(psp)));
+    }
+    return LineasResultado(std::move(cuerpo), desde, hasta, cantidad);
 }
 
 std::unique_ptr<TResultadoQuery> TDBrosxCon::Consultar(std::string_view sql, int reintentos) {
@@ -197,7 +204,10 @@ TResultadoQuery::TResultadoQuery(TDBrosxCon& conexion, std::string_view sql, int
 
 void TResultadoQuery::Cargar(TDBrosxCon& conexion, std::string_view servicio, std::string_view sql,
                              int reintentos) {
-    LineasResultado lineas = conexion.ros(servicio, "sql=" + UrlEncode(sql), reintentos);
+    Llenar(conexion.ros(servicio, "sql=" + UrlEncode(sql), reintentos));
+}
+
+void TResultadoQuery::Llenar(LineasResultado lineas) {
     if (lineas.empty()) {
         Create(0, 0);
         return;

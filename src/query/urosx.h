@@ -21,6 +21,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -108,7 +109,20 @@ class TResultadoQuery : public TDataSetGenerico {
     // them. Call once, on a dataset not set up yet.
     void Cargar(TDBrosxCon& conexion, std::string_view servicio, std::string_view sql,
                 int reintentos);
+
+    // The filling step of Cargar: sets the dataset up from the result lines
+    // of a reply (what ros returns), with the same checks and errors.
+    void Llenar(LineasResultado lineas);
 };
+
+// The result lines of one reply body for servicio, as ros returns them:
+// std::nullopt when the body holds no "+inicio_<servicio>" line followed by
+// another line (the attempt failed); throws ConsultaSQLException
+// "TResultadoQuery.ros: " + message lines for a "+error" status.
+//   LineasDeRespuesta("+inicio_query\nok\n1\n+fin_query\n", "query")  // {"1"}
+// Occurrences of psp in the message are hidden.
+std::optional<LineasResultado> LineasDeRespuesta(std::string cuerpo, std::string_view servicio,
+                                                 std::string_view psp = {});
 
 // The standard connection: host from the deployment setting query_host
 // (Excepcion naming the setting when unset), puerto from query_port,

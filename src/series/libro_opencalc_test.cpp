@@ -11,6 +11,7 @@
 
 #include "comun/carpeta_temporal.h"
 #include "series/series_datos.h"
+#include "series/xls_cfb.h"
 #include "support/errores.h"
 #include "support/fechas.h"
 
@@ -284,6 +285,17 @@ TEST(LibroOpenCalc, DamagedWorkbooksFailCleanly) {
         ASSERT_EQ(zip_close(z), 0);
         EXPECT_THROW(TLibroOpenCalc(false, archivo), Excepcion) << ext;
     }
+    // Records too short for their fields: a FORMAT record without its format
+    // id, in a stream that is otherwise a workbook's globals.
+    const std::string bof =
+        std::string("\x09\x08\x10\x00\x00\x06\x05\x00", 8) + std::string(12, '\0');
+    for (const std::string& registro :
+         {std::string("\x1E\x04\x00\x00", 4), std::string("\x1E\x04\x01\x00\x07", 5)}) {
+        const auto ruta = d / "corto.xls";
+        EscribirArchivo(ruta,
+                        ContenedorCfb("Workbook", bof + registro + std::string("\x0A\0\0\0", 4)));
+        EXPECT_THROW(TLibroOpenCalc(false, ruta.string()), Excepcion);
+    }
     try {
         TSeriesDeDatos::CreateFromArchivo((d / "basura.ods").string());
         ADD_FAILURE() << "sin error";
@@ -373,10 +385,15 @@ TEST(LibroOpenCalc, CutOrAlteredWorkbooksNeverCrash) {
         SerieHoraria(3, 40)->EscribirLibro(original.string());
         const std::string bytes = LeerArchivo(original);
         std::mt19937 azar(7);
-        for (int k = 0; k < 40; ++k) {
+        // 0/12 .. 11/12 of the file, then one byte and 27 bytes short of it
+        // (a sector table cut at the end of the file), then random bytes.
+        constexpr int kCortes = 14;
+        for (int k = 0; k < kCortes + 28; ++k) {
             std::string copia = bytes;
             if (k < 12) {
                 copia.resize(bytes.size() * static_cast<size_t>(k) / 12);
+            } else if (k < kCortes) {
+                copia.resize(bytes.size() - (k == 12 ? 1 : 27));
             } else {
                 for (int n = 0; n < 1 + k % 4; ++n) {
                     copia[azar() % copia.size()] = static_cast<char>(azar());
@@ -393,11 +410,48 @@ TEST(LibroOpenCalc, CutOrAlteredWorkbooksNeverCrash) {
                 fallo = true;
             }
             // A cut file loses its directory (ZIP) or its sector tables (.xls).
-            if (k < 12) {
+            if (k < kCortes) {
                 EXPECT_TRUE(fallo) << ext << " cut at " << copia.size();
             }
         }
     }
+}
+
+// A few hundred bytes of XML must not make a grid of gigabytes: repeated
+// rows and cells (.ods) and cells far to the right (.xlsx) count against a
+// cap of cells, and a sheet past it fails as too large.
+TEST(LibroOpenCalc, SmallFileWithAHugeGridFails) {
+    CarpetaTemporal d("libro");
+    const auto zip = [&](const std::string& nombre,
+                         std::vector<std::pair<std::string, std::string>> partes) {
+        const std::string archivo = (d / nombre).string();
+        int error = 0;
+        zip_t* z = zip_open(archivo.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        for (const auto& [n, c] : partes) {
+            zip_file_add(z, n.c_str(), zip_source_buffer(z, c.data(), c.size(), 0), 0);
+        }
+        EXPECT_EQ(zip_close(z), 0);
+        return archivo;
+    };
+    // 1048576 rows of 40 equal cells.
+    const std::string ods = zip(
+        "repetida.ods",
+        {{"content.xml",
+          "<table:table table:name=\"x\"><table:table-row table:number-rows-repeated=\"1048576\">"
+          "<table:table-cell table:number-columns-repeated=\"40\" office:value-type=\"float\" "
+          "office:value=\"1\"/></table:table-row></table:table>"}});
+    EXPECT_THROW(TLibroOpenCalc(false, ods), Excepcion);
+    // 2100 rows whose only cell is in the last column.
+    std::string hoja = "<worksheet><sheetData>";
+    for (int f = 1; f <= 2100; ++f) {
+        hoja += "<row><c r=\"XFD" + std::to_string(f) + "\"><v>1</v></c></row>";
+    }
+    hoja += "</sheetData></worksheet>";
+    const std::string xlsx =
+        zip("lejana.xlsx",
+            {{"xl/workbook.xml", "<workbook><sheets><sheet name=\"x\"/></sheets></workbook>"},
+             {"xl/worksheets/sheet1.xml", hoja}});
+    EXPECT_THROW(TLibroOpenCalc(false, xlsx), Excepcion);
 }
 
 TEST(LibroOpenCalc, OdsContainerStartsWithStoredMimetype) {

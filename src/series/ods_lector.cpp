@@ -1,12 +1,13 @@
 // Reader of .ods workbooks: content.xml is inflated in pieces and scanned as
 // a stream of tags and texts, so a large sheet needs neither its whole XML
 // text nor a document tree in memory. See ods_formato.h for what is read.
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
 #include "series/ods_formato.h"
-#include "series/utf8.h"
 #include "series/ods_zip.h"
+#include "series/utf8.h"
 #include "support/errores.h"
 
 namespace varn {
@@ -15,8 +16,13 @@ namespace {
 constexpr size_t kMaxFilas = 1048576;
 constexpr size_t kMaxColumnas = 16384;
 // Cells a read may materialise (repeated cells included) before the file is
-// taken as hostile.
-constexpr size_t kMaxCeldas = 200'000'000;
+// taken as hostile: 2^25 cells are a 512 MiB grid, which a few hundred bytes
+// of repeated rows can ask for; a series workbook of years of 10-minute rows
+// needs far fewer.
+constexpr size_t kMaxCeldas = size_t{1} << 25;
+// Inflated pieces start small (most content.xml parts are a few KB) and
+// double up to kPieza, so a small workbook costs no megabyte buffer.
+constexpr size_t kPrimeraPieza = 1 << 14;
 constexpr size_t kPieza = 1 << 20;
 constexpr size_t kMaxEtiqueta = 16 << 20;  // one tag, comment or CDATA section
 
@@ -248,8 +254,9 @@ class Escaner {
             p_ = 0;
         }
         const size_t antes = b_.size();
-        b_.resize(antes + kPieza);
-        const size_t n = flujo_.Leer(b_.data() + antes, kPieza);
+        b_.resize(antes + pieza_);
+        const size_t n = flujo_.Leer(b_.data() + antes, pieza_);
+        pieza_ = std::min(2 * pieza_, kPieza);
         b_.resize(antes + n);
         if (n == 0) fin_ = true;
         return n > 0;
@@ -258,6 +265,7 @@ class Escaner {
     TZipFlujo& flujo_;
     std::string b_;
     size_t p_ = 0;
+    size_t pieza_ = kPrimeraPieza;
     bool fin_ = false;
     bool autocierre_ = false;
     bool cdata_ = false;

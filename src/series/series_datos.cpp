@@ -1,5 +1,6 @@
 #include "series/series_datos.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -44,7 +45,8 @@ class FuenteTexto : public FuenteLineas {
         }
         tamano_ = std::filesystem::file_size(archivo, ec);
         if (ec) tamano_ = 0;
-        buffer_.resize(kBloque);
+        // A small file gets a buffer of its size (reads grow it if needed).
+        buffer_.resize(static_cast<size_t>(std::min<uint64_t>(kBloque, tamano_ + 1)));
     }
     ~FuenteTexto() override {
         if (f_ != nullptr) std::fclose(f_);

@@ -150,7 +150,7 @@ class LectorCfb {
         uint32_t difat = L32(b, 68);
         for (size_t pasos = 0; sectoresFat.size() < nFat; ++pasos) {
             if (pasos > nSectores) throw Excepcion("cadena de sectores inválida");
-            const size_t base = Desplazamiento(difat);
+            const size_t base = DesplazamientoEntero(difat);
             const size_t porSector = sector_ / 4 - 1;
             for (size_t i = 0; i < porSector && sectoresFat.size() < nFat; ++i) {
                 sectoresFat.push_back(L32(b, base + 4 * i));
@@ -159,7 +159,7 @@ class LectorCfb {
         }
         fat_.reserve(sectoresFat.size() * sector_ / 4);
         for (uint32_t s : sectoresFat) {
-            const size_t base = Desplazamiento(s);
+            const size_t base = DesplazamientoEntero(s);
             for (size_t i = 0; i < sector_ / 4; ++i) fat_.push_back(L32(b, base + 4 * i));
         }
         directorio_ = Cadena(fat_, L32(b, 48), [&](uint32_t s) { return Sector(s); });
@@ -205,6 +205,14 @@ class LectorCfb {
         if (s >= 0xFFFFFFFA || pos >= b_.size()) {
             throw Excepcion("sector fuera del archivo");
         }
+        return pos;
+    }
+
+    // Offset of a sector read as a whole table (FAT, DIFAT): unlike a stream's
+    // last sector, it may not be cut short by the end of the file.
+    size_t DesplazamientoEntero(uint32_t s) const {
+        const size_t pos = Desplazamiento(s);
+        if (b_.size() - pos < sector_) throw Excepcion("sector fuera del archivo");
         return pos;
     }
 

@@ -4,8 +4,8 @@
 #include <fstream>
 #include <unordered_map>
 
-#include "series/xls_cfb.h"
 #include "series/utf8.h"
+#include "series/xls_cfb.h"
 #include "series/xls_formato.h"
 #include "series/xlsx_formato.h"
 #include "support/errores.h"
@@ -190,7 +190,7 @@ class LectorBiff {
                     fecha1904 = L16(r.datos, 0) == 1;
                     break;
                 case kFormat: {
-                    Trozos t({r.datos.substr(2)});
+                    Trozos t({r.datos.substr(std::min<size_t>(2, r.datos.size()))});
                     const std::string codigo = t.Texto(t.U16());
                     formatoFecha[L16(r.datos, 0)] = EsFormatoFechaExcel(codigo);
                     break;

@@ -15,7 +15,9 @@ namespace {
 
 constexpr size_t kMaxFilas = 1048576;
 constexpr size_t kMaxColumnas = 16384;
-constexpr size_t kMaxCeldas = 200'000'000;
+// Cells of the grid a read may build (as in the .ods reader): 2^25 cells are
+// 512 MiB, which a few KB of cells in far columns can ask for.
+constexpr size_t kMaxCeldas = size_t{1} << 25;
 constexpr uint32_t kPrimerFormatoPropio = 164;  // ids below are built in
 
 const char* const kNsPrincipal = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
