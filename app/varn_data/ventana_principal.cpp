@@ -1,29 +1,23 @@
 #include "ventana_principal.h"
 
-#include <QAccessible>
+#include <QAction>
 #include <QBoxLayout>
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTimeEdit>
-#include <QFutureWatcher>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
-#include <QMenuBar>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 #include <filesystem>
 #include <iostream>
-#include <type_traits>
 
 #include "catalogue/controlador_catalogo.h"
 #include "controles.h"
@@ -33,6 +27,7 @@
 #include "presentador_mensajes.h"
 #include "query/urosx.h"
 #include "scada_store/carpetas.h"
+#include "segundo_plano.h"
 #include "settings/configuracion.h"
 #include "support/errores.h"
 #include "support/tokenizador.h"
@@ -73,31 +68,6 @@ struct Lectura {
     std::shared_ptr<const TSeriesDeDatos> serie;
     std::string error;
 };
-
-// Runs `tarea` on one of `hilos`; `alTerminar` gets its value on the thread
-// of `contexto` (and never once `contexto` is gone). `tarea` must not throw.
-template <typename Tarea, typename AlTerminar>
-void EnSegundoPlano(QObject* contexto, QThreadPool* hilos, Tarea tarea, AlTerminar alTerminar) {
-    using T = std::invoke_result_t<Tarea&>;
-    auto* espera = new QFutureWatcher<T>(contexto);
-    QObject::connect(espera, &QFutureWatcherBase::finished, contexto,
-                     [espera, alTerminar = std::move(alTerminar)]() mutable {
-                         espera->deleteLater();
-                         alTerminar(espera->result());
-                     });
-    espera->setFuture(QtConcurrent::run(hilos, std::move(tarea)));
-}
-
-// The message of the exception in flight.
-std::string MensajeDe(std::exception_ptr e) {
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception& x) {
-        return x.what();
-    } catch (...) {
-        return "Error desconocido";
-    }
-}
 
 }  // namespace
 
@@ -145,156 +115,6 @@ TForm1::~TForm1() {
     // Work in flight ends before the window it reports to.
     procesando = false;
     hilos_->waitForDone();
-}
-
-void TForm1::ConstruirMenu() {
-    miArchivo = menuBar()->addMenu(QStringLiteral("&Archivo"));
-    miArchivo->setObjectName(QStringLiteral("miArchivo"));
-    miArchivo->menuAction()->setObjectName(QStringLiteral("miArchivo"));
-    miConfiguracion = miArchivo->addAction(QStringLiteral("&Configuración"));
-    miConfiguracion->setObjectName(QStringLiteral("miConfiguracion"));
-    miInicioDeSesion = miArchivo->addAction(QStringLiteral("&Iniciar sesión"));
-    miInicioDeSesion->setObjectName(QStringLiteral("miInicioDeSesion"));
-    miAbrirSerie = miArchivo->addAction(QStringLiteral("A&brir serie…"));
-    miAbrirSerie->setObjectName(QStringLiteral("miAbrirSerie"));
-    miAbrirSerie->setShortcut(QKeySequence::Open);
-}
-
-QWidget* TForm1::ConstruirPaginaScada() {
-    auto* pagina = new QWidget;
-    pagina->setObjectName(QStringLiteral("ts_scada"));
-
-    Label15 = Etiqueta("Label15", QStringLiteral("Central:"), pagina);
-    QFont negrita = Label15->font();
-    negrita.setBold(true);
-    Label15->setFont(negrita);
-    cb_centrales = new QComboBox(pagina);
-    cb_centrales->setObjectName(QStringLiteral("cb_centrales"));
-    cb_centrales->setEditable(false);
-    cb_centrales->setPlaceholderText(QStringLiteral("(elija una central)"));
-    cb_centrales->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    cb_centrales->setMinimumContentsLength(30);
-    Rotular(Label15, cb_centrales);
-    bcargar__cb_centrales = Boton("bcargar__cb_centrales", QStringLiteral("cargar..."), pagina);
-    bcargar__cb_centrales->setAccessibleDescription(
-        QStringLiteral("Volver a pedir el listado de centrales"));
-
-    GroupBox1 = new QGroupBox(QStringLiteral("Seleccione las medidas a bajar"), pagina);
-    GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
-    clb_TiposMedidaScada = new QListWidget(GroupBox1);
-    clb_TiposMedidaScada->setObjectName(QStringLiteral("clb_TiposMedidaScada"));
-    clb_TiposMedidaScada->setAccessibleName(GroupBox1->title());
-    btSeleccionarTodas = Boton("btSeleccionarTodas", QStringLiteral("Todas"), GroupBox1);
-    btNinguna = Boton("btNinguna", QStringLiteral("Ninguna"), GroupBox1);
-    auto* medidas = new QGridLayout(GroupBox1);
-    medidas->addWidget(clb_TiposMedidaScada, 0, 0, 1, 3);
-    medidas->addWidget(btSeleccionarTodas, 1, 0);
-    medidas->addWidget(btNinguna, 1, 1);
-    medidas->setColumnStretch(2, 1);
-
-    GroupBox2 = new QGroupBox(QStringLiteral("Intervalo temporal"), pagina);
-    GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
-    Label17 = Etiqueta("Label17", QStringLiteral("desde (>=)"), GroupBox2);
-    Label18 = Etiqueta("Label18", QStringLiteral("hasta (<=)"), GroupBox2);
-    const auto fecha = [&](const char* nombre, QLabel* etiqueta) {
-        auto* e = new QDateTimeEdit(GroupBox2);
-        e->setObjectName(QString::fromLatin1(nombre));
-        e->setDisplayFormat(QStringLiteral("dd/MM/yyyy"));  // day-month-year, 10 characters
-        e->setCalendarPopup(true);
-        Rotular(etiqueta, e);
-        return e;
-    };
-    de_Desde = fecha("de_Desde", Label17);
-    de_Hasta = fecha("de_Hasta", Label18);
-    auto* intervalo = new QGridLayout(GroupBox2);
-    intervalo->addWidget(Label17, 0, 0);
-    intervalo->addWidget(de_Desde, 0, 1);
-    intervalo->addWidget(Label18, 1, 0);
-    intervalo->addWidget(de_Hasta, 1, 1);
-
-    rgFrecuenciaDeMuestreo = new QGroupBox(QStringLiteral("Frecuencia de muestreo."), pagina);
-    rgFrecuenciaDeMuestreo->setObjectName(QStringLiteral("rgFrecuenciaDeMuestreo"));
-    rbDiezminutal = new QRadioButton(QStringLiteral("diezminutal"), rgFrecuenciaDeMuestreo);
-    rbDiezminutal->setObjectName(QStringLiteral("rbDiezminutal"));
-    rbHoraria = new QRadioButton(QStringLiteral("horaria"), rgFrecuenciaDeMuestreo);
-    rbHoraria->setObjectName(QStringLiteral("rbHoraria"));
-    rgFrecuenciaItems = new QButtonGroup(rgFrecuenciaDeMuestreo);
-    rgFrecuenciaItems->addButton(rbDiezminutal, 0);
-    rgFrecuenciaItems->addButton(rbHoraria, 1);
-    rbDiezminutal->setChecked(true);
-    auto* frecuencia = new QGridLayout(rgFrecuenciaDeMuestreo);
-    frecuencia->addWidget(rbDiezminutal, 0, 0);
-    frecuencia->addWidget(rbHoraria, 0, 1);
-
-    cbSASToODS = new QCheckBox(QStringLiteral("sas->ods"), pagina);
-    cbSASToODS->setObjectName(QStringLiteral("cbSASToODS"));
-    cbSASToODS->setAccessibleName(cbSASToODS->text());
-    cbSASToODS->setAccessibleDescription(
-        QStringLiteral("Escribir también una copia del archivo de series en un libro .ods"));
-    btGenerarSeries = Boton("btGenerarSeries", QStringLiteral("GENERAR SERIES"), pagina);
-    GENERAR_TODAS =
-        Boton("GENERAR_TODAS", QStringLiteral("Generar potencia de todas las centrales"), pagina);
-
-    auto* fila = new QHBoxLayout;
-    fila->addWidget(Label15);
-    fila->addWidget(cb_centrales, 1);
-    fila->addWidget(bcargar__cb_centrales);
-    auto* derecha = new QVBoxLayout;
-    derecha->addWidget(GroupBox2);
-    derecha->addWidget(rgFrecuenciaDeMuestreo);
-    derecha->addWidget(cbSASToODS);
-    derecha->addStretch(1);
-    derecha->addWidget(btGenerarSeries);
-    derecha->addWidget(GENERAR_TODAS);
-    auto* cuerpo = new QHBoxLayout;
-    cuerpo->addWidget(GroupBox1, 1);
-    cuerpo->addLayout(derecha);
-    auto* todo = new QVBoxLayout(pagina);
-    todo->addLayout(fila);
-    todo->addLayout(cuerpo, 1);
-    return pagina;
-}
-
-void TForm1::ConstruirPanelLog() {
-    pLog = new QGroupBox(QStringLiteral("Procesando..."));
-    pLog->setObjectName(QStringLiteral("pLog"));
-    mlog__pasos = new QPlainTextEdit(pLog);
-    mlog__pasos->setObjectName(QStringLiteral("mlog__pasos"));
-    mlog__pasos->setReadOnly(true);
-    mlog__pasos->setAccessibleName(QStringLiteral("Pasos del proceso"));
-    pbDias = new QProgressBar(pLog);
-    pbDias->setObjectName(QStringLiteral("pbDias"));
-    pbDias->setAccessibleName(QStringLiteral("Días bajados"));
-    lProgreso = Etiqueta("lProgreso", QString(), pLog);
-    blog__cancelar = Boton("blog__cancelar", QStringLiteral("CANCELAR"), pLog);
-    auto* progreso = new QHBoxLayout;
-    progreso->addWidget(pbDias, 1);
-    progreso->addWidget(lProgreso, 1);
-    auto* izquierda = new QVBoxLayout;
-    izquierda->addWidget(mlog__pasos, 1);
-    izquierda->addLayout(progreso);
-    auto* panel = new QHBoxLayout(pLog);
-    panel->addLayout(izquierda, 1);
-    panel->addWidget(blog__cancelar, 0, Qt::AlignTop);
-}
-
-void TForm1::FijarOrdenDeTabulacion() {
-    QWidget* orden[] = {Paginas,
-                        cb_centrales,
-                        bcargar__cb_centrales,
-                        clb_TiposMedidaScada,
-                        btSeleccionarTodas,
-                        btNinguna,
-                        de_Desde,
-                        de_Hasta,
-                        rbDiezminutal,
-                        rbHoraria,
-                        cbSASToODS,
-                        btGenerarSeries,
-                        GENERAR_TODAS,
-                        mlog__pasos,
-                        blog__cancelar};
-    for (size_t i = 1; i < std::size(orden); ++i) setTabOrder(orden[i - 1], orden[i]);
 }
 
 TDBrosxCon& TForm1::conexion() {

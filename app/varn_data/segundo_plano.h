@@ -1,0 +1,49 @@
+// Work off the window's thread: a task runs on a thread pool and its value
+// comes back as a queued call on the thread of a context object.
+//
+//   EnSegundoPlano(this, &hilos, [copia]() mutable { return Consultar(copia); },
+//                  [this](const Lista& r) { Mostrar(r); });
+//
+// The task must not throw (catch inside it and return the message, as with
+// MensajeDe) and must touch nothing of the context: it gets copies. Whoever
+// owns the pool waits for it before the context goes.
+#pragma once
+
+#include <QFutureWatcher>
+#include <QObject>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+#include <exception>
+#include <string>
+#include <type_traits>
+#include <utility>
+
+namespace varn {
+
+// Runs `tarea` on one of `hilos`; `alTerminar` gets its value on the thread
+// of `contexto`, and never once `contexto` is gone.
+template <typename Tarea, typename AlTerminar>
+void EnSegundoPlano(QObject* contexto, QThreadPool* hilos, Tarea tarea, AlTerminar alTerminar) {
+    using T = std::invoke_result_t<Tarea&>;
+    auto* espera = new QFutureWatcher<T>(contexto);
+    QObject::connect(espera, &QFutureWatcherBase::finished, contexto,
+                     [espera, alTerminar = std::move(alTerminar)]() mutable {
+                         espera->deleteLater();
+                         alTerminar(espera->result());
+                     });
+    espera->setFuture(QtConcurrent::run(hilos, std::move(tarea)));
+}
+
+// The message of an exception, for a task that must not throw:
+//   catch (...) { r.error = MensajeDe(std::current_exception()); }
+inline std::string MensajeDe(std::exception_ptr e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception& x) {
+        return x.what();
+    } catch (...) {
+        return "Error desconocido";
+    }
+}
+
+}  // namespace varn
