@@ -123,7 +123,7 @@ LineasResultado TDBrosxCon::ros(std::string_view servicio, std::string_view para
         ResultadoPeticion respuesta = transporte.Ejecutar();
         ultimoErrorTransporte = DetalleDeTransporte(respuesta, proxy_host, proxy_puerto);
 
-        const int estadoHttp = respuesta.estadoHttp;
+        const long estadoHttp = respuesta.estadoHttp;
         if (auto lineas = LineasDeRespuesta(std::move(respuesta.cuerpo), servicio, psp)) {
             return std::move(*lineas);
         }
