@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "support/archivo_atomico.h"
 #include "support/errores.h"
 
 namespace varn {
@@ -22,9 +23,6 @@ struct CerrarZip {
 struct CerrarEntrada {
     void operator()(zip_file_t* f) const { zip_fclose(f); }
 };
-struct CerrarArchivo {
-    void operator()(std::FILE* f) const { std::fclose(f); }
-};
 
 [[noreturn]] void Danado(const fs::path& archivo, const std::string& motivo) {
     throw Excepcion("Archivo ZIP dañado: " + archivo.string() + ": " + motivo);
@@ -37,51 +35,33 @@ struct Entrada {
 };
 
 // Writes one entry to a temporary file beside destino, lets `comprobar`
-// examine it, and renames it over destino.
+// examine it, and renames it over destino (through the one output helper:
+// a destino that is not a regular file is refused, and a failure leaves it
+// as it was).
 void EscribirEntrada(zip_t* z, const fs::path& archivoZip, const Entrada& e,
                      const fs::path& destino,
                      const std::function<void(const fs::path&)>& comprobar) {
-    fs::path temporal = destino;
-    temporal += ".extrayendo";
     std::unique_ptr<zip_file_t, CerrarEntrada> entrada(zip_fopen_index(z, e.indice, 0));
     if (!entrada) Danado(archivoZip, "no se puede leer la entrada " + e.nombre);
-    std::error_code ec;
-    try {
-        {
-            std::unique_ptr<std::FILE, CerrarArchivo> f(
-                std::fopen(temporal.string().c_str(), "wb"));
-            if (!f)
-                throw ErrorEntradaSalida("No fue posible crear el archivo: " + temporal.string());
-            std::vector<char> buf(1 << 16);
-            zip_uint64_t total = 0;
-            for (;;) {
-                const zip_int64_t n = zip_fread(entrada.get(), buf.data(), buf.size());
-                if (n < 0) Danado(archivoZip, "la entrada " + e.nombre + " está dañada");
-                if (n == 0) break;
-                total += static_cast<zip_uint64_t>(n);
-                if (total > e.tam)
-                    Danado(archivoZip, "la entrada " + e.nombre + " excede su tamaño");
-                if (std::fwrite(buf.data(), 1, static_cast<size_t>(n), f.get()) !=
-                    static_cast<size_t>(n)) {
-                    throw ErrorEntradaSalida("No fue posible escribir el archivo: " +
-                                             temporal.string());
-                }
-            }
-            if (total != e.tam) Danado(archivoZip, "la entrada " + e.nombre + " está incompleta");
-            if (std::fclose(f.release()) != 0) {
-                throw ErrorEntradaSalida("No fue posible escribir el archivo: " +
-                                         temporal.string());
-            }
+    TArchivoAtomico salida(destino);
+    std::FILE* f = salida.Abrir();
+    std::vector<char> buf(1 << 16);
+    zip_uint64_t total = 0;
+    for (;;) {
+        const zip_int64_t n = zip_fread(entrada.get(), buf.data(), buf.size());
+        if (n < 0) Danado(archivoZip, "la entrada " + e.nombre + " está dañada");
+        if (n == 0) break;
+        total += static_cast<zip_uint64_t>(n);
+        if (total > e.tam) Danado(archivoZip, "la entrada " + e.nombre + " excede su tamaño");
+        if (std::fwrite(buf.data(), 1, static_cast<size_t>(n), f) != static_cast<size_t>(n)) {
+            throw ErrorEntradaSalida("No fue posible escribir el archivo: " +
+                                     salida.Temporal().string());
         }
-        if (comprobar) comprobar(temporal);
-        fs::rename(temporal, destino, ec);
-        if (ec) {
-            throw ErrorEntradaSalida("No fue posible reemplazar el archivo: " + destino.string());
-        }
-    } catch (...) {
-        fs::remove(temporal, ec);
-        throw;
     }
+    if (total != e.tam) Danado(archivoZip, "la entrada " + e.nombre + " está incompleta");
+    salida.Cerrar();
+    if (comprobar) comprobar(salida.Temporal());
+    salida.Instalar();
 }
 
 }  // namespace

@@ -24,8 +24,15 @@ namespace fs = std::filesystem;
 // two writers of the same destination never share a temporary file.
 fs::path NombreTemporal(const fs::path& destino) {
     static std::atomic<unsigned> contador{0};
+    // Appended piece by piece: GCC 12 at -O3 sees a false overlap
+    // (-Wrestrict) in a chain of + that starts with a literal.
+    std::string sufijo = ".";
+    sufijo += std::to_string(VARN_GETPID());
+    sufijo += '-';
+    sufijo += std::to_string(++contador);
+    sufijo += ".tmp";
     fs::path t = destino;
-    t += "." + std::to_string(VARN_GETPID()) + "-" + std::to_string(++contador) + ".tmp";
+    t += sufijo;
     return t;
 }
 
