@@ -357,6 +357,15 @@ class PruebaVentana : public QObject {
         QVERIFY(v->cb_centrales->count() == 0);
         QVERIFY(v->bcargar__cb_centrales->isEnabled());
 
+        // Every plant's power over an empty list: nothing written, the box
+        // with an empty path.
+        cajas.clear();
+        v->GENERAR_TODAS->click();
+        QCOMPARE(cajas.size(), 1);
+        QCOMPARE(cajas[0].texto,
+                 QStringLiteral("Series generadas con éxito. \r\nArchivo guardado en \"\"."));
+        QVERIFY(fs::is_empty(Salida("caido")));
+
         // The service is back: a later press loads the list.
         cajas.clear();
         servicio.Responder(Respuesta(2, {{"5", "Central sin medidas"}, {"6", "Otra"}}));
@@ -601,6 +610,19 @@ class PruebaVentana : public QObject {
         VerificarOciosa(*v);
         QVERIFY(cajas_->isEmpty());
         QVERIFY(fs::is_empty(salida));  // no parameters or series file
+    }
+
+    void cerrarDuranteUnTrabajo() {
+        auto v = VentanaConCentral(Salida("cerrar"));
+        QVERIFY(v);
+        v->btSeleccionarTodas->click();
+        v->show();
+        QSignalSpy fin(v.get(), &TForm1::trabajoTerminado);
+        v->btGenerarSeries->click();
+        QVERIFY(!v->close());  // the job ends first
+        QVERIFY(v->isVisible());
+        QVERIFY(fin.wait(20000));
+        QVERIFY(!v->isVisible());
     }
 
     void errorEnTrabajo() {
