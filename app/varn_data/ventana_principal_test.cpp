@@ -665,8 +665,10 @@ class PruebaVentana : public QObject {
 
         const QStringList plantas = Items(v->cb_centrales);
         for (const QString& planta : plantas) {
-            const fs::path f = fs::path(salida) / ("c" + std::to_string(idDeItem(planta.toStdString())) +
-                                                   "_series10min.sas");
+            std::string nombre = "c";  // appended: GCC 12 -O3 warns falsely on chains of +
+            nombre += std::to_string(idDeItem(planta.toStdString()));
+            nombre += "_series10min.sas";
+            const fs::path f = fs::path(salida) / nombre;
             const std::string contenido = LeerArchivo(f);
             QVERIFY2(contenido.rfind("2\tNSeries\r\n2024\t3\t1\t0\t0\t0\t", 0) == 0, f.c_str());
             QVERIFY(contenido.find("\r\n 1.0000000298023224E+000\t// Período de muestreo en horas\r\n"

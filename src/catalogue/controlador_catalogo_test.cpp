@@ -22,7 +22,11 @@ using prueba::ServicioCatalogo;
 
 std::string Unir(const std::vector<std::string>& items) {
     std::string r;
-    for (const auto& i : items) r += "[" + i + "]";
+    for (const auto& i : items) {
+        r += '[';
+        r += i;
+        r += ']';
+    }
     return r;
 }
 
@@ -67,9 +71,9 @@ TEST(ControladorCatalogo, SendsItsSqlTextsAndShapesTheRows) {
          TukestroController::SqlNidMedida(10, 7), Respuesta(1, {}), "-1"},
         {"measure id: empty value", [](auto& k) { return std::to_string(k.NidMedida(1, 1)); },
          TukestroController::SqlNidMedida(1, 1), Respuesta(1, {{""}}), "0"},
-        {"units, untrimmed", [](auto& k) { return "[" + k.Unidades(4) + "]"; },
+        {"units, untrimmed", [](auto& k) { return Unir({k.Unidades(4)}); },
          "SELECT unidades FROM tiposmedidasscada WHERE nid = 4", Respuesta(1, {{" ° "}}), "[ ° ]"},
-        {"units of an unknown type", [](auto& k) { return "[" + k.Unidades(99) + "]"; },
+        {"units of an unknown type", [](auto& k) { return Unir({k.Unidades(99)}); },
          TukestroController::SqlUnidades(99), Respuesta(1, {}), "[]"},
     };
     for (const auto& caso : casos) {

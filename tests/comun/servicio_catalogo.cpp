@@ -28,14 +28,26 @@ std::unique_ptr<TDBrosxCon> ServicioCatalogo::Conexion() const {
 }
 
 std::string Respuesta(int campos, const std::vector<std::vector<std::string>>& filas) {
-    std::string r =
-        "+inicio_query\nok\n" + std::to_string(filas.size()) + "\n" + std::to_string(campos) + "\n";
+    // Built by appending: GCC 12 at -O3 warns falsely about chains of +.
+    std::string r = "+inicio_query\nok\n";
+    r += std::to_string(filas.size());
+    r += '\n';
+    r += std::to_string(campos);
+    r += '\n';
     for (int i = 0; i < campos; ++i) r += "text\n";
-    for (int i = 0; i < campos; ++i) r += "c" + std::to_string(i) + "\n";
-    for (const auto& fila : filas) {
-        for (const auto& v : fila) r += UrlEncode(v) + "\n";
+    for (int i = 0; i < campos; ++i) {
+        r += 'c';
+        r += std::to_string(i);
+        r += '\n';
     }
-    return r + "+fin_query\n";
+    for (const auto& fila : filas) {
+        for (const auto& v : fila) {
+            r += UrlEncode(v);
+            r += '\n';
+        }
+    }
+    r += "+fin_query\n";
+    return r;
 }
 
 }  // namespace varn::prueba
