@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "series/ods_zip.h"
+#include "support/archivo_atomico.h"
 
 namespace varn::fuzz {
 namespace {
@@ -67,9 +68,11 @@ std::filesystem::path EscribirZip(
     const std::string& nombre, const std::vector<std::pair<std::string, std::string>>& entradas) {
     const std::filesystem::path ruta = CarpetaPrivada() / nombre;
     std::filesystem::remove(ruta);
-    TZipEscritura zip(ruta.string());
+    TArchivoAtomico salida(ruta);
+    TZipEscritura zip(salida);
     for (const auto& [entrada, contenido] : entradas) zip.Agregar(entrada, contenido, false);
     zip.Cerrar();
+    salida.Instalar();
     return ruta;
 }
 

@@ -4,8 +4,8 @@
 // harness packs into a valid archive (so that names reach the checks
 // without the fuzzer having to keep two copies of each name consistent).
 //
-// Each run writes the archive to
-// <private>/caja/archivo.zip and extracts it into <private>/caja/destino,
+// Each run writes the archive to <private>/caja/archivo.zip and extracts its
+// entry "m1234d45000.dat" into <private>/caja/destino,
 // which starts empty and is removed afterwards. Nothing may appear beside
 // the archive or the target folder, and the target folder may only hold
 // plain files and folders.
@@ -27,6 +27,9 @@ using namespace varn;
 namespace fs = std::filesystem;
 
 namespace {
+
+// The entry asked for, as the store asks for a day's file.
+constexpr const char* kEntrada = "m1234d45000.dat";
 
 const fs::path& Caja() {
     static const fs::path caja = [] {
@@ -83,10 +86,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t n) {
     }
     fs::create_directory(destino);
     try {
-        ExtraerZip(zip, destino);
+        ExtraerEntradaZip(zip, kEntrada, destino / kEntrada, nullptr);
     } catch (const Excepcion&) {
     }
     ComprobarSoloEsperados();
+    for (const auto& e : fs::directory_iterator(destino)) {
+        fuzz::Comprobar(e.path().filename() == kEntrada, "only the wanted entry is extracted");
+    }
     fs::remove_all(destino);
     return 0;
 }

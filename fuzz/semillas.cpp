@@ -17,6 +17,7 @@
 #include "libro_fuzz.h"
 #include "scada_store/escritor_diario.h"
 #include "series/ods_zip.h"
+#include "support/archivo_atomico.h"
 #include "series/series_datos.h"
 #include "series/xls_cfb.h"
 
@@ -108,9 +109,11 @@ void Diarios() {
                          std::vector<std::pair<std::string, std::string>> entradas) {
         const fs::path ruta = fuzz::CarpetaPrivada() / nombre;
         {
-            TZipEscritura z(ruta.string());
+            TArchivoAtomico salida(ruta);
+            TZipEscritura z(salida);
             for (auto& [n, c] : entradas) z.Agregar(n, c, comprimir);
             z.Cerrar();
+            salida.Instalar();
         }
         Semilla("extraccion_zip", nombre, Leer(ruta));
     };

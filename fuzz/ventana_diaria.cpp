@@ -5,6 +5,7 @@
 #include "scada_store/ventana_diaria.h"
 
 #include <cstdint>
+#include <cstring>
 #include <sstream>
 
 #include "comun_fuzz.h"
@@ -76,16 +77,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t n) {
         std::istringstream s(bytes);
         return TVentanaDiaria::CreateFromStream(s);
     });
-    const Lectura archivo = Leer([&] { return TVentanaDiaria::LeerArchivo(ruta); });
-    const Lectura cabecera = Leer([&] { return TVentanaDiaria::LeerArchivo(ruta, true); });
+    // The file is read as the day its own header names, so that the check of
+    // the name against the header passes whenever the header can be read.
+    int32_t nid = 1, dia = 1;
+    if (bytes.size() >= 12) {
+        std::memcpy(&nid, bytes.data() + 4, 4);
+        std::memcpy(&dia, bytes.data() + 8, 4);
+    }
+    const Lectura archivo = Leer([&] { return TVentanaDiaria::LeerArchivo(ruta, nid, dia); });
+    const Lectura cabecera =
+        Leer([&] { return TVentanaDiaria::LeerArchivo(ruta, nid, dia, true); });
 
     fuzz::Comprobar((flujo.v != nullptr) == (archivo.v != nullptr) &&
                         flujo.errorEntradaSalida == archivo.errorEntradaSalida,
                     "stream and file readings succeed and fail alike");
-    fuzz::Comprobar((cabecera.v != nullptr) == (archivo.v != nullptr) &&
-                        cabecera.errorEntradaSalida == archivo.errorEntradaSalida,
-                    "a header-only reading succeeds and fails like a whole one");
+    // The header-only reading checks less (not the sample times): it may
+    // accept what the whole reading refuses, never the other way round.
+    fuzz::Comprobar(!archivo.v || cabecera.v, "a file read whole also reads header-only");
     if (!archivo.v) return 0;
+    const Lectura otroDia = Leer([&] {
+        return TVentanaDiaria::LeerArchivo(ruta, nid, dia == INT32_MAX ? dia - 1 : dia + 1);
+    });
+    fuzz::Comprobar(!otroDia.v, "a file is never read as another day's");
     fuzz::Comprobar(MismaCabecera(*flujo.v, *archivo.v) && MismaCabecera(*cabecera.v, *archivo.v),
                     "the three readings give the same header");
     fuzz::Comprobar(MismasMuestras(flujo.v->muestras, archivo.v->muestras),

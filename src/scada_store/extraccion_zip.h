@@ -34,7 +34,7 @@ bool NombreDeEntradaSeguro(std::string_view nombre);
 
 // Extracts the file entry of `archivo` named exactly `entrada` to `destino`
 // (whose folder must exist), skipping every other entry. The bytes go to
-// destino + ".extrayendo", which `comprobar` examines (it throws to refuse
+// a temporary file beside destino, which `comprobar` examines (it throws to refuse
 // them) before it is renamed over destino. When several entries carry the
 // name, the last one counts (as if every entry were extracted in order).
 // Returns false, writing nothing, when the archive holds no such entry.
