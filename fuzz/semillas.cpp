@@ -20,6 +20,7 @@
 #include "support/archivo_atomico.h"
 #include "series/series_datos.h"
 #include "series/xls_cfb.h"
+#include "settings/configuracion.h"
 
 namespace {
 
@@ -95,6 +96,16 @@ void Textos() {
                 "44927.04166667\t3\t4", "", "kCron:\t2", "\tC\tD", "0\t5\tSQRT(4)", "0\t7\t8"}));
 }
 
+void Configuraciones() {
+    Semilla("configuracion", "recordada",
+            Lineas({"1", codificar("/home/ana/modelado").c_str(), codificar("proxy.empresa").c_str(),
+                    codificar("3128").c_str(), codificar("ana").c_str(), "",
+                    codificar("1").c_str()}));
+    Semilla("configuracion", "antigua",
+            "1\n" + codificar("C:\\datos") + "\n\n\n\n" + codificar("cl@ve") + "\n" +
+                codificar("0") + "\n");
+}
+
 void Diarios() {
     const TRecMedida m[] = {{45000.0, 1.5, 0}, {45000.25, -2.0, -1}, {45000.5, 3.25, 7}};
     Semilla("ventana_diaria", "tres", SerializarArchivoDiario(1234, 45000, 45000.9, -1.0, m));
@@ -166,6 +177,7 @@ int main(int argc, char** argv) {
     }
     raiz = argv[1];
     Textos();
+    Configuraciones();
     Diarios();
     Libros();
     return 0;
