@@ -7,13 +7,16 @@
 #include <QDateTimeAxis>
 #include <QHeaderView>
 #include <QLabel>
-#include <QLegendMarker>
 #include <QLineSeries>
 #include <QListWidget>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStyle>
 #include <QTableWidget>
 #include <QValueAxis>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -46,13 +49,28 @@ bool NombreDeAngulo(const QString& nombre) { return nombre.trimmed().endsWith(u"
 
 QString Numero(int64_t n) { return QString::number(n); }
 
+// Bounds of the panel beside the chart, in pixels.
+constexpr int kAnchoLadoMinimo = 260;
+constexpr int kAnchoLadoMaximo = 520;
+
+// The list's mark for a series: a short thick line in its colour, as drawn.
+QIcon Muestra(const QColor& color) {
+    QPixmap lienzo(16, 16);
+    lienzo.fill(Qt::transparent);
+    QPainter pintor(&lienzo);
+    pintor.fillRect(QRect(1, 6, 14, 4), color);
+    return QIcon(lienzo);
+}
+
 }  // namespace
 
 TGraficoSeries::TGraficoSeries(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("ts_grafico"));
 
     grafico_ = new QChart;
-    grafico_->legend()->setAlignment(Qt::AlignTop);
+    // The list beside the chart is its legend: there every name fits whole,
+    // which the chart's own legend cannot do with long names.
+    grafico_->legend()->hide();
     grafico_->setAnimationOptions(QChart::NoAnimation);
     vista = new QChartView(grafico_, this);
     vista->setObjectName(QStringLiteral("vistaGrafico"));
@@ -88,13 +106,15 @@ TGraficoSeries::TGraficoSeries(QWidget* parent) : QWidget(parent) {
     tablaCalidad->setTextElideMode(Qt::ElideMiddle);
     tablaCalidad->verticalHeader()->setVisible(false);
     QHeaderView* cabecera = tablaCalidad->horizontalHeader();
+    // The numbers as wide as their contents, the names taking the rest (the
+    // panel widens to fit them: see LlenarTabla).
     cabecera->setSectionResizeMode(QHeaderView::ResizeToContents);
     cabecera->setSectionResizeMode(0, QHeaderView::Stretch);
     lCalidad->setBuddy(tablaCalidad);
     tablaCalidad->setAccessibleName(lCalidad->text());
 
-    auto* lado = new QWidget(this);
-    auto* columna = new QVBoxLayout(lado);
+    lado_ = new QWidget(this);
+    auto* columna = new QVBoxLayout(lado_);
     columna->setContentsMargins(0, 0, 0, 0);
     columna->addWidget(lSeries);
     columna->addWidget(listaSeries, 1);
@@ -103,12 +123,12 @@ TGraficoSeries::TGraficoSeries(QWidget* parent) : QWidget(parent) {
     auto* division = new QSplitter(Qt::Horizontal, this);
     division->setObjectName(QStringLiteral("divisionGrafico"));
     division->addWidget(vista);
-    division->addWidget(lado);
+    division->addWidget(lado_);
     division->setStretchFactor(0, 1);
     division->setStretchFactor(1, 0);
     division->setChildrenCollapsible(false);
     vista->setMinimumWidth(360);
-    lado->setMinimumWidth(260);
+    lado_->setMinimumWidth(kAnchoLadoMinimo);
     division->setSizes({620, 400});
 
     auto* botones = new QHBoxLayout;
@@ -213,9 +233,6 @@ void TGraficoSeries::Mostrar(const TSeriesDeDatos& serie, const TDAOfBoolean& es
             tramo->attachAxis(ejeTiempo);
             tramo->attachAxis(curva.angulo ? ejeGrados_ : ejeValores);
             tramo->setColor(color);
-            if (!curva.tramos.empty()) {
-                for (QLegendMarker* m : grafico_->legend()->markers(tramo)) m->setVisible(false);
-            }
             curva.tramos.push_back(tramo);
             curva.puntos += static_cast<int>(puntos.size());
             puntos.clear();
@@ -242,17 +259,11 @@ void TGraficoSeries::Mostrar(const TSeriesDeDatos& serie, const TDAOfBoolean& es
         cerrarTramo();
         if (curva.nombre != kDesvio) cuentas.push_back(cuenta);
 
-        const size_t indice = curvas_.size();
-        for (QLineSeries* tramo : curva.tramos) {
-            for (QLegendMarker* m : grafico_->legend()->markers(tramo)) {
-                connect(m, &QLegendMarker::clicked, this, [this, indice] {
-                    QListWidgetItem* item = listaSeries->item(static_cast<int>(indice));
-                    item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked
-                                                                          : Qt::Checked);
-                });
-            }
-        }
-        auto* item = new QListWidgetItem(curva.nombre);
+        auto* item = new QListWidgetItem(Muestra(color), curva.nombre);
+        const QString eje = curva.angulo ? QStringLiteral("eje de grados, a la derecha")
+                                         : QStringLiteral("eje de valores, a la izquierda");
+        item->setToolTip(curva.nombre + QStringLiteral(" (") + eje + QStringLiteral(")"));
+        item->setData(Qt::AccessibleDescriptionRole, eje);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Checked);
         {
@@ -292,27 +303,30 @@ void TGraficoSeries::LlenarTabla(const std::vector<TCalidadMedida>& calidad, boo
         for (int k = 0; k < 6; ++k) {
             auto* celda = new QTableWidgetItem(celdas[k]);
             if (k > 0) celda->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            if (k == 0) celda->setToolTip(celdas[k]);
             tablaCalidad->setItem(static_cast<int>(i), k, celda);
         }
     }
+    // The panel beside the chart widens, within limits, to show the whole
+    // table; the chart keeps the rest. Past the limit a name is shortened in
+    // the middle, and its cell's tooltip holds it whole.
+    int ancho = 2 * tablaCalidad->frameWidth() +
+                tablaCalidad->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    for (int k = 0; k < tablaCalidad->columnCount(); ++k) {
+        int columna = tablaCalidad->horizontalHeader()->sectionSizeHint(k);
+        for (int i = 0; i < tablaCalidad->rowCount(); ++i) {
+            columna = std::max(columna,
+                               tablaCalidad->sizeHintForIndex(tablaCalidad->model()->index(i, k))
+                                   .width());
+        }
+        ancho += columna + (tablaCalidad->showGrid() ? 1 : 0);
+    }
+    lado_->setMinimumWidth(std::clamp(ancho, kAnchoLadoMinimo, kAnchoLadoMaximo));
 }
 
 void TGraficoSeries::FijarVisible(size_t indice, bool visible) {
     if (indice >= curvas_.size()) return;
-    for (QLineSeries* tramo : curvas_[indice].tramos) {
-        tramo->setVisible(visible);
-        // A hidden series keeps its legend entry, dimmed, so it can be shown again.
-        for (QLegendMarker* m : grafico_->legend()->markers(tramo)) {
-            if (tramo != curvas_[indice].tramos.front()) {
-                m->setVisible(false);
-                continue;
-            }
-            m->setVisible(true);
-            QColor texto = m->labelBrush().color();
-            texto.setAlphaF(visible ? 1.0f : 0.4f);
-            m->setLabelBrush(texto);
-        }
-    }
+    for (QLineSeries* tramo : curvas_[indice].tramos) tramo->setVisible(visible);
 }
 
 }  // namespace varn

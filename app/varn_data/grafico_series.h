@@ -7,9 +7,9 @@
 // in degrees on their own 0-360 axis at the right. Steps holding the marks
 // -555555 (invalid), -222222 and -121111 (no data) or -111111 (no measure)
 // are gaps in the line: a series is drawn as one piece per run of values,
-// all pieces sharing one colour and one legend entry. Clicking a legend entry,
-// or its item in the list of series beside the chart, shows or hides its
-// series; dragging a rectangle zooms in, and the buttons zoom in, out and
+// all pieces sharing one colour. The list of series beside the chart is its
+// legend: each name whole, with its colour and axis; ticking or unticking an
+// item (mouse, or Space from the keyboard) shows or hides its series; dragging a rectangle zooms in, and the buttons zoom in, out and
 // back to the whole file (also from the keyboard). Used on the window's
 // thread only.
 #pragma once
@@ -74,6 +74,7 @@ class TGraficoSeries : public QWidget {
     void FijarVisible(size_t indice, bool visible);
 
     QChart* grafico_;
+    QWidget* lado_;  // the list and the table
     QValueAxis* ejeGrados_ = nullptr;
     std::vector<Curva> curvas_;
 };

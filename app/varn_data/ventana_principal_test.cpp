@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
@@ -529,7 +530,19 @@ class PruebaVentana : public QObject {
         v->Paginas->setCurrentWidget(v->ts_grafico);
         Capturar(*v, "ventana_grafico");
 
-        // The legend and the list beside the chart show and hide a series.
+        // The list beside the chart is its legend: every name whole, in its
+        // series' colour; in the table beside it no name is cut either.
+        for (size_t j = 0; j < curvas.size(); ++j) {
+            const QListWidgetItem* item = v->ts_grafico->listaSeries->item(static_cast<int>(j));
+            QCOMPARE(item->text(), nombres[static_cast<qsizetype>(j)]);
+            QCOMPARE(item->icon().pixmap(16, 16).toImage().pixelColor(8, 8),
+                     curvas[j].tramos.front()->color());
+        }
+        for (int j = 0; j < 3; ++j) {
+            QVERIFY(tabla->columnWidth(0) >= tabla->fontMetrics().horizontalAdvance(nombres[j]));
+        }
+
+        // Unticking an item of the list hides its series, ticking shows it.
         QListWidgetItem* direccionItem = v->ts_grafico->listaSeries->item(2);
         direccionItem->setCheckState(Qt::Unchecked);
         for (QLineSeries* t : curvas[2].tramos) QVERIFY(!t->isVisible());
