@@ -126,13 +126,7 @@ class PruebaConfiguracion : public QObject {
         QWidget* w = d.findChild<QWidget*>(QTest::currentDataTag());
         QVERIFY(w);
         QCOMPARE(w->metaObject()->className(), clase);
-        QString actual;
-        if (auto* x = qobject_cast<QLabel*>(w)) actual = x->text();
-        if (auto* x = qobject_cast<QLineEdit*>(w)) actual = x->text();
-        if (auto* x = qobject_cast<QAbstractButton*>(w)) actual = x->text();
-        if (auto* x = qobject_cast<QGroupBox*>(w)) actual = x->title();
-        if (auto* x = qobject_cast<QPlainTextEdit*>(w)) actual = x->toPlainText();
-        QCOMPARE(actual, texto);
+        QCOMPARE(TextoVisible(w), texto);
         QCOMPARE(NombreAccesible(w), nombreAccesible);
     }
 

@@ -6,9 +6,14 @@
 
 #include <stdlib.h>
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QApplication>
 #include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QWidget>
 #include <map>
@@ -83,6 +88,15 @@ QStringList OrdenDeTabulacion(QWidget* primero, int cantidad) {
 QString NombreAccesible(QWidget* w) {
     QAccessibleInterface* i = QAccessible::queryAccessibleInterface(w);
     return i ? i->text(QAccessible::Name) : QString();
+}
+
+QString TextoVisible(QWidget* w) {
+    if (auto* x = qobject_cast<QLabel*>(w)) return x->text();
+    if (auto* x = qobject_cast<QLineEdit*>(w)) return x->text();
+    if (auto* x = qobject_cast<QAbstractButton*>(w)) return x->text();
+    if (auto* x = qobject_cast<QGroupBox*>(w)) return x->title();
+    if (auto* x = qobject_cast<QPlainTextEdit*>(w)) return x->toPlainText();
+    return {};
 }
 
 int RegistrarClase(const char* nombre, std::function<std::unique_ptr<QObject>()> crear) {

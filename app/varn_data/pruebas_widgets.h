@@ -77,6 +77,10 @@ QStringList OrdenDeTabulacion(QWidget* primero, int cantidad);
 // The name assistive technology reads for the widget.
 QString NombreAccesible(QWidget* w);
 
+// The text a control shows: a label's, a line edit's, a button's, a group's
+// title, a text panel's; "" for other controls.
+QString TextoVisible(QWidget* w);
+
 // Test classes register themselves; main runs them all, or the one named
 // as the first argument.
 int RegistrarClase(const char* nombre, std::function<std::unique_ptr<QObject>()> crear);

@@ -125,19 +125,23 @@ TDBrosxCon& TForm1::conexion() {
     return controlador->conexion();
 }
 
+void TForm1::AplicarConfiguracion() {
+    if (const std::string aviso = configuracion_->TomarAviso(); !aviso.empty()) {
+        Presentador().Informacion(this, Texto(aviso));
+    }
+    if (proxyCompleto(*configuracion_)) {
+        controlador->FijarProxy(configuracion_->proxy_host, configuracion_->proxy_puerto,
+                                configuracion_->proxy_user, configuracion_->proxy_pass);
+    }
+}
+
 void TForm1::FormCreate() {
     try {
         mostrarVersion();
         finalizarProceso();
         controlador = std::make_unique<TukestroController>(CrearConexionSeries());
         configuracion_->cargar();
-        if (const std::string aviso = configuracion_->TomarAviso(); !aviso.empty()) {
-            Presentador().Informacion(this, Texto(aviso));
-        }
-        if (proxyCompleto(*configuracion_)) {
-            controlador->FijarProxy(configuracion_->proxy_host, configuracion_->proxy_puerto,
-                                    configuracion_->proxy_user, configuracion_->proxy_pass);
-        }
+        AplicarConfiguracion();
         if (Recortar(configuracion_->datos_scada_archivo).empty()) {
 #ifdef _WIN32
             const std::filesystem::path raiz("C:\\Plenix");
@@ -417,13 +421,7 @@ void TForm1::miConfiguracionClick() {
         TfConfiguracion dialogo(this, conexion(), *configuracion_);
         if (dialogo.exec() != QDialog::Accepted) return;
         configuracion_->guardar();
-        if (const std::string aviso = configuracion_->TomarAviso(); !aviso.empty()) {
-            Presentador().Informacion(this, Texto(aviso));
-        }
-        if (proxyCompleto(*configuracion_)) {
-            controlador->FijarProxy(configuracion_->proxy_host, configuracion_->proxy_puerto,
-                                    configuracion_->proxy_user, configuracion_->proxy_pass);
-        }
+        AplicarConfiguracion();
     } catch (const std::exception& e) {
         Presentador().Error(this, Texto(e.what()));
     }

@@ -155,6 +155,9 @@ class TForm1 : public QMainWindow {
     QWidget* ConstruirPaginaScada();
     void ConstruirPanelLog();
     void FijarOrdenDeTabulacion();
+    // After the settings were loaded or saved: shows the store's notice, if
+    // any, and sends the proxy, when complete, to the catalogue's connection.
+    void AplicarConfiguracion();
 
     // Runs a command's work on a worker thread over a copy of the
     // connection, with both generate buttons disabled; its end (result or

@@ -308,11 +308,7 @@ class PruebaVentana : public QObject {
         auto v = Ventana(Salida("controles"));
         QWidget* w = v->findChild<QWidget*>(nombre);
         QVERIFY2(w, qPrintable(nombre));
-        QString propio;
-        if (auto* b = qobject_cast<QAbstractButton*>(w)) propio = b->text();
-        if (auto* g = qobject_cast<QGroupBox*>(w)) propio = g->title();
-        if (auto* l = qobject_cast<QLabel*>(w)) propio = l->text();
-        QCOMPARE(propio, texto);
+        QCOMPARE(TextoVisible(w), texto);
         QCOMPARE(NombreAccesible(w), nombreAccesible);
     }
 
