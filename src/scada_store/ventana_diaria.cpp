@@ -100,10 +100,27 @@ Cabecera LeerCabecera(const unsigned char* cab, std::size_t leidos, const Origen
 }
 
 // A sample time that is not a finite number would poison every sum and
-// comparison of the cursor: the file is damaged.
+// comparison of the cursor: the file is damaged. Every sample of every file
+// read goes through here, so the common case (all finite) is one pass
+// without branches: x - x is exactly +0 for a finite x and NaN otherwise,
+// and a sum of +0 stays +0 while one NaN makes it NaN. Four sums keep the
+// additions independent of each other. Only a damaged file pays a second
+// pass to name the sample.
 void ComprobarMuestras(const TDAOfRecMedida& muestras, const std::string& nombre) {
-    for (std::size_t k = 0; k < muestras.size(); ++k) {
-        if (!std::isfinite(muestras[k].dt)) {
+    const TRecMedida* m = muestras.data();
+    const std::size_t n = muestras.size();
+    double a = 0, b = 0, c = 0, d = 0;
+    std::size_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        a += m[k].dt - m[k].dt;
+        b += m[k + 1].dt - m[k + 1].dt;
+        c += m[k + 2].dt - m[k + 2].dt;
+        d += m[k + 3].dt - m[k + 3].dt;
+    }
+    for (; k < n; ++k) a += m[k].dt - m[k].dt;
+    if (a + b + c + d == 0) return;
+    for (k = 0; k < n; ++k) {
+        if (!std::isfinite(m[k].dt)) {
             Danado(nombre,
                    "la fecha de la muestra " + std::to_string(k) + " no es un número finito");
         }

@@ -148,6 +148,14 @@ TEST(VentanaDiaria, ArchivosDanadosDanErrorClaro) {
         return b;
     };
     const std::vector<TRecMedida> tiempoNaN = {{kDia0, 1, 0}, {kNaN, 2, 0}};
+    // Nine samples with one bad time: each position of a group of four and
+    // the leftover one are checked alike.
+    auto tiempoMaloEn = [&](size_t k, double dt) {
+        std::vector<TRecMedida> v;
+        for (size_t i = 0; i < 9; ++i) v.push_back({kDia0 + static_cast<double>(i) / 10, 1, 0});
+        v[k].dt = dt;
+        return SerializarArchivoDiario(9, 45000, 1.0, 2.0, v);
+    };
     struct Caso {
         const char* nombre;
         std::string bytes;
@@ -175,6 +183,11 @@ TEST(VentanaDiaria, ArchivosDanadosDanErrorClaro) {
          "una fecha de su cabecera no es un número finito", false},
         {"fecha de muestra NaN", SerializarArchivoDiario(9, 45000, 1.0, 2.0, tiempoNaN),
          "la fecha de la muestra 1 no es un número finito", false},
+        {"fecha 4 infinita", tiempoMaloEn(4, kInf), "la fecha de la muestra 4 no es", false},
+        {"fecha 5 -infinita", tiempoMaloEn(5, -kInf), "la fecha de la muestra 5 no es", false},
+        {"fecha 6 NaN", tiempoMaloEn(6, kNaN), "la fecha de la muestra 6 no es", false},
+        {"fecha 3 infinita", tiempoMaloEn(3, kInf), "la fecha de la muestra 3 no es", false},
+        {"ultima fecha -NaN", tiempoMaloEn(8, -kNaN), "la fecha de la muestra 8 no es", false},
         {"dia maximo", SerializarArchivoDiario(9, std::numeric_limits<int32_t>::max(), 1.0, 2.0, m),
          "su cabecera es del día 2147483647, no del 45000", true},
         {"dia minimo", SerializarArchivoDiario(9, std::numeric_limits<int32_t>::min(), 1.0, 2.0, m),
