@@ -538,11 +538,15 @@ class PruebaVentana : public QObject {
             QVERIFY(tabla->columnWidth(0) >= tabla->fontMetrics().horizontalAdvance(nombres[j]));
         }
 
-        // Unticking an item of the list hides its series, ticking shows it.
-        QListWidgetItem* direccionItem = v->ts_grafico->listaSeries->item(2);
-        direccionItem->setCheckState(Qt::Unchecked);
+        // Space on an item of the list hides its series, and shows it again.
+        QListWidget* lista = v->ts_grafico->listaSeries;
+        QListWidgetItem* direccionItem = lista->item(2);
+        lista->setCurrentItem(direccionItem);
+        QTest::keyClick(lista, Qt::Key_Space);
+        QCOMPARE(direccionItem->checkState(), Qt::Unchecked);
         for (QLineSeries* t : curvas[2].tramos) QVERIFY(!t->isVisible());
-        direccionItem->setCheckState(Qt::Checked);
+        for (QLineSeries* t : curvas[1].tramos) QVERIFY(t->isVisible());
+        QTest::keyClick(lista, Qt::Key_Space);
         for (QLineSeries* t : curvas[2].tramos) QVERIFY(t->isVisible());
     }
 
