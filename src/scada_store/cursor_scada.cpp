@@ -39,15 +39,18 @@ namespace {
 // time and in sample order, never into partial sums: the average must come
 // out to the last bit as that order gives it. Their quality codes are OR-ed
 // into calidades. Returns the index of the last sample walked (the next one
-// is after t, or the window ends).
-template <bool kCuadrado>
+// is after t, or the window ends). With kAmbos the squared pieces also go
+// into s2, in the same order: a second sum that does not wait for the first.
+template <bool kCuadrado, bool kAmbos = false>
 inline int32_t SumarHasta(const TRecMedida* d, int32_t a, int32_t ultimo, double t, double& s,
-                          int32_t& calidades) {
+                          double& s2, int32_t& calidades) {
     auto v = [](const TRecMedida& m) { return kCuadrado ? m.valor * m.valor : m.valor; };
-    double suma = s;
+    double suma = s, suma2 = s2;
     int32_t c = 0;
     auto pieza = [&](int32_t k) {
-        suma += (d[k].dt - d[k - 1].dt) * v(d[k - 1]);
+        const double w = d[k].dt - d[k - 1].dt;
+        suma += w * v(d[k - 1]);
+        if constexpr (kAmbos) suma2 += w * (d[k - 1].valor * d[k - 1].valor);
         c |= d[k - 1].calidad;
     };
     int32_t k = a + 1;
@@ -64,6 +67,7 @@ inline int32_t SumarHasta(const TRecMedida* d, int32_t a, int32_t ultimo, double
     }
     for (; k <= ultimo && d[k].dt <= t; ++k) pieza(k);
     s = suma;
+    s2 = suma2;
     calidades |= c;
     return k - 1;
 }
@@ -240,8 +244,17 @@ double TCursorScada::IniciarPasos(double dtDesde, double dtHasta, double dtPaso,
         muestraSig_.dt = -1.0;
         muestraSig_.calidad = kCalidadMarcador;
     }
+    cuadrado_ = muestraAnt_.calidad < 0 ? kValorInvalido : muestraAnt_.valor * muestraAnt_.valor;
     if (muestraAnt_.calidad < 0) return kValorInvalido;
     return alCuadrado_ ? muestraAnt_.valor * muestraAnt_.valor : muestraAnt_.valor;
+}
+
+void TCursorScada::SumarTambienCuadrados() {
+    if (esAngulo_ || alCuadrado_) {
+        throw Excepcion(
+            "TCursorScada.SumarTambienCuadrados: solo para un cursor de valores sin elevar");
+    }
+    conCuadrados_ = true;
 }
 
 double TCursorScada::SiguientePasoPromedio(double& t, int32_t& estado) {
@@ -249,15 +262,19 @@ double TCursorScada::SiguientePasoPromedio(double& t, int32_t& estado) {
     if (kPaso_ >= nPasos_) {
         kPaso_ = nPasos_;  // stays past the end on every later call
         estado = -1;
+        cuadrado_ = valorSinDato_;
         return valorSinDato_;
     }
     t = kPaso_ * dtPaso_ + dtDesde_;
     if (muestraSig_.dt > t) {
         estado = 0;
+        cuadrado_ = muestraAnt_.calidad < 0 ? kValorInvalido
+                                            : muestraAnt_.valor * muestraAnt_.valor;
         if (muestraAnt_.calidad < 0) return kValorInvalido;
         return Valor(muestraAnt_);
     }
 
+    if (conCuadrados_) return PromediarPiezas<false, false, true>(t, estado);
     if (esAngulo_) return PromediarPiezas<true, false>(t, estado);
     if (alCuadrado_) return PromediarPiezas<false, true>(t, estado);
     return PromediarPiezas<false, false>(t, estado);
@@ -271,10 +288,10 @@ double TCursorScada::SiguientePasoPromedio(double& t, int32_t& estado) {
 // is -555555.0, so the sum may go on without checking (it is then unused):
 // the quality codes of the governing samples are OR-ed, and the sign bit
 // of the result tells whether any was negative.
-template <bool kAngulo, bool kCuadrado>
+template <bool kAngulo, bool kCuadrado, bool kAmbos>
 double TCursorScada::PromediarPiezas(double t, int32_t& estado) {
     int32_t calidades = 0;
-    double s = 0.0, x = 0.0, y = 0.0;
+    double s = 0.0, s2 = 0.0, x = 0.0, y = 0.0;
     double inicio = t - dtPaso_;
     TRecMedida ant = muestraAnt_;
     TRecMedida p = muestraSig_;  // p.dt <= t: it starts inside the interval
@@ -288,6 +305,7 @@ double TCursorScada::PromediarPiezas(double t, int32_t& estado) {
             s += w * (ant.valor * ant.valor);
         } else {
             s += w * ant.valor;
+            if constexpr (kAmbos) s2 += w * (ant.valor * ant.valor);
         }
     };
     for (;;) {
@@ -309,7 +327,7 @@ double TCursorScada::PromediarPiezas(double t, int32_t& estado) {
         } else {
             if (i < ultimo && d[i + 1].dt <= t) {
                 pieza(d[i + 1].dt);
-                i = SumarHasta<kCuadrado>(d, i + 1, ultimo, t, s, calidades);
+                i = SumarHasta<kCuadrado, kAmbos>(d, i + 1, ultimo, t, s, s2, calidades);
                 ant = d[i];
                 inicio = ant.dt;
             }
@@ -326,6 +344,7 @@ double TCursorScada::PromediarPiezas(double t, int32_t& estado) {
             // left as it was, so every later step also gives valorSinDato.
             muestraAnt_ = ant;
             estado = 1;
+            cuadrado_ = valorSinDato_;
             return valorSinDato_;
         }
         p = *q;
@@ -335,10 +354,14 @@ double TCursorScada::PromediarPiezas(double t, int32_t& estado) {
     muestraAnt_ = ant;
     muestraSig_ = p;
     estado = 0;
-    if (calidades < 0) return kValorInvalido;
+    if (calidades < 0) {
+        cuadrado_ = kValorInvalido;
+        return kValorInvalido;
+    }
     if constexpr (kAngulo) {
         return AnguloDeComponentes(x, y);
     } else {
+        if constexpr (kAmbos) cuadrado_ = s2 / dtPaso_;
         return s / dtPaso_;
     }
 }

@@ -114,6 +114,16 @@ class TCursorScada {
     // step), valorSinDato with estado -1 past the last step (t unchanged).
     double SiguientePasoPromedio(double& t, int32_t& estado);
 
+    // Makes the same walk also average the squared values, for the
+    // deviation column of the first measure: after IniciarPasos and each
+    // SiguientePasoPromedio, UltimoCuadrado() is what a cursor with
+    // alCuadrado over the same measure gives for that step, bit for bit (the
+    // same pieces added in the same order, into a sum of their own), for the
+    // price of one walk instead of two. Only for a cursor that is neither an
+    // angle nor alCuadrado (else Excepcion); call before IniciarPasos.
+    void SumarTambienCuadrados();
+    double UltimoCuadrado() const { return cuadrado_; }
+
     // Replaces ventanaAnterior by the window of the latest day before the
     // current window's day, down to kDiaDesde, that has samples (none when
     // no such day exists).
@@ -133,7 +143,7 @@ class TCursorScada {
     void AbrirComoActual(int32_t kDia);
     std::shared_ptr<const TVentanaDiaria> Abrir(int32_t kDia);
     static void Liberar(std::shared_ptr<const TVentanaDiaria>& v) { v.reset(); }
-    template <bool kAngulo, bool kCuadrado>
+    template <bool kAngulo, bool kCuadrado, bool kAmbos = false>
     double PromediarPiezas(double t, int32_t& estado);
 
     std::shared_ptr<TFuenteVentanas> fuente_;                 // may be null
@@ -145,6 +155,8 @@ class TCursorScada {
     double valorSinDato_;
     bool esAngulo_;
     bool alCuadrado_;
+    bool conCuadrados_ = false;
+    double cuadrado_ = 0.0;  // the last step's mean of squares, with conCuadrados_
     int32_t iMuestra_ = 0;
     TRecMedida muestraAnt_{};
     TRecMedida muestraSig_{};

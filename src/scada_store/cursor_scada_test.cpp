@@ -326,6 +326,7 @@ struct Aleatorio {
     double pasoMin;    // step length in minutes
     double pInvalida;  // probability of a negative calidad
     bool angulo, cuadrado;
+    bool conCuadrados;  // the plain cursor also sums squares (SumarTambienCuadrados)
 };
 
 // Random days D-1 .. D+6 (D+2 and D+3 without a file, D+4 empty; D+7 and
@@ -365,11 +366,18 @@ void CompararConReferencia(const Aleatorio& a) {
 
     TCursorScada c(kNid, D - 1, static_cast<int32_t>(hasta) + 2, kSinDato, a.angulo, a.cuadrado);
     Referencia ref(todas, desde, hasta, paso, a.angulo, a.cuadrado);
+    // With conCuadrados, the same walk must also give the squared cursor's
+    // values, bit for bit.
+    Referencia refCuadrados(todas, desde, hasta, paso, false, true);
+    if (a.conCuadrados) c.SumarTambienCuadrados();
     int32_t estado = 99;
     const double v0 = c.IniciarPasos(desde, hasta, paso, estado);
     const Esperado e0 = ref.Inicio();
     ASSERT_EQ(Bits(v0), Bits(e0.valor)) << v0 << " vs " << e0.valor;
     ASSERT_EQ(estado, e0.estado);
+    if (a.conCuadrados) {
+        ASSERT_EQ(Bits(c.UltimoCuadrado()), Bits(refCuadrados.Inicio().valor));
+    }
 
     // What the steps went through, so that a case cannot pass on trivia.
     int promedios = 0, invalidos = 0, retenidos = 0, cruzanDia = 0, agotados = 0, k = 1;
@@ -380,6 +388,12 @@ void CompararConReferencia(const Aleatorio& a) {
         ASSERT_EQ(Bits(v), Bits(e.valor))
             << "paso " << k << std::setprecision(17) << ": " << v << " vs " << e.valor;
         ASSERT_EQ(estado, e.estado) << "paso " << k;
+        if (a.conCuadrados) {
+            const double esperado = refCuadrados.Paso(k).valor;
+            ASSERT_EQ(Bits(c.UltimoCuadrado()), Bits(esperado))
+                << "paso " << k << std::setprecision(17) << ": " << c.UltimoCuadrado() << " vs "
+                << esperado;
+        }
         if (estado == -1) break;
         ASSERT_EQ(Bits(t), Bits(k * paso + desde)) << "paso " << k;
         if (estado == 1) {
@@ -406,14 +420,17 @@ void CompararConReferencia(const Aleatorio& a) {
 // hundreds per step), linear, squared and angles.
 TEST(CursorScada, PasosIgualesBitABitALaReferencia) {
     const Aleatorio casos[] = {
-        {"dispersas", 20240611, 120, 17, 0.02, false, false},
-        {"densas", 7, 3000, 47, 0.0005, false, false},
-        {"muy densas", 11, 40000, 10, 0.0001, false, false},
-        {"dispersas al cuadrado", 5, 120, 17, 0.02, false, true},
-        {"densas al cuadrado", 99, 3000, 47, 0.0005, false, true},
-        {"muy densas al cuadrado", 12, 40000, 10, 0.0001, false, true},
-        {"angulos dispersos", 3, 120, 17, 0.02, true, false},
-        {"angulos densos", 4, 3000, 47, 0.0005, true, false},
+        {"dispersas", 20240611, 120, 17, 0.02, false, false, false},
+        {"densas", 7, 3000, 47, 0.0005, false, false, false},
+        {"muy densas", 11, 40000, 10, 0.0001, false, false, false},
+        {"dispersas al cuadrado", 5, 120, 17, 0.02, false, true, false},
+        {"densas al cuadrado", 99, 3000, 47, 0.0005, false, true, false},
+        {"muy densas al cuadrado", 12, 40000, 10, 0.0001, false, true, false},
+        {"angulos dispersos", 3, 120, 17, 0.02, true, false, false},
+        {"angulos densos", 4, 3000, 47, 0.0005, true, false, false},
+        {"dispersas y sus cuadrados", 21, 120, 17, 0.02, false, false, true},
+        {"densas y sus cuadrados", 8, 3000, 47, 0.0005, false, false, true},
+        {"muy densas y sus cuadrados", 14, 40000, 10, 0.0001, false, false, true},
     };
     for (const Aleatorio& a : casos) {
         SCOPED_TRACE(a.nombre);

@@ -208,8 +208,16 @@ void EscribirArchivoSeries(TArchivoAtomico& salida, const TDAofNInt& nidMedida,
                                                          kMarcaSinDato, angulo, false, fuente);
         }
     }
-    cursores[n] = std::make_unique<TCursorScada>(nidMedida[0], kDiaDesde, kDiaHasta, kMarcaSinDato,
-                                                 false, true, fuente);
+    // When the first measure is read as plain values, its own cursor also
+    // sums the squares in the same walk (the same numbers, one walk instead
+    // of two); otherwise a cursor of its own walks it for them.
+    const bool desvioEnElPrimero = cursores[0] && !(0 < esAngulo.size() && esAngulo[0]);
+    if (desvioEnElPrimero) {
+        cursores[0]->SumarTambienCuadrados();
+    } else {
+        cursores[n] = std::make_unique<TCursorScada>(nidMedida[0], kDiaDesde, kDiaHasta,
+                                                     kMarcaSinDato, false, true, fuente);
+    }
 
     // Constant columns are the same text on every row: format them once, and
     // count them once at the end.
@@ -228,20 +236,26 @@ void EscribirArchivoSeries(TArchivoAtomico& salida, const TDAofNInt& nidMedida,
     }
 
     double media = 0;  // mean of the first measure in the current step, 0 until known
+    int32_t estadoPrimero = 0;
     for (int32_t k = 0; k < nPasos; ++k) {
         const double t = dtDesde + k * dtPaso;
         out.Avanzar(EscribirInstante(out.Reservar(), t));
         for (size_t j = 0; j <= n; ++j) {
             out.Caracter('\t');
-            TCursorScada* c = cursores[j].get();
-            if (!c) {
+            int32_t estado = 0;
+            double v;
+            if (j == n && desvioEnElPrimero) {
+                estado = estadoPrimero;
+                v = cursores[0]->UltimoCuadrado();
+            } else if (TCursorScada* c = cursores[j].get()) {
+                double tPaso = t;
+                v = k == 0 ? c->IniciarPasos(dtDesde, dtHasta, dtPaso, estado)
+                           : c->SiguientePasoPromedio(tPaso, estado);
+                if (j == 0) estadoPrimero = estado;
+            } else {
                 out.Texto(constantes[j]);
                 continue;
             }
-            int32_t estado = 0;
-            double tPaso = t;
-            double v = k == 0 ? c->IniciarPasos(dtDesde, dtHasta, dtPaso, estado)
-                              : c->SiguientePasoPromedio(tPaso, estado);
             if (estado < 0) {
                 out.Texto("-121111");
                 if (j < n) ++cuenta[j].sinDatos;
