@@ -4,8 +4,9 @@
 // temporary home, serves its index from a loopback query service (every day
 // fresh, so nothing is downloaded), then times
 //   (a) reading the same daily files into memory with no parsing (the floor)
-//   (b) the whole job: synchronisation check, three cursors plus the
-//       deviation cursor stepping the month at 10 minutes, the series file.
+//   (b) the whole job: synchronisation check, three cursors (the first also
+//       summing squares for the deviation column) stepping the month at 10
+//       minutes, the series file.
 // Each is run several times, alternating, and the best processor time is kept.
 // The last line is "ratio=<time of b / time of a>".
 //
@@ -164,9 +165,9 @@ int main() {
     const double muestrasTotales = static_cast<double>(bytes) / 24.0;
     std::printf("store: %zu files, %.1f MB\n", archivos.size(), static_cast<double>(bytes) / 1e6);
     std::printf("floor (read files): %.0f samples/s\n", muestrasTotales / mejorPiso);
-    // The job reads the first measure twice (deviation column).
-    std::printf("job (sync + 4 cursors + file): %.0f samples/s\n",
-                muestrasTotales * 4 / 3 / mejorTrabajo);
+    // The first measure's walk also sums its squares (deviation column).
+    std::printf("job (sync + 3 cursors + file): %.0f samples/s\n",
+                muestrasTotales / mejorTrabajo);
     std::printf("  of which synchronisation check: %.4f s, series file: %.4f s (floor %.4f s)\n",
                 mejorSinc, mejorEscritura, mejorPiso);
     std::printf("ratio=%.3f\n", mejorTrabajo / mejorPiso);

@@ -42,10 +42,10 @@ double SinGrados(double grados);
 // vector a hair below +x gives 360; |x| < 1e-10 gives 90, 270 or 0 by y.
 double AnguloDeComponentes(double x, double y);
 
-// Daily windows shared by cursors that read the same days in step: the
-// series writer steps a second cursor over its first measure (for the
-// deviation column), and with one source both get the same window of a day,
-// read once. The source only remembers windows that some cursor still holds
+// Daily windows shared by cursors that read the same days in step: when the
+// first measure of a series is an angle, the series writer steps a second
+// cursor over it (squares, for the deviation column), and with one source
+// both get the same window of a day, read once. The source only remembers windows that some cursor still holds
 // (weak references): it never keeps a day alive by itself, so each cursor
 // still holds at most two windows. Windows are never changed after reading,
 // which makes sharing them safe. One thread at a time.

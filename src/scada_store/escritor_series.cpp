@@ -193,12 +193,12 @@ void EscribirArchivoSeries(TArchivoAtomico& salida, const TDAofNInt& nidMedida,
     }
     out.Texto("\tVar(vel)\r\n");
 
-    // One cursor per real measure, and one more over the first measure that
-    // averages squares, for the deviation column (index n).
+    // One cursor per real measure; the deviation column (index n) needs the
+    // mean of the first measure's squares as well (see below).
     const int32_t kDiaDesde = static_cast<int32_t>(std::trunc(dtDesde)) - 1;
     const int32_t kDiaHasta = static_cast<int32_t>(std::trunc(dtHasta)) + 2;
-    // The cursors share their windows: the deviation cursor takes each day of
-    // the first measure from the first cursor instead of reading it again.
+    // The cursors share their windows: a second cursor over the first
+    // measure takes each day from the first cursor instead of reading it again.
     const auto fuente = std::make_shared<TFuenteVentanas>();
     std::vector<std::unique_ptr<TCursorScada>> cursores(n + 1);
     for (size_t j = 0; j < n; ++j) {

@@ -12,7 +12,8 @@
 //
 // Each measure with an identifier > 0 is read by one SCADA cursor; the last
 // column is the standard deviation of the first measure within each step
-// (from a second cursor over it that averages squares). Identifiers below
+// (from the mean of its squares, summed in the same walk as its values, or
+// by a second cursor when the first measure is an angle). Identifiers below
 // -100 stand for the constant (-id)/100; other identifiers <= 0 give an empty
 // column (-111111). A step without a value gives -121111.
 //
