@@ -181,9 +181,13 @@ class Lector {
         s_.nCronicas = 1;
         if (s_.version > 2) {
             s_.nCronicas = LectorLinea(Linea()).SiguienteEntero();
-            const double lineas = static_cast<double>(s_.nCronicas) * s_.nPuntos;
+            // Each chronicle takes its two heading lines and its names line
+            // besides its points: so even chronicles without points cannot
+            // outnumber what is left of the source.
+            const double puntos = static_cast<double>(s_.nCronicas) * s_.nPuntos;
+            const double lineas = puntos + 3.0 * s_.nCronicas;
             Comprobar(s_.nCronicas >= 1 &&
-                      fuente_.PuedeContener(lineas, lineas * static_cast<double>(s_.nSeries)));
+                      fuente_.PuedeContener(lineas, puntos * static_cast<double>(s_.nSeries)));
         }
 
         s_.tipos.assign(static_cast<size_t>(s_.nSeries), TIPO_SERIE::SALIDA);

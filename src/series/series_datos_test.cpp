@@ -210,6 +210,13 @@ TEST(SeriesDatos, AbsurdChronicleCountFailsBeforeAllocating) {
     l[6] = "0";
     EscribirArchivo(d / "a.sas", Lineas(l));
     EXPECT_EQ(MensajeDe((d / "a.sas").string()), "Error leyendo línea: 7");
+    // Chronicles without points still take three lines each: a billion of
+    // them in a few hundred bytes is refused at once, not walked (it once took
+    // seconds and gigabytes).
+    l[4] = "0";
+    l[6] = "1000000000";
+    EscribirArchivo(d / "a.sas", Lineas(l));
+    EXPECT_EQ(MensajeDe((d / "a.sas").string()), "Error leyendo línea: 7");
 }
 
 }  // namespace
