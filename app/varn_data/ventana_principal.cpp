@@ -99,6 +99,7 @@ TForm1::TForm1(std::unique_ptr<TConfiguracion> configuracion, QWidget* parent)
     connect(miConfiguracion, &QAction::triggered, this, &TForm1::miConfiguracionClick);
     connect(miInicioDeSesion, &QAction::triggered, this, &TForm1::miInicioDeSesionClick);
     connect(miAbrirSerie, &QAction::triggered, this, &TForm1::miAbrirSerieClick);
+    connect(miSalir, &QAction::triggered, this, &QWidget::close);
     connect(bcargar__cb_centrales, &QPushButton::clicked, this,
             &TForm1::bcargar__cb_centralesClick);
     connect(cb_centrales, &QComboBox::currentIndexChanged, this, &TForm1::cb_centralesChange);

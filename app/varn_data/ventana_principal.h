@@ -107,6 +107,7 @@ class TForm1 : public QMainWindow {
     QAction* miConfiguracion;
     QAction* miInicioDeSesion;
     QAction* miAbrirSerie;
+    QAction* miSalir;  // closes the window (as its close button does)
     QTabWidget* Paginas;
     QWidget* ts_scada;
     QLabel* Label15;

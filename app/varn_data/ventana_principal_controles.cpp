@@ -33,6 +33,12 @@ void TForm1::ConstruirMenu() {
     miAbrirSerie = miArchivo->addAction(QStringLiteral("A&brir serie…"));
     miAbrirSerie->setObjectName(QStringLiteral("miAbrirSerie"));
     miAbrirSerie->setShortcut(QKeySequence::Open);
+    // Closing from the keyboard, also where no window manager offers it
+    // (Ctrl+Q everywhere: the platform's own quit key is not defined on all).
+    miArchivo->addSeparator();
+    miSalir = miArchivo->addAction(QStringLiteral("&Salir"));
+    miSalir->setObjectName(QStringLiteral("miSalir"));
+    miSalir->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 }
 
 QWidget* TForm1::ConstruirPaginaScada() {

@@ -316,8 +316,11 @@ class PruebaVentana : public QObject {
         auto v = Ventana(Salida("menu"));
         QCOMPARE(v->miArchivo->title().remove('&'), QStringLiteral("Archivo"));
         QStringList acciones;
-        for (QAction* a : v->miArchivo->actions()) acciones << a->text().remove('&');
-        QCOMPARE(acciones, QStringList({"Configuración", "Iniciar sesión", "Abrir serie…"}));
+        for (QAction* a : v->miArchivo->actions()) {
+            if (!a->isSeparator()) acciones << a->text().remove('&');
+        }
+        QCOMPARE(acciones,
+                 QStringList({"Configuración", "Iniciar sesión", "Abrir serie…", "Salir"}));
         QCOMPARE(v->Paginas->count(), 2);
         QCOMPARE(v->Paginas->tabText(0), QStringLiteral("SCADA"));
         QCOMPARE(v->Paginas->tabText(1), QStringLiteral("Gráfico"));
@@ -334,6 +337,9 @@ class PruebaVentana : public QObject {
                               "btNinguna", "de_Desde", "de_Desde", "de_Desde", "de_Hasta",
                               "de_Hasta", "de_Hasta", "rbDiezminutal", "cbSASToODS",
                               "btGenerarSeries", "GENERAR_TODAS", "qt_tabwidget_tabbar"}));
+        // Ctrl+Q ("Salir") closes the idle window.
+        QTest::keyClick(v.get(), Qt::Key_Q, Qt::ControlModifier);
+        QVERIFY(!v->isVisible());
     }
 
     void servicioCaidoYCentralSinTipos() {
