@@ -223,6 +223,17 @@ TEST(EscritorSeries, ValoresPromediadosAMano) {
         EXPECT_NEAR(valor(c.fila, c.col), c.esperado, 1e-4) << "row " << c.fila << " col " << c.col;
     }
     for (size_t fila = 0; fila < 24; ++fila) EXPECT_EQ(Celdas(l[6 + fila])[4], "-111111");
+
+    // With an angle first, the deviation comes from a cursor of its own over
+    // the raw degrees: sqrt(mean of squares - (mean direction)^2).
+    EscribirArchivoSeries(archivo, {1305, 1201}, {"Dir", "P"}, kDia, kDia + 1, kPasoHora, {1, 0});
+    const auto a = Lineas(LeerArchivo(archivo));
+    ASSERT_EQ(a.size(), 6u + 24u);
+    const double desvio[] = {0.0, 10.0, 0.0};  // 80; 80 and 100 half an hour each; 100
+    for (size_t fila = 0; fila < 3; ++fila) {
+        EXPECT_NEAR(std::strtod(Celdas(a[6 + fila])[3].c_str(), nullptr), desvio[fila], 1e-4)
+            << "row " << fila;
+    }
 }
 
 TEST(EscritorSeries, UnFalloDejaIntactoElArchivoAnterior) {
