@@ -64,16 +64,21 @@ bool MismoReal(double a, double b) {
     return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
 }
 
-std::filesystem::path EscribirZip(
-    const std::string& nombre, const std::vector<std::pair<std::string, std::string>>& entradas) {
+std::filesystem::path EscribirZip(const std::string& nombre,
+                                  const std::vector<std::pair<std::string, std::string>>& entradas,
+                                  bool comprimir) {
     const std::filesystem::path ruta = CarpetaPrivada() / nombre;
-    std::filesystem::remove(ruta);
     TArchivoAtomico salida(ruta);
     TZipEscritura zip(salida);
-    for (const auto& [entrada, contenido] : entradas) zip.Agregar(entrada, contenido, false);
+    for (const auto& [entrada, contenido] : entradas) zip.Agregar(entrada, contenido, comprimir);
     zip.Cerrar();
     salida.Instalar();
     return ruta;
+}
+
+std::string LeerArchivo(const std::filesystem::path& ruta) {
+    std::ifstream f(ruta, std::ios::binary);
+    return {std::istreambuf_iterator<char>(f), {}};
 }
 
 std::vector<std::string_view> Partes(std::string_view texto, size_t maximo) {

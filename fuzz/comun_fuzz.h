@@ -43,9 +43,14 @@ inline std::string_view Texto(const uint8_t* datos, size_t n) {
 bool MismoReal(double a, double b);
 
 // Writes a ZIP at CarpetaPrivada() / nombre holding the given entries,
-// stored uncompressed, replacing any earlier file; returns its path.
+// stored uncompressed (deflated with `comprimir`), replacing any earlier
+// file; returns its path.
 std::filesystem::path EscribirZip(const std::string& nombre,
-                                  const std::vector<std::pair<std::string, std::string>>& entradas);
+                                  const std::vector<std::pair<std::string, std::string>>& entradas,
+                                  bool comprimir = false);
+
+// The whole content of a file ("" when it cannot be read).
+std::string LeerArchivo(const std::filesystem::path& ruta);
 
 // The input cut at each line "--8<--" (the marker line and its LF are
 // dropped), at most `maximo` parts: the last part keeps any further marker.

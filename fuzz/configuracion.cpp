@@ -4,8 +4,6 @@
 // comes back only when it is to be remembered (it then goes to the store,
 // never to the file), and the saved file never carries it.
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
@@ -15,15 +13,6 @@
 #include "support/errores.h"
 
 using namespace varn;
-
-namespace {
-
-std::string LeerTodo(const std::filesystem::path& ruta) {
-    std::ifstream f(ruta, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), {}};
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t n) {
     const std::string_view texto = fuzz::Texto(datos, n);
@@ -42,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t n) {
     copia.guardar();
     // Seven lines ended by CR LF, the sixth (where old files kept the
     // password) empty.
-    const std::string guardado = LeerTodo(copia.archivo);
+    const std::string guardado = fuzz::LeerArchivo(copia.archivo);
     size_t lineas = 0, inicio = 0, sexta = std::string::npos;
     for (size_t fin; (fin = guardado.find("\r\n", inicio)) != std::string::npos; inicio = fin + 2) {
         if (++lineas == 6) sexta = fin - inicio;

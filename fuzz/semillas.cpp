@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "comun_fuzz.h"
-#include "libro_fuzz.h"
 #include "scada_store/escritor_diario.h"
 #include "series/ods_zip.h"
 #include "support/archivo_atomico.h"
@@ -32,11 +31,6 @@ fs::path raiz;
 void Semilla(const std::string& objetivo, const std::string& nombre, const std::string& bytes) {
     fs::create_directories(raiz / objetivo);
     std::ofstream(raiz / objetivo / nombre, std::ios::binary) << bytes;
-}
-
-std::string Leer(const fs::path& ruta) {
-    std::ifstream f(ruta, std::ios::binary);
-    return {std::istreambuf_iterator<char>(f), {}};
 }
 
 std::string Lineas(std::initializer_list<const char*> l) {
@@ -117,16 +111,9 @@ void Diarios() {
 
     const std::string dat = SerializarArchivoDiario(1234, 45000, 45000.9, -1.0, m);
     const auto zip = [&](const std::string& nombre, bool comprimir,
-                         std::vector<std::pair<std::string, std::string>> entradas) {
-        const fs::path ruta = fuzz::CarpetaPrivada() / nombre;
-        {
-            TArchivoAtomico salida(ruta);
-            TZipEscritura z(salida);
-            for (auto& [n, c] : entradas) z.Agregar(n, c, comprimir);
-            z.Cerrar();
-            salida.Instalar();
-        }
-        Semilla("extraccion_zip", nombre, Leer(ruta));
+                         const std::vector<std::pair<std::string, std::string>>& entradas) {
+        Semilla("extraccion_zip", nombre,
+                fuzz::LeerArchivo(fuzz::EscribirZip(nombre, entradas, comprimir)));
     };
     zip("guardado.zip", false, {{"m1234d45000.dat", dat}});
     zip("comprimido.zip", true, {{"m1234d45000.dat", dat}, {"sub/", ""}, {"sub/b.txt", "hola"}});
@@ -148,7 +135,7 @@ void Libros() {
         const fs::path libro = fuzz::CarpetaPrivada() / (std::string("serie.") + ext);
         fs::remove(libro);
         serie->EscribirLibro(libro.string());
-        Semilla(ext, std::string("serie.") + ext, Leer(libro));
+        Semilla(ext, std::string("serie.") + ext, fuzz::LeerArchivo(libro));
     }
     const TZipLectura ods((fuzz::CarpetaPrivada() / "serie.ods").string());
     Semilla("ods", "content.xml", ods.Leer("content.xml"));
@@ -161,7 +148,7 @@ void Libros() {
     }
     Semilla("xlsx", "partes.xml", partes);
     std::string flujo;
-    LeerFlujoCfb(Leer(fuzz::CarpetaPrivada() / "serie.xls"), "Workbook", flujo);
+    LeerFlujoCfb(fuzz::LeerArchivo(fuzz::CarpetaPrivada() / "serie.xls"), "Workbook", flujo);
     // The writer pads the stream with zeros after its last record, EOF
     // (0A 00 00 00): keep the stream up to that record's end.
     flujo.erase(std::min(flujo.size(), flujo.find_last_not_of('\0') + 4));

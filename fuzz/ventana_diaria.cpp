@@ -4,6 +4,8 @@
 // searches them, forward and back.
 #include "scada_store/ventana_diaria.h"
 
+#include "scada_store/formato_diario.h"
+
 #include <cstdint>
 #include <cstring>
 #include <sstream>
@@ -80,9 +82,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t n) {
     // The file is read as the day its own header names, so that the check of
     // the name against the header passes whenever the header can be read.
     int32_t nid = 1, dia = 1;
-    if (bytes.size() >= 12) {
-        std::memcpy(&nid, bytes.data() + 4, 4);
-        std::memcpy(&dia, bytes.data() + 8, 4);
+    if (bytes.size() >= diario::kPosKDia + 4) {
+        const auto* cab = reinterpret_cast<const unsigned char*>(bytes.data());
+        nid = diario::LeerI32(cab + diario::kPosNidMedida);
+        dia = diario::LeerI32(cab + diario::kPosKDia);
     }
     const Lectura archivo = Leer([&] { return TVentanaDiaria::LeerArchivo(ruta, nid, dia); });
     const Lectura cabecera =
