@@ -244,9 +244,12 @@ double TCursorScada::IniciarPasos(double dtDesde, double dtHasta, double dtPaso,
         muestraSig_.dt = -1.0;
         muestraSig_.calidad = kCalidadMarcador;
     }
-    cuadrado_ = muestraAnt_.calidad < 0 ? kValorInvalido : muestraAnt_.valor * muestraAnt_.valor;
-    if (muestraAnt_.calidad < 0) return kValorInvalido;
-    return alCuadrado_ ? muestraAnt_.valor * muestraAnt_.valor : muestraAnt_.valor;
+    if (muestraAnt_.calidad < 0) {
+        cuadrado_ = kValorInvalido;
+        return kValorInvalido;
+    }
+    cuadrado_ = muestraAnt_.valor * muestraAnt_.valor;
+    return alCuadrado_ ? cuadrado_ : muestraAnt_.valor;
 }
 
 void TCursorScada::SumarTambienCuadrados() {
@@ -262,14 +265,16 @@ double TCursorScada::SiguientePasoPromedio(double& t, int32_t& estado) {
     if (kPaso_ >= nPasos_) {
         kPaso_ = nPasos_;  // stays past the end on every later call
         estado = -1;
-        cuadrado_ = valorSinDato_;
+        if (conCuadrados_) cuadrado_ = valorSinDato_;
         return valorSinDato_;
     }
     t = kPaso_ * dtPaso_ + dtDesde_;
     if (muestraSig_.dt > t) {
         estado = 0;
-        cuadrado_ = muestraAnt_.calidad < 0 ? kValorInvalido
-                                            : muestraAnt_.valor * muestraAnt_.valor;
+        if (conCuadrados_) {
+            cuadrado_ = muestraAnt_.calidad < 0 ? kValorInvalido
+                                                : muestraAnt_.valor * muestraAnt_.valor;
+        }
         if (muestraAnt_.calidad < 0) return kValorInvalido;
         return Valor(muestraAnt_);
     }
@@ -344,7 +349,7 @@ double TCursorScada::PromediarPiezas(double t, int32_t& estado) {
             // left as it was, so every later step also gives valorSinDato.
             muestraAnt_ = ant;
             estado = 1;
-            cuadrado_ = valorSinDato_;
+            if constexpr (kAmbos) cuadrado_ = valorSinDato_;
             return valorSinDato_;
         }
         p = *q;
@@ -355,7 +360,7 @@ double TCursorScada::PromediarPiezas(double t, int32_t& estado) {
     muestraSig_ = p;
     estado = 0;
     if (calidades < 0) {
-        cuadrado_ = kValorInvalido;
+        if constexpr (kAmbos) cuadrado_ = kValorInvalido;
         return kValorInvalido;
     }
     if constexpr (kAngulo) {
