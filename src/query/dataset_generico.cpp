@@ -1,11 +1,9 @@
 #include "query/dataset_generico.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 
 #include "support/archivo_atomico.h"
 #include "support/errores.h"

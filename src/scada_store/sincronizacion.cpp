@@ -137,7 +137,6 @@ bool BajarArchivoDiario(const std::string& codigo, int32_t nid_Medida, int32_t k
         if (causa) *causa = robot.ultimoError;
         return false;
     }
-    if (!fs::exists(zip, ec)) return false;
 
     const fs::path dbk = ConExtension(dat, ".dbk");
     bool respaldo = false;
@@ -153,11 +152,11 @@ bool BajarArchivoDiario(const std::string& codigo, int32_t nid_Medida, int32_t k
         // Only this day's entry is taken, and only once it reads as this
         // day's daily file: an archive cannot replace another day, nor
         // install a file that every later job would fail on.
-        ExtraerEntradaZip(zip, dat.filename().string(), dat, [&](const fs::path& extraido) {
-            TVentanaDiaria::LeerArchivo(extraido, nid_Medida, kDia);
-        });
+        const bool extraida = ExtraerEntradaZip(
+            zip, dat.filename().string(), dat,
+            [&](const fs::path& extraido) { TVentanaDiaria::LeerArchivo(extraido, nid_Medida, kDia); });
         fs::remove(zip, ec);  // a leftover archive is harmless; the new .dat is in place
-        return fs::exists(dat, ec);
+        return extraida;
     } catch (const std::exception&) {
         if (respaldo) {
             fs::rename(dbk, dat, ec);

@@ -8,9 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
-#include <map>
-#include <mutex>
-#include <set>
 #include <functional>
 #include <map>
 #include <mutex>

@@ -110,7 +110,7 @@ void TConfiguracion::cargar() {
     proxy_puerto = siguiente();
     proxy_user = siguiente();
     const std::string linea6 = siguiente();
-    proxy_recordar_clave = i < lineas.size() && siguiente() == "1";
+    proxy_recordar_clave = siguiente() == "1";
 
     if (!linea6.empty()) {
         proxy_pass = linea6;

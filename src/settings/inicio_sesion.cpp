@@ -36,7 +36,8 @@ ResultadoInicioSesion IniciarSesion(std::string_view usuario, std::string_view c
     const std::string host = Ajustes().Requerido("login_host");
     AjustesPeticion a;
     a.metodo = "GET";
-    a.url = UrlInicioSesion(host, usuario, clave);
+    const std::string url = UrlInicioSesion(host, usuario, clave);
+    a.url = url;
     a.tipoContenido = "text/xml;";
     a.http10 = false;
     a.tiempoEsperaMs = kTiempoEsperaMs;
@@ -47,7 +48,6 @@ ResultadoInicioSesion IniciarSesion(std::string_view usuario, std::string_view c
     if (!r.transporteOk) {
         // The transport names the address it failed on; keep only the part
         // before the query, which carries the password.
-        const std::string url = UrlInicioSesion(host, usuario, clave);
         const std::string publica = "https://" + host + "/rpc.php";
         for (size_t p; (p = r.error.find(url)) != std::string::npos;) {
             r.error.replace(p, url.size(), publica);
