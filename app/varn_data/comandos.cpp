@@ -23,10 +23,7 @@ void Avisar(const std::function<void(const std::string&)>& aviso, const std::str
 // The file's folder with all its missing parents.
 void CrearCarpetaDe(const std::string& archivo) {
     const std::filesystem::path carpeta = std::filesystem::path(archivo).parent_path();
-    if (carpeta.empty()) return;
-    std::error_code ec;
-    std::filesystem::create_directories(carpeta, ec);
-    if (ec) throw ErrorEntradaSalida("Error al intentar crear la carpeta: " + carpeta.string());
+    if (!carpeta.empty()) AsegurarCarpetaConPadres(carpeta);
 }
 
 // The file just written, read back for the chart; a failure only leaves its

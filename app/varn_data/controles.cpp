@@ -1,6 +1,7 @@
 #include "controles.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 
 namespace varn {
@@ -28,6 +29,11 @@ QPushButton* Boton(const char* nombre, const QString& texto, QWidget* padre) {
 void Rotular(QLabel* etiqueta, QWidget* control) {
     etiqueta->setBuddy(control);
     control->setAccessibleName(etiqueta->text());
+}
+
+void MostrarAsteriscos(QLineEdit* e) {
+    e->setEchoMode(QLineEdit::Password);
+    e->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
 }
 
 }  // namespace varn

@@ -28,4 +28,8 @@ QPushButton* Boton(const char* nombre, const QString& texto, QWidget* padre);
 // focus there) and the name assistive technology reads for it.
 void Rotular(QLabel* etiqueta, QWidget* control);
 
+// Makes `e` a password edit that shows one "*" per character, whatever the
+// style's own character.
+void MostrarAsteriscos(QLineEdit* e);
+
 }  // namespace varn

@@ -63,8 +63,7 @@ TfConfiguracion::TfConfiguracion(QWidget* owner, TDBrosxCon& conexion_,
     eproxy_user = Edicion("eproxy_user", Label5, GroupBox1);
     Label6 = Etiqueta("Label6", QStringLiteral("Clave:"), GroupBox1);
     eproxy_pass = Edicion("eproxy_pass", Label6, GroupBox1);
-    eproxy_pass->setEchoMode(QLineEdit::Password);
-    eproxy_pass->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+    MostrarAsteriscos(eproxy_pass);
     cbproxy_recordar_clave = new QCheckBox(QStringLiteral("Recordar Clave"), GroupBox1);
     cbproxy_recordar_clave->setObjectName(QStringLiteral("cbproxy_recordar_clave"));
     cbproxy_recordar_clave->setAccessibleName(cbproxy_recordar_clave->text());

@@ -7,26 +7,20 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
 #include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
 
+#include "controles.h"
 #include "presentador_mensajes.h"
 #include "support/ajustes_despliegue.h"
 
 namespace varn {
 namespace {
 
-// Password edits show one "*" per character, whatever the style's own
-// character.
-void MostrarAsteriscos(QLineEdit* e) {
-    e->setEchoMode(QLineEdit::Password);
-    e->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
-}
-
-}  // namespace
-
+// The banner at the top of the dialog, drawn here (400 x 75).
 QPixmap DibujarBanner() {
     const int ancho = 400, alto = 75;
     QPixmap banner(ancho, alto);
@@ -69,6 +63,8 @@ QPixmap DibujarBanner() {
                QStringLiteral("Datos SCADA"));
     return banner;
 }
+
+}  // namespace
 
 TFLogin::TFLogin(QWidget* owner)
     : QDialog(owner, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint) {

@@ -65,7 +65,4 @@ class TFLogin : public QDialog {
     bool esperando_ = false;
 };
 
-// The banner at the top of the login dialog, drawn here (400 x 75).
-QPixmap DibujarBanner();
-
 }  // namespace varn

@@ -1,12 +1,13 @@
 // Work off the window's thread: a task runs on a thread pool and its value
 // comes back as a queued call on the thread of a context object.
 //
-//   EnSegundoPlano(this, &hilos, [copia]() mutable { return Consultar(copia); },
-//                  [this](const Lista& r) { Mostrar(r); });
+//   EnSegundoPlanoConError(this, &hilos, [copia]() mutable { return Consultar(copia); },
+//                          [this](const ConError<Lista>& r) { Mostrar(r); });
 //
-// The task must not throw (catch inside it and return the message, as with
-// MensajeDe) and must touch nothing of the context: it gets copies. Whoever
-// owns the pool waits for it before the context goes.
+// The task must touch nothing of the context: it gets copies. With
+// EnSegundoPlano it must not throw; EnSegundoPlanoConError catches what it
+// throws and hands on the message instead. Whoever owns the pool waits for
+// it before the context goes.
 #pragma once
 
 #include <QFutureWatcher>
@@ -44,6 +45,33 @@ inline std::string MensajeDe(std::exception_ptr e) {
     } catch (...) {
         return "Error desconocido";
     }
+}
+
+// A task's value, or the message of the error that stopped it (the value
+// then default-constructed).
+template <typename T>
+struct ConError {
+    T valor{};
+    std::string error;
+};
+
+// EnSegundoPlano for a task that may throw: `alTerminar` gets a ConError.
+template <typename Tarea, typename AlTerminar>
+void EnSegundoPlanoConError(QObject* contexto, QThreadPool* hilos, Tarea tarea,
+                            AlTerminar alTerminar) {
+    using T = std::invoke_result_t<Tarea&>;
+    EnSegundoPlano(
+        contexto, hilos,
+        [tarea = std::move(tarea)]() mutable {
+            ConError<T> r;
+            try {
+                r.valor = tarea();
+            } catch (...) {
+                r.error = MensajeDe(std::current_exception());
+            }
+            return r;
+        },
+        std::move(alTerminar));
 }
 
 }  // namespace varn

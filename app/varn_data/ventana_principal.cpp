@@ -52,22 +52,7 @@ QString TextoExito(const std::string& archivo) {
 const QDate kDiaCero(1899, 12, 30);
 
 // A list answer, or the message of the error that stopped it.
-struct Lista {
-    std::vector<std::string> items;
-    std::string error;
-};
-
-// A command's result, or the message of the error that stopped it.
-struct FinComando {
-    TResultadoComando resultado;
-    std::string error;
-};
-
-// A series file read for the chart, or why it could not be.
-struct Lectura {
-    std::shared_ptr<const TSeriesDeDatos> serie;
-    std::string error;
-};
+using Lista = ConError<std::vector<std::string>>;
 
 }  // namespace
 
@@ -172,17 +157,9 @@ void TForm1::cargarCentrales() {
     TDBrosxCon copia = conexion();
     cargandoCentrales_ = true;
     bcargar__cb_centrales->setEnabled(false);
-    EnSegundoPlano(
+    EnSegundoPlanoConError(
         this, hilos_.get(),
-        [copia]() mutable {
-            Lista r;
-            try {
-                r.items = TukestroController(copia).ListaCentrales(1);
-            } catch (...) {
-                r.error = MensajeDe(std::current_exception());
-            }
-            return r;
-        },
+        [copia]() mutable { return TukestroController(copia).ListaCentrales(1); },
         [this](const Lista& r) {
             cargandoCentrales_ = false;
             if (!r.error.empty()) {
@@ -191,9 +168,9 @@ void TForm1::cargarCentrales() {
             } else {
                 const QSignalBlocker bloqueo(cb_centrales);
                 const int elegida = cb_centrales->currentIndex();
-                for (const std::string& item : r.items) cb_centrales->addItem(Texto(item));
+                for (const std::string& item : r.valor) cb_centrales->addItem(Texto(item));
                 cb_centrales->setCurrentIndex(elegida);  // appending chooses nothing
-                bcargar__cb_centrales->setEnabled(r.items.empty());
+                bcargar__cb_centrales->setEnabled(r.valor.empty());
             }
             emit centralesCargadas();
         });
@@ -214,25 +191,19 @@ void TForm1::cb_centralesChange() {
     try {
         idCentral = idDeItem(Bytes(cb_centrales->currentText()));
         TDBrosxCon copia = conexion();
-        EnSegundoPlano(
+        EnSegundoPlanoConError(
             this, hilos_.get(),
             [copia, central = idCentral]() mutable {
-                Lista r;
-                try {
-                    r.items = TukestroController(copia).ListaTiposMedida(central);
-                } catch (...) {
-                    r.error = MensajeDe(std::current_exception());
-                }
-                return r;
+                return TukestroController(copia).ListaTiposMedida(central);
             },
             [this, pedido](const Lista& r) {
                 if (pedido != pedidoTipos_) return;
                 if (!r.error.empty()) {
                     Presentador().Error(this, Texto(r.error));
-                } else if (r.items.empty()) {
+                } else if (r.valor.empty()) {
                     Presentador().Informacion(this, kSinTipos);
                 } else {
-                    for (const std::string& texto : r.items) {
+                    for (const std::string& texto : r.valor) {
                         auto* item = new QListWidgetItem(Texto(texto), clb_TiposMedidaScada);
                         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable |
                                        Qt::ItemIsUserCheckable);
@@ -275,11 +246,7 @@ void TForm1::btGenerarSeriesClick() {
         pedido.archivoSeries = NombreArchivoCentral(
             carpeta, idCentral, pedido.minutos == 10 ? kSufijoDiezminutal : kSufijoHoraria);
         pedido.archivoParametros = NombreArchivoCentral(carpeta, idCentral, kSufijoParametros);
-        if (!std::filesystem::is_directory(carpeta)) {
-            std::error_code ec;
-            std::filesystem::create_directories(carpeta, ec);
-            if (ec) throw ErrorEntradaSalida("Error al intentar crear la carpeta: " + carpeta);
-        }
+        AsegurarCarpetaConPadres(carpeta);
         kDiaDesde = DiaDe(de_Desde, false);
         kDiaHasta = DiaDe(de_Hasta, true);
         if (cb_centrales->currentIndex() < 0) {
@@ -375,32 +342,26 @@ void TForm1::LanzarComando(
     trabajando_ = true;
     btGenerarSeries->setEnabled(false);
     GENERAR_TODAS->setEnabled(false);
-    EnSegundoPlano(
+    EnSegundoPlanoConError(
         this, hilos_.get(),
         [copia, avisos = AvisosHaciaVentana(), trabajo = std::move(trabajo)]() mutable {
-            FinComando fin;
-            try {
-                fin.resultado = trabajo(copia, avisos);
-            } catch (...) {
-                fin.error = MensajeDe(std::current_exception());
-            }
-            return fin;
+            return trabajo(copia, avisos);
         },
-        [this](const FinComando& fin) {
+        [this](const ConError<TResultadoComando>& fin) {
             trabajando_ = false;
             btGenerarSeries->setEnabled(true);
             GENERAR_TODAS->setEnabled(true);
             if (!fin.error.empty()) {
                 Presentador().Error(this, Texto(fin.error));
                 finalizarProceso();
-            } else if (fin.resultado.cancelado) {
+            } else if (fin.valor.cancelado) {
                 finalizarProceso();
             } else {
-                for (const std::string& l : LineasResumenCalidad(fin.resultado.calidad)) logPaso(l);
-                MostrarEnGrafico(fin.resultado);
+                for (const std::string& l : LineasResumenCalidad(fin.valor.calidad)) logPaso(l);
+                MostrarEnGrafico(fin.valor);
                 finalizarProceso();
                 if (!cerrarAlTerminar_)
-                    Presentador().Informacion(this, TextoExito(fin.resultado.archivo));
+                    Presentador().Informacion(this, TextoExito(fin.valor.archivo));
             }
             emit trabajoTerminado();
             if (cerrarAlTerminar_) close();
@@ -443,20 +404,14 @@ void TForm1::miAbrirSerieClick() {
                                     QStringLiteral("Series (*.sas *.ods);;Todos los archivos (*)"));
     if (!elegido) return;
     const std::string archivo = Bytes(*elegido);
-    EnSegundoPlano(
+    EnSegundoPlanoConError(
         this, hilos_.get(),
         [archivo] {
-            Lectura r;
-            try {
-                r.serie = TSeriesDeDatos::CreateFromArchivo(archivo);
-            } catch (...) {
-                r.error = MensajeDe(std::current_exception());
-            }
-            return r;
+            return std::shared_ptr<const TSeriesDeDatos>(TSeriesDeDatos::CreateFromArchivo(archivo));
         },
-        [this, archivo](const Lectura& r) {
-            if (r.serie) {
-                ts_grafico->Mostrar(*r.serie, {}, {});
+        [this, archivo](const ConError<std::shared_ptr<const TSeriesDeDatos>>& r) {
+            if (r.valor) {
+                ts_grafico->Mostrar(*r.valor, {}, {});
                 Paginas->setCurrentWidget(ts_grafico);
             } else {
                 const QString texto = Texto(archivo + ": " + r.error);

@@ -51,6 +51,12 @@ fs::path AsegurarCarpeta(const fs::path& carpeta) {
     return carpeta;
 }
 
+void AsegurarCarpetaConPadres(const fs::path& carpeta) {
+    std::error_code ec;
+    fs::create_directories(carpeta, ec);
+    if (ec) throw ErrorEntradaSalida("Error al intentar crear la carpeta: " + carpeta.string());
+}
+
 void IniciarCarpetasFijas() {
     const CarpetasFijas c = CarpetasBajo(fs::path(Ajustes().home));
     AsegurarCarpeta(c.home);

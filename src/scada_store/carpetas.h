@@ -26,6 +26,10 @@ namespace varn {
 // "Error al intentar crear la carpeta: " + path when it cannot be created.
 std::filesystem::path AsegurarCarpeta(const std::filesystem::path& carpeta);
 
+// The same with every missing parent created too (an output folder chosen by
+// the user). Throws the same error.
+void AsegurarCarpetaConPadres(const std::filesystem::path& carpeta);
+
 // Reads `home` from the current deployment settings and creates, in this
 // order, home, basura, varn_data, varn_data/log, varn_data/datos_scada and
 // series10m with AsegurarCarpeta (the first failure throws its error and
