@@ -123,7 +123,7 @@ bool CertificadosDeConfianza(CURL* c, std::string& bundle, std::string& error) {
 // errorSistema is the operating system's error number behind it, or 0.
 std::string DescribirFallo(CURLcode codigo, const char* detalle, const AjustesPeticion& a,
                            long plazoAgotadoMs, long errorSistema) {
-    const std::string proxy = a.proxyHost + ":" + (a.proxyPuerto.empty() ? "8080" : a.proxyPuerto);
+    const std::string proxy = NombreProxy(a.proxyHost, a.proxyPuerto);
     std::string texto;
     if (!a.proxyHost.empty() && codigo == CURLE_COULDNT_RESOLVE_PROXY) {
         texto = "No se encuentra el servidor proxy " + proxy;
@@ -229,6 +229,7 @@ ResultadoPeticion TransporteHttp::Ejecutar() const {
             auto [p, ec] = std::from_chars(a.proxyPuerto.data(), fin, puerto);
             if (ec != std::errc() || p != fin || puerto < 1 || puerto > 65535) {
                 r.error = "Puerto del servidor proxy no válido: " + a.proxyPuerto;
+                r.fallaDelProxy = true;
                 return r;
             }
         }
@@ -290,10 +291,16 @@ ResultadoPeticion TransporteHttp::Ejecutar() const {
         long errorSistema = 0;
         curl_easy_getinfo(h, CURLINFO_OS_ERRNO, &errorSistema);
         r.error = DescribirFallo(codigo, detalle, a, plazo ? plazoMs : 0, errorSistema);
+        r.fallaDelProxy = !a.proxyHost.empty() &&
+                          (codigo == CURLE_COULDNT_RESOLVE_PROXY || codigo == CURLE_COULDNT_CONNECT);
     }
     // What arrived of a failed exchange is not a reply.
     std::string().swap(r.cuerpo);
     return r;
+}
+
+std::string NombreProxy(const std::string& host, const std::string& puerto) {
+    return host + ":" + (puerto.empty() ? "8080" : puerto);
 }
 
 }  // namespace varn

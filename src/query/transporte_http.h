@@ -77,7 +77,11 @@ struct ResultadoPeticion {
     long estadoHttp = 0;        // 0 when no response arrived
     std::string cuerpo;         // the complete body; empty with a receptor or on failure
     std::string error;          // Spanish description when !transporteOk
+    bool fallaDelProxy = false;  // the failure is the proxy's own, and error names it
 };
+
+// How messages name a proxy: "host:port" (port 8080 when none is given).
+std::string NombreProxy(const std::string& host, const std::string& puerto);
 
 // The well-known user agent the services expect from this system.
 inline constexpr std::string_view kAgenteUsuario =

@@ -69,12 +69,12 @@ std::string Minusculas(std::string_view s) {
 std::string DetalleDeTransporte(const ResultadoPeticion& r, const std::string& proxyHost,
                                 const std::string& proxyPuerto) {
     if (proxyHost.empty()) return r.transporteOk ? std::string() : r.error;
-    const std::string proxy = proxyHost + ":" + (proxyPuerto.empty() ? "8080" : proxyPuerto);
+    const std::string proxy = NombreProxy(proxyHost, proxyPuerto);
     if (r.estadoHttp == 407) {
         return "El servidor proxy " + proxy + " rechazó el usuario o la clave (HTTP 407)";
     }
     if (r.transporteOk) return {};
-    if (r.error.find("servidor proxy") != std::string::npos) return r.error;
+    if (r.fallaDelProxy) return r.error;
     return r.error + ", a través del servidor proxy " + proxy;
 }
 
