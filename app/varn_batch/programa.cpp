@@ -10,6 +10,7 @@
 #include "query/urosx.h"
 #include "scada_store/carpetas.h"
 #include "series/libro_opencalc.h"
+#include "support/texto_visible.h"
 
 namespace varn {
 namespace {
@@ -67,7 +68,9 @@ int EjecutarPrograma(int argc, char** argv) {
         return 0;
     } catch (const std::exception& e) {
         std::cout.flush();
-        std::cerr << e.what() << std::endl;
+        // Outside text quoted in a message has its control bytes escaped
+        // already; this keeps any that slipped through off the terminal.
+        std::cerr << MensajeVisible(e.what()) << std::endl;
     } catch (...) {
         std::cout.flush();
         std::cerr << "Error desconocido" << std::endl;

@@ -7,6 +7,7 @@
 #include "query/robot_http_post.h"
 #include "query/urosx.h"
 #include "support/errores.h"
+#include "support/texto_visible.h"
 
 namespace varn {
 namespace {
@@ -47,9 +48,7 @@ int ValorHex(char c) {
 // the message names the value without repeating a whole damaged reply.
 std::string MensajeMalCodificado(std::string_view texto) {
     constexpr size_t kMostrar = 40;
-    std::string mostrado(texto.substr(0, kMostrar));
-    if (texto.size() > kMostrar) mostrado += "...";
-    return "\"" + mostrado + "\" no es un texto codificado válido";
+    return Citar(texto, kMostrar) + " no es un texto codificado válido";
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "query/transporte_http.h"
 #include "support/ajustes_despliegue.h"
 #include "support/fechas.h"
+#include "support/texto_visible.h"
 
 namespace varn {
 namespace {
@@ -170,7 +171,8 @@ std::optional<LineasResultado> LineasDeRespuesta(std::string cuerpo, std::string
         std::string mensaje;
         LineasResultado lineas(std::move(cuerpo), desde, hasta, cantidad);
         for (size_t i = 0; i < cantidad; ++i) {
-            mensaje += lineas.Siguiente();
+            // The server's text, its control bytes made visible.
+            mensaje += TextoVisible(lineas.Siguiente());
             mensaje += "\r\n";
         }
         throw ConsultaSQLException("TResultadoQuery.ros: " +

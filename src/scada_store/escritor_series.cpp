@@ -12,6 +12,7 @@
 #include "support/errores.h"
 #include "support/fechas.h"
 #include "support/formato_real.h"
+#include "support/texto_visible.h"
 
 namespace varn {
 namespace {
@@ -69,31 +70,13 @@ class SalidaBuffer {
     size_t usado_ = 0;
 };
 
-// The name with its TAB, CR and LF made visible, for an error message.
-std::string NombreVisible(const std::string& nombre) {
-    std::string r;
-    for (char c : nombre) {
-        if (c == '\t') {
-            r += "\\t";
-        } else if (c == '\r') {
-            r += "\\r";
-        } else if (c == '\n') {
-            r += "\\n";
-        } else {
-            r += c;
-        }
-    }
-    return r;
-}
-
 }  // namespace
 
 void ComprobarNombresSerie(const TDAofString& nombreSerie) {
     for (size_t i = 0; i < nombreSerie.size(); ++i) {
         if (nombreSerie[i].find_first_of("\t\r\n") != std::string::npos) {
             throw Excepcion("El nombre de la serie " + std::to_string(i + 1) +
-                            " contiene un tabulador o un salto de línea: \"" +
-                            NombreVisible(nombreSerie[i]) + "\"");
+                            " contiene un tabulador o un salto de línea: " + Citar(nombreSerie[i]));
         }
     }
 }

@@ -11,6 +11,7 @@
 
 #include "support/archivo_atomico.h"
 #include "support/errores.h"
+#include "support/texto_visible.h"
 
 namespace varn {
 namespace {
@@ -116,7 +117,7 @@ bool ExtraerEntradaZip(const fs::path& archivo, const std::string& entrada, cons
         }
         std::string nombre = st.name;
         if (!NombreDeEntradaSeguro(nombre)) {
-            Danado(archivo, "la entrada \"" + nombre + "\" quedaría fuera de la carpeta");
+            Danado(archivo, "la entrada " + Citar(nombre) + " quedaría fuera de la carpeta");
         }
         if (nombre == entrada) elegida = Entrada{i, std::move(nombre), st.size};
     }

@@ -7,6 +7,7 @@
 
 #include "support/archivo_atomico.h"
 #include "support/errores.h"
+#include "support/texto_visible.h"
 
 namespace varn {
 namespace {
@@ -54,7 +55,7 @@ void ExigirEntero(const std::string& linea, const std::filesystem::path& archivo
 int32_t digHexToInt(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    throw Excepcion(std::string("uros.digHexToInt: caracter inválido \"") + c + "\"");
+    throw Excepcion("uros.digHexToInt: caracter inválido " + Citar(std::string_view(&c, 1)));
 }
 
 int32_t hexToInt(std::string_view texto) {

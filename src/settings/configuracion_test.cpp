@@ -66,6 +66,10 @@ TEST(Codificacion, DecodingEdgeCasesAndErrors) {
         {"0f", "uros.digHexToInt: caracter inválido \"f\""},
         {"G0", "uros.digHexToInt: caracter inválido \"G\""},
         {"1 ", "uros.digHexToInt: caracter inválido \" \""},
+        // Bytes that cannot be shown are escaped, a NUL included.
+        {"\x1b" "0", "uros.digHexToInt: caracter inválido \"\\x1b\""},
+        {std::string("0\0", 2), "uros.digHexToInt: caracter inválido \"\\x00\""},
+        {"\xc3\xb1", "uros.digHexToInt: caracter inválido \"\\xc3\""},
     };
     for (const auto& e : errores) {
         try {

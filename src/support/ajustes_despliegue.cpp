@@ -15,6 +15,7 @@
 
 #include "support/errores.h"
 #include "support/fechas.h"
+#include "support/texto_visible.h"
 #include "support/tokenizador.h"
 
 namespace varn {
@@ -54,8 +55,7 @@ int LeerDescargasSimultaneas(std::string_view valor, const std::string& origen) 
     if (n < 1 || n > kMaxDescargasSimultaneas) {
         throw Excepcion("El ajuste " + std::string(kClaveDescargas) + " " + origen +
                         " debe ser un número entero de 1 a " +
-                        std::to_string(kMaxDescargasSimultaneas) + ": \"" + std::string(valor) +
-                        "\"");
+                        std::to_string(kMaxDescargasSimultaneas) + ": " + Citar(valor));
     }
     return n;
 }
@@ -185,7 +185,7 @@ long AjustesDespliegue::PlazoSegundos() const {
         throw Excepcion(
             "El ajuste plazo_segundos (VARN_PLAZO_SEGUNDOS) debe ser un número "
             "entero de segundos entre 1 y " +
-            std::to_string(kPlazoMaximoSegundos) + ": \"" + plazo_segundos + "\"");
+            std::to_string(kPlazoMaximoSegundos) + ": " + Citar(plazo_segundos));
     }
     return segundos;
 }

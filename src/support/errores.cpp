@@ -1,5 +1,7 @@
 #include "support/errores.h"
 
+#include "support/texto_visible.h"
+
 namespace varn {
 
 ErrorIndiceLista ErrorIndiceLista::Fuera(long long indice) {
@@ -7,7 +9,7 @@ ErrorIndiceLista ErrorIndiceLista::Fuera(long long indice) {
 }
 
 std::string MensajeEnteroInvalido(const std::string& texto) {
-    return "\"" + texto + "\" no es un valor entero válido";
+    return Citar(texto) + " no es un valor entero válido";
 }
 
 }  // namespace varn

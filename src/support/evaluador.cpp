@@ -8,6 +8,7 @@
 #include "support/errores.h"
 #include "support/fechas.h"
 #include "support/numero_evaluador.h"
+#include "support/texto_visible.h"
 
 namespace varn {
 namespace {
@@ -510,12 +511,10 @@ double EvaluarReal(std::string_view texto) {
     p.FijarTexto(texto);
     p.Analizar();
     if (p.Desbordamiento()) {
-        throw ErrorConversion("Error: desbordamiento de punto flotante al evaluar \"" +
-                              std::string(texto) + "\"");
+        throw ErrorConversion("Error: desbordamiento de punto flotante al evaluar " + Citar(texto));
     }
     if (p.Fallo()) {
-        throw ErrorConversion("Error: no se puede evaluar \"" + std::string(texto) +
-                              "\" a un número real");
+        throw ErrorConversion("Error: no se puede evaluar " + Citar(texto) + " a un número real");
     }
     return p.Valor();
 }

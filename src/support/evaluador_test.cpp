@@ -108,8 +108,11 @@ TEST(Evaluador, FallosConElMensajeDelSistema) {
             EvaluarReal(t);
             ADD_FAILURE() << "no falló: " << t;
         } catch (const ErrorConversion& e) {
-            EXPECT_EQ(e.what(),
-                      "Error: no se puede evaluar \"" + std::string(t) + "\" a un número real")
+            // The text is quoted with its TAB written as \t.
+            std::string citado;
+            for (const char* c = t; *c; ++c)
+                citado += *c == '\t' ? std::string("\\t") : std::string(1, *c);
+            EXPECT_EQ(e.what(), "Error: no se puede evaluar \"" + citado + "\" a un número real")
                 << t;
         }
     }

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "support/errores.h"
+#include "support/texto_visible.h"
 
 namespace varn {
 namespace {
@@ -14,7 +15,7 @@ constexpr int64_t kDesplazamientoEpoca = 25569;
 constexpr int64_t kMsPorDia = 86400000;
 
 ErrorConversion FechaInvalida(std::string_view texto) {
-    return ErrorConversion("Fecha u hora inválida: \"" + std::string(texto) + "\"");
+    return ErrorConversion("Fecha u hora inválida: " + Citar(texto));
 }
 
 }  // namespace

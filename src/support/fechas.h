@@ -34,9 +34,12 @@ PartesFechaHora DescomponerFechaHora(double fechaHora);
 
 // Reads "yyyy-mm-dd[ hh[:nn[:ss[.zzz]]]]" by fixed positions; the characters
 // at positions 5, 8, 11, 14 and 17 (1-based) may be anything. Year 0 reads as
-// 1900 (and then month 0 as 1, day 0 as 1). Non-numeric parts, and a date
-// that does not exist (month 13, "2023-02-29", day 0) or a time of day out of
-// range, throw ErrorConversion("Fecha u hora inválida: \"<texto>\"").
+// 1900 (and then month 0 as 1, day 0 as 1). A part that is not a number
+// throws the integer conversion error naming that part ("\"09/1\" no es un
+// valor entero válido" for "09/12/2026"); a date that does not exist (month
+// 13, "2023-02-29", day 0) or a time of day out of range throws
+// ErrorConversion("Fecha u hora inválida: \"<texto>\""). Quoted text has its
+// control bytes escaped (Citar).
 //   IsoAFechaHora("2023-07-15 13:45:30.250")
 double IsoAFechaHora(std::string_view texto);
 
