@@ -1,5 +1,7 @@
 #include "comandos.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -9,6 +11,7 @@
 #include "scada_store/escritor_series.h"
 #include "series/parametros.h"
 #include "settings/configuracion.h"
+#include "support/ajustes_despliegue.h"
 #include "support/errores.h"
 #include "support/fechas.h"
 #include "support/tokenizador.h"
@@ -24,6 +27,21 @@ void Avisar(const std::function<void(const std::string&)>& aviso, const std::str
 void CrearCarpetaDe(const std::string& archivo) {
     const std::filesystem::path carpeta = std::filesystem::path(archivo).parent_path();
     if (!carpeta.empty()) AsegurarCarpetaConPadres(carpeta);
+}
+
+// The workbook copy of a series file.
+std::string LibroDe(const std::string& serie, const std::string& extension) {
+    return std::filesystem::path(serie).replace_extension(extension).string();
+}
+
+// Where a deployment setting came from: its environment variable when set,
+// else the varn.ini that was read.
+std::string OrigenDe(const char* clave, const char* variable) {
+    const char* v = std::getenv(variable);
+    if (v != nullptr && *v != '\0') return std::string("variable de entorno ") + variable;
+    const std::filesystem::path& ini = Ajustes().origen;
+    if (ini.empty()) return std::string("valor por omisión (no se leyó ningún varn.ini)");
+    return std::string(clave) + " en " + ini.string();
 }
 
 // The file just written, read back for the chart; a failure only leaves its
@@ -86,13 +104,16 @@ TResultadoComando GenerarSeriesDeVentana(TDBrosxCon& conexion, const TPedidoSeri
                        pedido.generarODS, esAngulo, nidMedida, nombreSerie);
     TSeguimientoTrabajo seguimiento;
     seguimiento.informar = avisos.logPaso;
+    seguimiento.medida = avisos.medida;
     seguimiento.dias = avisos.dias;
+    seguimiento.extensionLibro = pedido.extensionLibro;
     seguimiento.escribiendo = avisos.escribiendo;
     seguimiento.calidad = &r.calidad;
     GenerarSeriesDesdeParametrosConSeguimiento(conexion, pedido.archivoSeries,
                                                pedido.archivoParametros, seguimiento);
 
     r.archivo = pedido.archivoSeries;
+    r.archivos = ArchivosDelPedido(pedido);
     r.esAngulo = esAngulo;
     LeerParaGrafico(r);
     return r;
@@ -105,8 +126,9 @@ TResultadoComando GenerarPotenciaDeTodas(TDBrosxCon& conexion,
     TResultadoComando r;
     TukestroController controlador(conexion);
     TProgresoAcumulado dias(avisos.dias);
-    for (const std::string& item : centrales) {
-        const int32_t idCentral = idDeItem(item);
+    for (size_t i = 0; i < centrales.size(); ++i) {
+        const int32_t idCentral = idDeItem(centrales[i]);
+        if (avisos.medida) avisos.medida(i, centrales.size());
         const std::string archivo = NombreArchivoCentral(carpeta, idCentral, kSufijoDiezminutal);
         CrearCarpetaDe(archivo);
         Avisar(avisos.consola, "Central: " + std::to_string(idCentral));
@@ -130,6 +152,7 @@ TResultadoComando GenerarPotenciaDeTodas(TDBrosxCon& conexion,
         calidad.pasos = cuentas.at(0);
         r.calidad.push_back(calidad);
         r.archivo = archivo;
+        r.archivos.push_back(archivo);
     }
     r.esAngulo = {false};
     if (!r.archivo.empty()) LeerParaGrafico(r);
@@ -153,6 +176,132 @@ std::vector<std::string> LineasResumenCalidad(const std::vector<TCalidadMedida>&
         lineas.push_back(std::move(l));
     }
     return lineas;
+}
+
+std::vector<std::string> MedidasSinValor(const std::vector<TCalidadMedida>& calidad) {
+    std::vector<std::string> sinValor;
+    for (const TCalidadMedida& c : calidad) {
+        if (c.pasos.conValor == 0) sinValor.push_back(c.nombre);
+    }
+    return sinValor;
+}
+
+std::vector<std::string> ArchivosDelPedido(const TPedidoSeries& pedido) {
+    std::vector<std::string> archivos{pedido.archivoSeries};
+    if (pedido.generarODS) archivos.push_back(LibroDe(pedido.archivoSeries, pedido.extensionLibro));
+    archivos.push_back(pedido.archivoParametros);
+    return archivos;
+}
+
+std::vector<std::string> ArchivosDeTodas(const std::vector<std::string>& centrales,
+                                         const std::string& carpeta) {
+    std::vector<std::string> archivos;
+    archivos.reserve(centrales.size());
+    for (const std::string& item : centrales) {
+        archivos.push_back(NombreArchivoCentral(carpeta, idDeItem(item), kSufijoDiezminutal));
+    }
+    return archivos;
+}
+
+std::vector<std::string> Existentes(const std::vector<std::string>& archivos) {
+    std::vector<std::string> existentes;
+    for (const std::string& a : archivos) {
+        std::error_code error;
+        if (std::filesystem::exists(a, error)) existentes.push_back(a);
+    }
+    return existentes;
+}
+
+std::vector<std::string> LibrosSueltos(const std::vector<std::string>& series,
+                                       const std::vector<std::string>& escritos) {
+    std::vector<std::string> sueltos;
+    for (const std::string& s : series) {
+        for (const char* extension : {".ods", ".xlsx", ".xls"}) {
+            const std::string libro = LibroDe(s, extension);
+            std::error_code error;
+            if (std::find(escritos.begin(), escritos.end(), libro) == escritos.end() &&
+                std::filesystem::is_regular_file(libro, error)) {
+                sueltos.push_back(libro);
+            }
+        }
+    }
+    return sueltos;
+}
+
+namespace {
+
+// "3 archivos" / "1 archivo", and the first few names, one per line.
+constexpr size_t kNombresMostrados = 5;
+
+std::string ListaDeNombres(const std::vector<std::string>& archivos) {
+    std::string texto;
+    for (size_t i = 0; i < archivos.size() && i < kNombresMostrados; ++i) {
+        texto += "\n    " + std::filesystem::path(archivos[i]).filename().string();
+    }
+    if (archivos.size() > kNombresMostrados) {
+        texto += "\n    … y " + std::to_string(archivos.size() - kNombresMostrados) + " más";
+    }
+    return texto;
+}
+
+}  // namespace
+
+std::string TextoPreguntaReemplazo(const std::vector<std::string>& existentes,
+                                   const std::vector<std::string>& librosQueNoCorresponderan) {
+    const size_t n = existentes.size();
+    std::string texto = n == 1 ? "Ya existe 1 archivo que se reemplazará"
+                               : "Ya existen " + std::to_string(n) +
+                                     " archivos que se reemplazarán";
+    if (!existentes.empty()) {
+        texto += " en la carpeta " +
+                 std::filesystem::path(existentes.front()).parent_path().string() + ":";
+    }
+    texto += ListaDeNombres(existentes);
+    if (!librosQueNoCorresponderan.empty()) {
+        const size_t m = librosQueNoCorresponderan.size();
+        texto += m == 1 ? "\n\n1 libro anterior quedará sin reemplazar y ya no corresponderá a "
+                          "su archivo de series:"
+                        : "\n\n" + std::to_string(m) +
+                              " libros anteriores quedarán sin reemplazar y ya no corresponderán "
+                              "a sus archivos de series:";
+        texto += ListaDeNombres(librosQueNoCorresponderan);
+    }
+    texto += "\n\n¿Desea reemplazarlos? Con «No» no se escribe nada.";
+    return texto;
+}
+
+std::string DetalleSinCentrales(const std::string& error, const TDBrosxCon& conexion) {
+    std::string texto = "Causa: " + error + "\n";
+    texto += "Servicio de consultas: " + conexion.host + ", puerto " + conexion.puerto + "\n";
+    texto += "query_host tomado de: " + OrigenDe("query_host", "VARN_QUERY_HOST") + "\n";
+    texto += "query_port tomado de: " + OrigenDe("query_port", "VARN_QUERY_PORT");
+    if (!conexion.proxy_host.empty()) {
+        texto += "\nProxy: " + conexion.proxy_host + ", puerto " + conexion.proxy_puerto +
+                 " (ARCHIVO > CONFIGURACIÓN)";
+    } else {
+        texto += "\nSin proxy (ARCHIVO > CONFIGURACIÓN)";
+    }
+    return texto;
+}
+
+void TAvanceFijo::Subir(size_t valor) { hechos_ = std::max(hechos_, std::min(valor, Total())); }
+
+void TAvanceFijo::Medida(size_t i) {
+    medida_ = i;
+    baseHechos_ = ultimoHechos_;
+    baseTotal_ = ultimoTotal_;
+    bajados_ = aBajar_ = 0;
+    Subir(i * dias_);
+}
+
+void TAvanceFijo::Dias(size_t hechosAcumulados, size_t totalAcumulado) {
+    ultimoHechos_ = hechosAcumulados;
+    ultimoTotal_ = totalAcumulado;
+    bajados_ = hechosAcumulados - std::min(baseHechos_, hechosAcumulados);
+    aBajar_ = totalAcumulado - std::min(baseTotal_, totalAcumulado);
+    // The days of this measure that need no download are done already.
+    const size_t aBajar = std::min(aBajar_, dias_);
+    Subir(medida_ * dias_ + (dias_ - aBajar) + std::min(bajados_, aBajar));
 }
 
 }  // namespace varn

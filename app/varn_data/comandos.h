@@ -38,7 +38,9 @@ inline constexpr const char* kSufijoParametros = "_params.txt";
 
 // The active-power series of "Generar potencia de todas las centrales".
 inline constexpr int32_t kTipoPotenciaActiva = 1;
-inline constexpr const char* kNombrePotenciaActiva = "Gen Potencia Activa";
+// One name without blanks: a series file's names row is split at blanks
+// when read back, so "Gen Potencia Activa" would read as three names.
+inline constexpr const char* kNombrePotenciaActiva = "Gen_Potencia_Activa";
 
 // The id of a list item ("7: Nombre" gives 7): the text before the first
 // ":" as a strict decimal integer. Throws ErrorConversion otherwise.
@@ -62,6 +64,8 @@ struct TAvisosComando {
     std::function<void(const std::string&)> logPaso;
     // A line for standard output only.
     std::function<void(const std::string&)> consola;
+    // Measure i (from 0) of n is about to be synchronised.
+    std::function<void(size_t i, size_t n)> medida;
     // Days downloaded so far and days to download, across the command's
     // measures (the total grows as each measure's days become known).
     std::function<void(size_t hechos, size_t total)> dias;
@@ -77,6 +81,8 @@ struct TPedidoSeries {
     int32_t kDiaHasta = 0;
     int32_t minutos = 10;
     bool generarODS = false;
+    // The workbook copy's extension when generarODS: ".ods" or ".xlsx".
+    std::string extensionLibro = ".ods";
     std::string archivoSeries;
     std::string archivoParametros;
 };
@@ -88,6 +94,9 @@ struct TResultadoComando {
     // The series file named in the success box (the last one for every
     // plant; empty when there was no plant).
     std::string archivo;
+    // Every file written, in the order written (series, workbook,
+    // parameters; one series per plant).
+    std::vector<std::string> archivos;
     // Per measure: how many steps hold a value, an invalid mark or no data,
     // and the days downloaded and already current.
     std::vector<TCalidadMedida> calidad;
@@ -121,5 +130,64 @@ TResultadoComando GenerarPotenciaDeTodas(TDBrosxCon& conexion,
 
 // Lines of the data-quality summary, one per measure, for the log panel.
 std::vector<std::string> LineasResumenCalidad(const std::vector<TCalidadMedida>& calidad);
+
+// The names of the measures in which no step holds a value (only marks).
+std::vector<std::string> MedidasSinValor(const std::vector<TCalidadMedida>& calidad);
+
+// The files "GENERAR SERIES" writes for the request: the series file, its
+// workbook copy when asked, the parameters file.
+std::vector<std::string> ArchivosDelPedido(const TPedidoSeries& pedido);
+
+// The series files "Generar potencia de todas las centrales" writes, one per
+// plant item. Throws ErrorConversion for an item without an id.
+std::vector<std::string> ArchivosDeTodas(const std::vector<std::string>& centrales,
+                                         const std::string& carpeta);
+
+// Of `archivos`, those that exist.
+std::vector<std::string> Existentes(const std::vector<std::string>& archivos);
+
+// The question asked before files are replaced: how many, the first few
+// names (file names only) and, when given, the workbooks left beside new
+// series files that will no longer match them.
+std::string TextoPreguntaReemplazo(const std::vector<std::string>& existentes,
+                                   const std::vector<std::string>& librosQueNoCorresponderan);
+
+// The workbooks (.ods, .xlsx, .xls) beside the series files that a command
+// rewrites without rewriting them.
+std::vector<std::string> LibrosSueltos(const std::vector<std::string>& series,
+                                       const std::vector<std::string>& escritos);
+
+// The detailed text of the box shown when the plant list cannot be loaded:
+// the cause, the query service's address and where it was configured.
+std::string DetalleSinCentrales(const std::string& error, const TDBrosxCon& conexion);
+
+// The progress of a command over a total fixed when it starts: `medidas`
+// synchronisations of `dias` days each (the days each one checks). A day
+// that needs no download counts as done once its measure's days are known;
+// a measure that starts counts every earlier one as done. The value never
+// goes back.
+//   TAvanceFijo a(4, 33);  a.Medida(0);  a.Dias(0, 5);  // a.Hechos() == 28
+class TAvanceFijo {
+  public:
+    TAvanceFijo(size_t medidas, size_t dias) : medidas_(medidas), dias_(dias) {}
+    // Measure i (from 0) starts.
+    void Medida(size_t i);
+    // Days downloaded and days to download, added up over the measures so
+    // far (as TSeguimientoTrabajo::dias reports them).
+    void Dias(size_t hechosAcumulados, size_t totalAcumulado);
+    size_t Hechos() const { return hechos_; }
+    size_t Total() const { return medidas_ * dias_; }
+    size_t MedidaActual() const { return medida_; }
+    size_t Medidas() const { return medidas_; }
+    // Days downloaded and to download of the current measure.
+    size_t DiasBajados() const { return bajados_; }
+    size_t DiasABajar() const { return aBajar_; }
+
+  private:
+    void Subir(size_t valor);
+    size_t medidas_, dias_;
+    size_t medida_ = 0, hechos_ = 0, bajados_ = 0, aBajar_ = 0;
+    size_t baseHechos_ = 0, baseTotal_ = 0, ultimoHechos_ = 0, ultimoTotal_ = 0;
+};
 
 }  // namespace varn

@@ -12,6 +12,16 @@ QString Texto(const std::string& s) {
 
 std::string Bytes(const QString& s) { return s.toStdString(); }
 
+QString SinMnemonico(const QString& texto) {
+    QString r;
+    r.reserve(texto.size());
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        if (texto[i] == '&' && i + 1 < texto.size()) ++i;  // "&x" gives "x", "&&" gives "&"
+        r += texto[i];
+    }
+    return r;
+}
+
 QLabel* Etiqueta(const char* nombre, const QString& texto, QWidget* padre) {
     auto* l = new QLabel(texto, padre);
     l->setObjectName(QString::fromLatin1(nombre));
@@ -21,14 +31,14 @@ QLabel* Etiqueta(const char* nombre, const QString& texto, QWidget* padre) {
 QPushButton* Boton(const char* nombre, const QString& texto, QWidget* padre) {
     auto* b = new QPushButton(texto, padre);
     b->setObjectName(QString::fromLatin1(nombre));
-    b->setAccessibleName(texto);
+    b->setAccessibleName(SinMnemonico(texto));
     b->setAutoDefault(false);  // Enter in an edit presses nothing by surprise
     return b;
 }
 
 void Rotular(QLabel* etiqueta, QWidget* control) {
     etiqueta->setBuddy(control);
-    control->setAccessibleName(etiqueta->text());
+    control->setAccessibleName(SinMnemonico(etiqueta->text()));
 }
 
 void MostrarAsteriscos(QLineEdit* e) {

@@ -17,15 +17,21 @@ namespace varn {
 QString Texto(const std::string& s);
 std::string Bytes(const QString& s);
 
+// The text without its mnemonic marker: "&Central:" gives "Central:", "&&"
+// gives "&".
+QString SinMnemonico(const QString& texto);
+
 // A label with its objectName.
 QLabel* Etiqueta(const char* nombre, const QString& texto, QWidget* padre);
 
 // A push button with its objectName, named for assistive technology by its
-// text; it is never pressed by Enter in another control.
+// text (without the mnemonic marker); it is never pressed by Enter in
+// another control.
 QPushButton* Boton(const char* nombre, const QString& texto, QWidget* padre);
 
 // Makes `etiqueta` the label of `control`: its buddy (its mnemonic moves the
-// focus there) and the name assistive technology reads for it.
+// focus there) and the name assistive technology reads for it (the label's
+// text without its mnemonic marker).
 void Rotular(QLabel* etiqueta, QWidget* control);
 
 // Makes `e` a password edit that shows one "*" per character, whatever the

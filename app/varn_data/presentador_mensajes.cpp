@@ -1,7 +1,10 @@
 #include "presentador_mensajes.h"
 
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
 
 namespace varn {
 namespace {
@@ -13,8 +16,11 @@ std::unique_ptr<PresentadorMensajes>& Actual() {
 
 }  // namespace
 
-void PresentadorMensajes::Error(QWidget* padre, const QString& texto) {
-    QMessageBox::critical(padre, QStringLiteral("Error"), texto, QMessageBox::Ok);
+void PresentadorMensajes::Error(QWidget* padre, const QString& texto, const QString& detalle) {
+    QMessageBox caja(QMessageBox::Critical, QStringLiteral("Error"), texto, QMessageBox::Ok,
+                     padre);
+    if (!detalle.isEmpty()) caja.setDetailedText(detalle);
+    caja.exec();
 }
 
 void PresentadorMensajes::Informacion(QWidget* padre, const QString& texto) {
@@ -27,6 +33,32 @@ void PresentadorMensajes::Mensaje(QWidget* padre, const QString& texto) {
     caja.exec();
 }
 
+void PresentadorMensajes::FinDeTrabajo(QWidget* padre, bool advertencia, const QString& texto,
+                                       const QString& carpeta) {
+    QMessageBox caja(advertencia ? QMessageBox::Warning : QMessageBox::Information,
+                     advertencia ? QStringLiteral("Advertencia") : QStringLiteral("Información"),
+                     texto, QMessageBox::Ok, padre);
+    caja.setDefaultButton(QMessageBox::Ok);
+    QPushButton* abrir = caja.addButton(QStringLiteral("Abrir &carpeta"), QMessageBox::ActionRole);
+    abrir->setObjectName(QStringLiteral("bAbrirCarpeta"));
+    abrir->setAccessibleName(QStringLiteral("Abrir carpeta"));
+    abrir->setToolTip(carpeta);
+    caja.exec();
+    if (caja.clickedButton() == abrir) AbrirCarpeta(carpeta);
+}
+
+bool PresentadorMensajes::Pregunta(QWidget* padre, const QString& texto) {
+    QMessageBox caja(QMessageBox::Question, QStringLiteral("Confirmar"), texto,
+                     QMessageBox::Yes | QMessageBox::No, padre);
+    caja.setDefaultButton(QMessageBox::No);
+    caja.setEscapeButton(QMessageBox::No);
+    return caja.exec() == QMessageBox::Yes;
+}
+
+void PresentadorMensajes::AbrirCarpeta(const QString& carpeta) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(carpeta));
+}
+
 std::optional<QString> PresentadorMensajes::ElegirCarpeta(QWidget* padre) {
     const QString carpeta = QFileDialog::getExistingDirectory(padre);
     if (carpeta.isEmpty()) return std::nullopt;
@@ -34,8 +66,9 @@ std::optional<QString> PresentadorMensajes::ElegirCarpeta(QWidget* padre) {
 }
 
 std::optional<QString> PresentadorMensajes::ElegirArchivo(QWidget* padre, const QString& titulo,
+                                                          const QString& carpeta,
                                                           const QString& filtro) {
-    const QString archivo = QFileDialog::getOpenFileName(padre, titulo, QString(), filtro);
+    const QString archivo = QFileDialog::getOpenFileName(padre, titulo, carpeta, filtro);
     if (archivo.isEmpty()) return std::nullopt;
     return archivo;
 }

@@ -1,7 +1,10 @@
 #include "programa.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <exception>
+#include <iostream>
 
 #include "controles.h"
 #include "presentador_mensajes.h"
@@ -10,11 +13,33 @@
 #include "ventana_principal.h"
 
 namespace varn {
+namespace {
+
+// Qt's own dialogs and buttons in Spanish, as the rest of the program; once
+// per process. Without the translations (a deployment that left them out)
+// Qt's texts stay in English and standard output says where they were
+// looked for.
+void CargarTraduccionesDeQt() {
+    static bool cargadas = false;
+    if (cargadas) return;
+    cargadas = true;
+    auto* traduccion = new QTranslator(QCoreApplication::instance());
+    const QString carpeta = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    if (traduccion->load(QStringLiteral("qtbase_es"), carpeta)) {
+        QCoreApplication::installTranslator(traduccion);
+    } else {
+        std::cout << "no se encontraron las traducciones de Qt (qtbase_es.qm) en "
+                  << Bytes(carpeta) << "; sus diálogos se verán en inglés" << std::endl;
+    }
+}
+
+}  // namespace
 
 void IniciarPrograma() {
     QApplication::setOrganizationName(QString::fromLatin1(kCompanyName));
     QApplication::setApplicationName(QStringLiteral("varn_data"));
     QApplication::setApplicationVersion(QString::fromLatin1(kFileVersion));
+    CargarTraduccionesDeQt();
     try {
         IniciarCarpetasFijas();
         IniciarSoporteLibros();

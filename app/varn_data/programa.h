@@ -3,8 +3,9 @@
 
 namespace varn {
 
-// Names the application (title parts of its version information), creates
-// the store's fixed folders and restores the system's number conventions
+// Names the application (title parts of its version information; QSettings
+// keeps the analyst's last choices under these names), loads Qt's Spanish
+// translations, creates the store's fixed folders and restores the system's number conventions
 // should a library have changed them. A failure is shown in an error box and
 // the program goes on: the window opens anyway. Needs a QApplication.
 void IniciarPrograma();

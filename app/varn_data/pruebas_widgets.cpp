@@ -19,6 +19,7 @@
 #include <map>
 
 #include "comun/carpeta_temporal.h"
+#include "controles.h"
 #include "support/ajustes_despliegue.h"
 
 namespace varn::prueba {
@@ -42,6 +43,9 @@ PresentadorDePrueba& PresentadorLimpio() {
     actual->carpeta.reset();
     actual->archivo.reset();
     actual->carpetasPedidas = 0;
+    actual->respuesta = false;
+    actual->carpetaInicialArchivo.clear();
+    actual->carpetasAbiertas.clear();
     return *actual;
 }
 
@@ -91,10 +95,10 @@ QString NombreAccesible(QWidget* w) {
 }
 
 QString TextoVisible(QWidget* w) {
-    if (auto* x = qobject_cast<QLabel*>(w)) return x->text();
+    if (auto* x = qobject_cast<QLabel*>(w)) return SinMnemonico(x->text());
     if (auto* x = qobject_cast<QLineEdit*>(w)) return x->text();
-    if (auto* x = qobject_cast<QAbstractButton*>(w)) return x->text();
-    if (auto* x = qobject_cast<QGroupBox*>(w)) return x->title();
+    if (auto* x = qobject_cast<QAbstractButton*>(w)) return SinMnemonico(x->text());
+    if (auto* x = qobject_cast<QGroupBox*>(w)) return SinMnemonico(x->title());
     if (auto* x = qobject_cast<QPlainTextEdit*>(w)) return x->toPlainText();
     return {};
 }
@@ -113,6 +117,9 @@ int main(int argc, char** argv) {
     QFile::setPermissions(QString::fromStdString(ejecucion.ruta().string()),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(ejecucion.ruta().string()));
+    // What the window remembers (QSettings) stays in a folder of this run.
+    varn::prueba::CarpetaTemporal ajustesUsuario("config");
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(ajustesUsuario.ruta().string()));
 
     QApplication app(argc, argv);
     QStringList argumentos = app.arguments();

@@ -20,31 +20,48 @@ class QWidget;
 namespace varn::prueba {
 
 // Records every box instead of showing it; the folder chooser answers
-// `carpeta`, the file chooser `archivo`.
+// `carpeta`, the file chooser `archivo`, a question `respuesta`.
 class PresentadorDePrueba : public PresentadorMensajes {
   public:
     struct Caja {
-        QString tipo;  // "error", "informacion", "mensaje"
+        QString tipo;  // "error", "informacion", "mensaje", "advertencia", "pregunta"
         QString texto;
+        QString detalle;  // an error's detailed text; the folder of a job's end box
     };
-    void Error(QWidget*, const QString& texto) override { cajas.append({"error", texto}); }
-    void Informacion(QWidget*, const QString& texto) override {
-        cajas.append({"informacion", texto});
+    void Error(QWidget*, const QString& texto, const QString& detalle) override {
+        cajas.append({"error", texto, detalle});
     }
-    void Mensaje(QWidget*, const QString& texto) override { cajas.append({"mensaje", texto}); }
+    void Informacion(QWidget*, const QString& texto) override {
+        cajas.append({"informacion", texto, {}});
+    }
+    void Mensaje(QWidget*, const QString& texto) override { cajas.append({"mensaje", texto, {}}); }
+    void FinDeTrabajo(QWidget*, bool advertencia, const QString& texto,
+                      const QString& deLosArchivos) override {
+        cajas.append({advertencia ? "advertencia" : "informacion", texto, deLosArchivos});
+    }
+    bool Pregunta(QWidget*, const QString& texto) override {
+        cajas.append({"pregunta", texto, {}});
+        return respuesta;
+    }
+    void AbrirCarpeta(const QString& c) override { carpetasAbiertas << c; }
     std::optional<QString> ElegirCarpeta(QWidget*) override {
         ++carpetasPedidas;
         return carpeta;
     }
 
-    std::optional<QString> ElegirArchivo(QWidget*, const QString&, const QString&) override {
+    std::optional<QString> ElegirArchivo(QWidget*, const QString&, const QString& inicial,
+                                         const QString&) override {
+        carpetaInicialArchivo = inicial;
         return archivo;
     }
 
     QList<Caja> cajas;
     std::optional<QString> carpeta;
     std::optional<QString> archivo;
+    bool respuesta = false;
     int carpetasPedidas = 0;
+    QString carpetaInicialArchivo;
+    QStringList carpetasAbiertas;
 };
 
 // The recording presenter, put in use on the first call; each call empties
@@ -78,7 +95,7 @@ QStringList OrdenDeTabulacion(QWidget* primero, int cantidad);
 QString NombreAccesible(QWidget* w);
 
 // The text a control shows: a label's, a line edit's, a button's, a group's
-// title, a text panel's; "" for other controls.
+// title, a text panel's, without mnemonic markers; "" for other controls.
 QString TextoVisible(QWidget* w);
 
 // Test classes register themselves; main runs them all, or the one named

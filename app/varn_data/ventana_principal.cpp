@@ -14,7 +14,10 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSettings>
+#include <QShortcut>
 #include <QTabWidget>
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <iostream>
@@ -30,6 +33,7 @@
 #include "segundo_plano.h"
 #include "settings/configuracion.h"
 #include "support/errores.h"
+#include "support/fechas.h"
 #include "support/tokenizador.h"
 
 namespace varn {
@@ -47,6 +51,32 @@ QString TextoExito(const std::string& archivo) {
     return QStringLiteral("Series generadas con éxito. \r\nArchivo guardado en \"") +
            Texto(archivo) + QStringLiteral("\".");
 }
+
+// The end box of a job: the success text (the file the Part names), then
+// every file written, or for many files how many and where.
+QString TextoFin(const TResultadoComando& r, bool unoPorCentral) {
+    QString texto = TextoExito(r.archivo);
+    if (r.archivos.empty()) return texto;
+    const QString carpeta =
+        Texto(std::filesystem::path(r.archivos.front()).parent_path().string());
+    if (unoPorCentral) {
+        return texto + QStringLiteral("\r\nSe escribieron %1 archivos en la carpeta \"%2\".")
+                           .arg(r.archivos.size())
+                           .arg(carpeta);
+    }
+    texto += QStringLiteral("\r\nArchivos escritos en la carpeta \"%1\":").arg(carpeta);
+    for (const std::string& a : r.archivos) {
+        texto += QStringLiteral("\r\n    ") + Texto(std::filesystem::path(a).filename().string());
+    }
+    return texto;
+}
+
+// QSettings keys of the analyst's last choices.
+const QString kClaveCentral = QStringLiteral("ultimo_trabajo/central");
+const QString kClaveTipos = QStringLiteral("ultimo_trabajo/tipos");
+const QString kClaveMinutos = QStringLiteral("ultimo_trabajo/minutos");
+const QString kClaveLibro = QStringLiteral("ultimo_trabajo/libro");
+const QString kClaveFormatoLibro = QStringLiteral("ultimo_trabajo/formato_libro");
 
 // Day 0 of the system's date-times.
 const QDate kDiaCero(1899, 12, 30);
@@ -93,6 +123,14 @@ TForm1::TForm1(std::unique_ptr<TConfiguracion> configuracion, QWidget* parent)
     connect(btGenerarSeries, &QPushButton::clicked, this, &TForm1::btGenerarSeriesClick);
     connect(GENERAR_TODAS, &QPushButton::clicked, this, &TForm1::GENERAR_TODASClick);
     connect(blog__cancelar, &QPushButton::clicked, this, &TForm1::blog__cancelarClick);
+    connect(cbSASToODS, &QCheckBox::toggled, cbFormatoLibro, &QWidget::setEnabled);
+    // Ctrl+Return (or Ctrl+Enter on the keypad) starts "GENERAR SERIES" from
+    // anywhere in the window; a disabled button ignores it.
+    for (const QKeySequence& tecla : {QKeySequence(Qt::CTRL | Qt::Key_Return),
+                                     QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+        auto* atajo = new QShortcut(tecla, this);
+        connect(atajo, &QShortcut::activated, btGenerarSeries, &QPushButton::click);
+    }
 
     FormCreate();
 }
@@ -138,6 +176,7 @@ void TForm1::FormCreate() {
             configuracion_->datos_scada_archivo = (raiz / "modelado_ro").string();
         }
         AsegurarCarpeta(configuracion_->datos_scada_archivo);
+        RestaurarOpciones();
         FijarFormatosRegionales();
         const QDateTime ahora = QDateTime::currentDateTime();
         de_Desde->setDateTime(ahora.addDays(-31));
@@ -160,17 +199,24 @@ void TForm1::cargarCentrales() {
     EnSegundoPlanoConError(
         this, hilos_.get(),
         [copia]() mutable { return TukestroController(copia).ListaCentrales(1); },
-        [this](const Lista& r) {
+        [this, copia](const Lista& r) {
             cargandoCentrales_ = false;
             if (!r.error.empty()) {
                 bcargar__cb_centrales->setEnabled(true);
-                Presentador().Error(this, kSinCentrales);
+                // The box keeps the Part's advice; the real cause goes in its
+                // details and to standard output.
+                const std::string detalle = DetalleSinCentrales(r.error, copia);
+                std::cout << Bytes(kSinCentrales) << '\n' << detalle << std::endl;
+                Presentador().Error(this, kSinCentrales, Texto(detalle));
             } else {
-                const QSignalBlocker bloqueo(cb_centrales);
-                const int elegida = cb_centrales->currentIndex();
-                for (const std::string& item : r.valor) cb_centrales->addItem(Texto(item));
-                cb_centrales->setCurrentIndex(elegida);  // appending chooses nothing
+                {
+                    const QSignalBlocker bloqueo(cb_centrales);
+                    const int elegida = cb_centrales->currentIndex();
+                    for (const std::string& item : r.valor) cb_centrales->addItem(Texto(item));
+                    cb_centrales->setCurrentIndex(elegida);  // appending chooses nothing
+                }
                 bcargar__cb_centrales->setEnabled(r.valor.empty());
+                if (!r.valor.empty()) RestaurarCentral();
             }
             emit centralesCargadas();
         });
@@ -203,13 +249,24 @@ void TForm1::cb_centralesChange() {
                 } else if (r.valor.empty()) {
                     Presentador().Informacion(this, kSinTipos);
                 } else {
+                    const bool restaurar = pedido == pedidoRestaurar_;
                     for (const std::string& texto : r.valor) {
                         auto* item = new QListWidgetItem(Texto(texto), clb_TiposMedidaScada);
                         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable |
                                        Qt::ItemIsUserCheckable);
-                        item->setCheckState(Qt::Unchecked);
+                        bool marcar = false;
+                        if (restaurar) {
+                            try {
+                                marcar = std::count(tiposARestaurar_.begin(),
+                                                    tiposARestaurar_.end(), idDeItem(texto)) > 0;
+                            } catch (const std::exception&) {
+                                marcar = false;  // an item without an id is left unticked
+                            }
+                        }
+                        item->setCheckState(marcar ? Qt::Checked : Qt::Unchecked);
                     }
                 }
+                if (pedido == pedidoRestaurar_) pedidoRestaurar_ = -1;
                 emit tiposCargados();
             });
     } catch (const std::exception& e) {
@@ -249,7 +306,7 @@ void TForm1::btGenerarSeriesClick() {
         AsegurarCarpetaConPadres(carpeta);
         kDiaDesde = DiaDe(de_Desde, false);
         kDiaHasta = DiaDe(de_Hasta, true);
-        if (cb_centrales->currentIndex() < 0) {
+        if (!CentralElegida()) {
             Presentador().Mensaje(this, kSinCentral);
             return;
         }
@@ -262,12 +319,28 @@ void TForm1::btGenerarSeriesClick() {
             Presentador().Mensaje(this, kSinMedida);
             return;
         }
-        iniciarProceso();
-        logPaso("descargando medidas...");
         pedido.idCentral = idCentral;
         pedido.kDiaDesde = kDiaDesde;
         pedido.kDiaHasta = kDiaHasta;
         pedido.generarODS = cbSASToODS->isChecked();
+        pedido.extensionLibro = Bytes(cbFormatoLibro->currentText());
+        // Nothing is replaced unasked: one question, No by default.
+        const std::vector<std::string> archivos = ArchivosDelPedido(pedido);
+        if (const auto existentes = Existentes(archivos); !existentes.empty()) {
+            const auto sueltos = LibrosSueltos({pedido.archivoSeries}, archivos);
+            if (!Presentador().Pregunta(this, Texto(TextoPreguntaReemplazo(existentes, sueltos))))
+                return;
+        }
+        iniciarProceso();
+        logPaso("descargando medidas...");
+        trabajoEsSeries_ = true;
+        pedidoEnCurso_ = pedido;
+        desdeEnCurso_ = kDiaDesde;
+        hastaEnCurso_ = kDiaHasta;
+        // Each measure checks the days before the first through the day after
+        // the last.
+        PrepararAvance(pedido.tiposMarcados.size(),
+                       static_cast<size_t>(std::max(kDiaHasta - kDiaDesde + 3, 1)));
         LanzarComando([this, pedido](TDBrosxCon& con, const TAvisosComando& avisos) {
             return GenerarSeriesDeVentana(con, pedido, procesando, avisos);
         });
@@ -290,7 +363,18 @@ void TForm1::GENERAR_TODASClick() {
         const std::string carpeta = configuracion_->datos_scada_archivo;
         const int32_t desde = DiaDe(de_Desde, false);
         const int32_t hasta = DiaDe(de_Hasta, false);
+        const std::vector<std::string> archivos = ArchivosDeTodas(centrales, carpeta);
+        if (const auto existentes = Existentes(archivos); !existentes.empty()) {
+            const auto sueltos = LibrosSueltos(archivos, archivos);
+            if (!Presentador().Pregunta(this, Texto(TextoPreguntaReemplazo(existentes, sueltos))))
+                return;
+        }
         iniciarProceso();
+        trabajoEsSeries_ = false;
+        desdeEnCurso_ = desde;
+        hastaEnCurso_ = hasta;
+        // Each plant checks the day before the first through the last.
+        PrepararAvance(centrales.size(), static_cast<size_t>(std::max(hasta - desde + 2, 1)));
         LanzarComando(
             [centrales, carpeta, desde, hasta](TDBrosxCon& con, const TAvisosComando& avisos) {
                 return GenerarPotenciaDeTodas(con, centrales, carpeta, desde, hasta, avisos);
@@ -314,13 +398,23 @@ TAvisosComando TForm1::AvisosHaciaVentana() {
         QMetaObject::invokeMethod(
             this, [texto] { std::cout << texto << std::endl; }, Qt::QueuedConnection);
     };
+    a.medida = [this](size_t i, size_t) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, i] {
+                if (!avance_) return;
+                avance_->Medida(i);
+                MostrarAvance();
+            },
+            Qt::QueuedConnection);
+    };
     a.dias = [this](size_t hechos, size_t total) {
         QMetaObject::invokeMethod(
             this,
             [this, hechos, total] {
-                pbDias->setRange(0, static_cast<int>(total));
-                pbDias->setValue(static_cast<int>(hechos));
-                lProgreso->setText(QStringLiteral("días bajados: %1 de %2").arg(hechos).arg(total));
+                if (!avance_) return;
+                avance_->Dias(hechos, total);
+                MostrarAvance();
             },
             Qt::QueuedConnection);
     };
@@ -328,8 +422,10 @@ TAvisosComando TForm1::AvisosHaciaVentana() {
         QMetaObject::invokeMethod(
             this,
             [this] {
-                pbDias->setRange(0, 0);
-                lProgreso->setText(QStringLiteral("escribiendo el archivo..."));
+                if (!avance_) return;
+                lProgreso->setText(QStringLiteral("medida %1 de %2 · escribiendo el archivo...")
+                                       .arg(avance_->MedidaActual() + 1)
+                                       .arg(avance_->Medidas()));
             },
             Qt::QueuedConnection);
     };
@@ -352,20 +448,129 @@ void TForm1::LanzarComando(
             btGenerarSeries->setEnabled(true);
             GENERAR_TODAS->setEnabled(true);
             if (!fin.error.empty()) {
-                Presentador().Error(this, Texto(fin.error));
+                logPaso("error: " + fin.error);
                 finalizarProceso();
+                Presentador().Error(this, Texto(fin.error));
             } else if (fin.valor.cancelado) {
+                logPaso("cancelado: no se escribió ningún archivo");
                 finalizarProceso();
             } else {
+                if (avance_) pbDias->setValue(pbDias->maximum());
+                lProgreso->setText(QStringLiteral("terminado"));
                 for (const std::string& l : LineasResumenCalidad(fin.valor.calidad)) logPaso(l);
+                logPaso("archivos escritos:");
+                for (const std::string& a : fin.valor.archivos) logPaso("  " + a);
                 MostrarEnGrafico(fin.valor);
                 finalizarProceso();
-                if (!cerrarAlTerminar_)
-                    Presentador().Informacion(this, TextoExito(fin.valor.archivo));
+                if (trabajoEsSeries_) RecordarEleccion(pedidoEnCurso_);
+                if (!cerrarAlTerminar_) InformarFin(fin.valor);
             }
             emit trabajoTerminado();
             if (cerrarAlTerminar_) close();
         });
+}
+
+void TForm1::PrepararAvance(size_t medidas, size_t dias) {
+    avance_ = std::make_unique<TAvanceFijo>(medidas, dias);
+    pbDias->setRange(0, static_cast<int>(std::min<size_t>(avance_->Total(), INT32_MAX)));
+    pbDias->setValue(0);
+    lProgreso->setText(QStringLiteral("medida 0 de %1").arg(medidas));
+}
+
+void TForm1::MostrarAvance() {
+    pbDias->setValue(static_cast<int>(std::min<size_t>(avance_->Hechos(), INT32_MAX)));
+    QString texto = QStringLiteral("medida %1 de %2")
+                        .arg(avance_->MedidaActual() + 1)
+                        .arg(avance_->Medidas());
+    if (avance_->DiasABajar() > 0) {
+        texto += QStringLiteral(" · días bajados: %1 de %2")
+                     .arg(avance_->DiasBajados())
+                     .arg(avance_->DiasABajar());
+    }
+    lProgreso->setText(texto);
+}
+
+void TForm1::InformarFin(const TResultadoComando& r) {
+    const QString carpeta =
+        r.archivos.empty()
+            ? QString()
+            : Texto(std::filesystem::path(r.archivos.front()).parent_path().string());
+    const std::vector<std::string> sinValor = MedidasSinValor(r.calidad);
+    if (sinValor.empty()) {
+        Presentador().FinDeTrabajo(this, false, TextoFin(r, !trabajoEsSeries_), carpeta);
+        return;
+    }
+    // The files were written, but some measure holds only marks: the job
+    // says so instead of reporting success.
+    QString nombres;
+    for (const std::string& n : sinValor) {
+        if (!nombres.isEmpty()) nombres += QStringLiteral(", ");
+        nombres += Texto(n);
+    }
+    const QString texto =
+        QStringLiteral("Ningún paso tiene un valor entre %1 y %2 en: %3. Revise el identificador "
+                       "de la medida y el intervalo; el archivo lleva solo marcas (-555555, "
+                       "-222222, -121111 o -111111) en esas columnas.\r\n")
+            .arg(Texto(FechaHoraAIso(desdeEnCurso_)))
+            .arg(Texto(FechaHoraAIso(hastaEnCurso_)))
+            .arg(nombres) +
+        TextoFin(r, !trabajoEsSeries_).replace(QStringLiteral("Series generadas con éxito. \r\n"),
+                                               QString());
+    Presentador().FinDeTrabajo(this, true, texto, carpeta);
+}
+
+void TForm1::RecordarEleccion(const TPedidoSeries& pedido) {
+    QSettings ajustes;
+    ajustes.setValue(kClaveCentral, pedido.idCentral);
+    QStringList tipos;
+    for (const std::string& item : pedido.tiposMarcados) tipos << QString::number(idDeItem(item));
+    ajustes.setValue(kClaveTipos, tipos);
+    ajustes.setValue(kClaveMinutos, pedido.minutos);
+    ajustes.setValue(kClaveLibro, pedido.generarODS);
+    ajustes.setValue(kClaveFormatoLibro, Texto(pedido.extensionLibro));
+}
+
+void TForm1::RestaurarOpciones() {
+    const QSettings ajustes;
+    if (ajustes.value(kClaveMinutos).toInt() == 60) {
+        rbHoraria->setChecked(true);
+    } else {
+        rbDiezminutal->setChecked(true);
+    }
+    cbSASToODS->setChecked(ajustes.value(kClaveLibro, false).toBool());
+    const int formato = cbFormatoLibro->findText(ajustes.value(kClaveFormatoLibro).toString());
+    if (formato >= 0) cbFormatoLibro->setCurrentIndex(formato);
+}
+
+void TForm1::RestaurarCentral() {
+    // Once per run, and never over a plant the analyst has already chosen.
+    if (centralRestaurada_ || cb_centrales->currentIndex() >= 0) return;
+    centralRestaurada_ = true;
+    const QSettings ajustes;
+    bool hay = false;
+    const int id = ajustes.value(kClaveCentral).toInt(&hay);
+    if (!hay) return;
+    for (int i = 0; i < cb_centrales->count(); ++i) {
+        try {
+            if (idDeItem(Bytes(cb_centrales->itemText(i))) != id) continue;
+        } catch (const std::exception&) {
+            continue;
+        }
+        tiposARestaurar_.clear();
+        for (const QString& t : ajustes.value(kClaveTipos).toStringList()) {
+            bool esNumero = false;
+            const int tipo = t.toInt(&esNumero);
+            if (esNumero) tiposARestaurar_.push_back(tipo);
+        }
+        cb_centrales->setCurrentIndex(i);  // asks for its types
+        pedidoRestaurar_ = pedidoTipos_;
+        return;
+    }
+}
+
+bool TForm1::CentralElegida() const {
+    const int i = cb_centrales->currentIndex();
+    return i >= 0 && cb_centrales->currentText() == cb_centrales->itemText(i);
 }
 
 void TForm1::MostrarEnGrafico(const TResultadoComando& r) {
@@ -401,6 +606,7 @@ void TForm1::miInicioDeSesionClick() {
 void TForm1::miAbrirSerieClick() {
     const std::optional<QString> elegido =
         Presentador().ElegirArchivo(this, QStringLiteral("Abrir serie"),
+                                    Texto(configuracion_->datos_scada_archivo),
                                     QStringLiteral("Series (*.sas *.ods);;Todos los archivos (*)"));
     if (!elegido) return;
     const std::string archivo = Bytes(*elegido);
@@ -429,16 +635,22 @@ void TForm1::logPaso(const std::string& texto) {
 
 void TForm1::iniciarProceso() {
     miArchivo->menuAction()->setEnabled(false);
+    pLog->setTitle(QStringLiteral("Procesando..."));
     pLog->show();
+    blog__cancelar->setEnabled(true);
     mlog__pasos->clear();
+    avance_.reset();
     pbDias->setRange(0, 0);
     lProgreso->clear();
     procesando = true;
 }
 
+// The log panel stays with the last job's lines until the next job starts;
+// before the first job it is hidden.
 void TForm1::finalizarProceso() {
     miArchivo->menuAction()->setEnabled(true);
-    pLog->hide();
+    if (!pLog->isHidden()) pLog->setTitle(QStringLiteral("Último trabajo"));
+    blog__cancelar->setEnabled(false);
     procesando = false;
 }
 

@@ -30,6 +30,7 @@ class QButtonGroup;
 class QCloseEvent;
 class QCheckBox;
 class QComboBox;
+class QSettings;
 class QDateTimeEdit;
 class QGroupBox;
 class QLabel;
@@ -127,12 +128,16 @@ class TForm1 : public QMainWindow {
     QRadioButton* rbDiezminutal;
     QRadioButton* rbHoraria;
     QCheckBox* cbSASToODS;
+    QLabel* lFormatoLibro;
+    QComboBox* cbFormatoLibro;  // ".ods" or ".xlsx": the format of the "sas->ods" copy
     QPushButton* btGenerarSeries;
     QPushButton* GENERAR_TODAS;
     TGraficoSeries* ts_grafico;
     QGroupBox* pLog;
     QPlainTextEdit* mlog__pasos;
-    QProgressBar* pbDias;  // days downloaded of days to fetch; busy while a file is written
+    // Days checked of the days the job checks (every measure's days), a total
+    // fixed when the job starts; lProgreso says "medida i de n" beside it.
+    QProgressBar* pbDias;
     QLabel* lProgreso;
     QPushButton* blog__cancelar;
 
@@ -168,6 +173,20 @@ class TForm1 : public QMainWindow {
     // Notices that queue their effect to this thread.
     TAvisosComando AvisosHaciaVentana();
     void MostrarEnGrafico(const TResultadoComando& r);
+    // The bar's total for a job of `medidas` synchronisations of `dias` days.
+    void PrepararAvance(size_t medidas, size_t dias);
+    void MostrarAvance();
+    // What the job ended with: the log lines, the files and the box.
+    void InformarFin(const TResultadoComando& r);
+    // The analyst's last choices (QSettings): saved after a successful
+    // "GENERAR SERIES", the step and the workbook restored at start, the
+    // plant and its ticked types once the plant list has loaded.
+    void RecordarEleccion(const TPedidoSeries& pedido);
+    void RestaurarOpciones();
+    void RestaurarCentral();
+    // True when the plant list's text is one of its items (typing may leave
+    // a text that names no plant).
+    bool CentralElegida() const;
 
     std::unique_ptr<TukestroController> controlador;
     std::unique_ptr<TConfiguracion> configuracion_;
@@ -176,6 +195,18 @@ class TForm1 : public QMainWindow {
     bool cerrarAlTerminar_ = false;
     bool cargandoCentrales_ = false;
     int pedidoTipos_ = 0;  // number of the last measure-type request
+    // The measure-type request whose answer gets the remembered ticks, and
+    // those type ids.
+    int pedidoRestaurar_ = -1;
+    std::vector<int32_t> tiposARestaurar_;
+    bool centralRestaurada_ = false;
+    // The running command: "GENERAR SERIES" (its request is remembered when
+    // it succeeds) or every plant's power; its interval and folder.
+    bool trabajoEsSeries_ = false;
+    TPedidoSeries pedidoEnCurso_;
+    int32_t desdeEnCurso_ = 0, hastaEnCurso_ = 0;
+    std::string carpetaEnCurso_;
+    std::unique_ptr<TAvanceFijo> avance_;
 };
 
 }  // namespace varn

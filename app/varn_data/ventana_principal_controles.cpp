@@ -5,6 +5,8 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
+#include <QLineEdit>
 #include <QDateTimeEdit>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -45,28 +47,37 @@ QWidget* TForm1::ConstruirPaginaScada() {
     auto* pagina = new QWidget;
     pagina->setObjectName(QStringLiteral("ts_scada"));
 
-    Label15 = Etiqueta("Label15", QStringLiteral("Central:"), pagina);
+    Label15 = Etiqueta("Label15", QStringLiteral("&Central:"), pagina);
     QFont negrita = Label15->font();
     negrita.setBold(true);
     Label15->setFont(negrita);
     cb_centrales = new QComboBox(pagina);
     cb_centrales->setObjectName(QStringLiteral("cb_centrales"));
-    cb_centrales->setEditable(false);
-    cb_centrales->setPlaceholderText(QStringLiteral("(elija una central)"));
+    // Typing any part of a plant's name filters the list; the items keep
+    // their "id: name" form and only an item's whole text counts as chosen.
+    cb_centrales->setEditable(true);
+    cb_centrales->setInsertPolicy(QComboBox::NoInsert);
+    cb_centrales->lineEdit()->setPlaceholderText(
+        QStringLiteral("escriba parte del nombre o elija de la lista"));
+    QCompleter* buscador = cb_centrales->completer();
+    buscador->setFilterMode(Qt::MatchContains);
+    buscador->setCaseSensitivity(Qt::CaseInsensitive);
+    buscador->setCompletionMode(QCompleter::PopupCompletion);
+    buscador->setMaxVisibleItems(12);
     cb_centrales->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     cb_centrales->setMinimumContentsLength(30);
     Rotular(Label15, cb_centrales);
-    bcargar__cb_centrales = Boton("bcargar__cb_centrales", QStringLiteral("cargar..."), pagina);
+    bcargar__cb_centrales = Boton("bcargar__cb_centrales", QStringLiteral("car&gar..."), pagina);
     bcargar__cb_centrales->setAccessibleDescription(
         QStringLiteral("Volver a pedir el listado de centrales"));
 
-    GroupBox1 = new QGroupBox(QStringLiteral("Seleccione las medidas a bajar"), pagina);
+    GroupBox1 = new QGroupBox(QStringLiteral("Seleccione las &medidas a bajar"), pagina);
     GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
     clb_TiposMedidaScada = new QListWidget(GroupBox1);
     clb_TiposMedidaScada->setObjectName(QStringLiteral("clb_TiposMedidaScada"));
-    clb_TiposMedidaScada->setAccessibleName(GroupBox1->title());
-    btSeleccionarTodas = Boton("btSeleccionarTodas", QStringLiteral("Todas"), GroupBox1);
-    btNinguna = Boton("btNinguna", QStringLiteral("Ninguna"), GroupBox1);
+    clb_TiposMedidaScada->setAccessibleName(SinMnemonico(GroupBox1->title()));
+    btSeleccionarTodas = Boton("btSeleccionarTodas", QStringLiteral("&Todas"), GroupBox1);
+    btNinguna = Boton("btNinguna", QStringLiteral("&Ninguna"), GroupBox1);
     auto* medidas = new QGridLayout(GroupBox1);
     medidas->addWidget(clb_TiposMedidaScada, 0, 0, 1, 3);
     medidas->addWidget(btSeleccionarTodas, 1, 0);
@@ -75,8 +86,8 @@ QWidget* TForm1::ConstruirPaginaScada() {
 
     GroupBox2 = new QGroupBox(QStringLiteral("Intervalo temporal"), pagina);
     GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
-    Label17 = Etiqueta("Label17", QStringLiteral("desde (>=)"), GroupBox2);
-    Label18 = Etiqueta("Label18", QStringLiteral("hasta (<=)"), GroupBox2);
+    Label17 = Etiqueta("Label17", QStringLiteral("&desde (>=)"), GroupBox2);
+    Label18 = Etiqueta("Label18", QStringLiteral("&hasta (<=)"), GroupBox2);
     const auto fecha = [&](const char* nombre, QLabel* etiqueta) {
         auto* e = new QDateTimeEdit(GroupBox2);
         e->setObjectName(QString::fromLatin1(nombre));
@@ -95,9 +106,11 @@ QWidget* TForm1::ConstruirPaginaScada() {
 
     rgFrecuenciaDeMuestreo = new QGroupBox(QStringLiteral("Frecuencia de muestreo."), pagina);
     rgFrecuenciaDeMuestreo->setObjectName(QStringLiteral("rgFrecuenciaDeMuestreo"));
-    rbDiezminutal = new QRadioButton(QStringLiteral("diezminutal"), rgFrecuenciaDeMuestreo);
+    rbDiezminutal = new QRadioButton(QStringLiteral("die&zminutal"), rgFrecuenciaDeMuestreo);
+    rbDiezminutal->setAccessibleName(QStringLiteral("diezminutal"));
     rbDiezminutal->setObjectName(QStringLiteral("rbDiezminutal"));
-    rbHoraria = new QRadioButton(QStringLiteral("horaria"), rgFrecuenciaDeMuestreo);
+    rbHoraria = new QRadioButton(QStringLiteral("ho&raria"), rgFrecuenciaDeMuestreo);
+    rbHoraria->setAccessibleName(QStringLiteral("horaria"));
     rbHoraria->setObjectName(QStringLiteral("rbHoraria"));
     rgFrecuenciaItems = new QButtonGroup(rgFrecuenciaDeMuestreo);
     rgFrecuenciaItems->addButton(rbDiezminutal, 0);
@@ -107,14 +120,25 @@ QWidget* TForm1::ConstruirPaginaScada() {
     frecuencia->addWidget(rbDiezminutal, 0, 0);
     frecuencia->addWidget(rbHoraria, 0, 1);
 
-    cbSASToODS = new QCheckBox(QStringLiteral("sas->ods"), pagina);
+    cbSASToODS = new QCheckBox(QStringLiteral("sas->&ods"), pagina);
     cbSASToODS->setObjectName(QStringLiteral("cbSASToODS"));
-    cbSASToODS->setAccessibleName(cbSASToODS->text());
-    cbSASToODS->setAccessibleDescription(
-        QStringLiteral("Escribir también una copia del archivo de series en un libro .ods"));
-    btGenerarSeries = Boton("btGenerarSeries", QStringLiteral("GENERAR SERIES"), pagina);
+    cbSASToODS->setAccessibleName(SinMnemonico(cbSASToODS->text()));
+    cbSASToODS->setAccessibleDescription(QStringLiteral(
+        "Escribir también una copia del archivo de series en un libro, en el formato elegido"));
+    // The copy's format: .ods as the parameters file's "Generar ODS." says,
+    // or .xlsx for those who open it in Excel.
+    lFormatoLibro = Etiqueta("lFormatoLibro", QStringLiteral("&formato:"), pagina);
+    cbFormatoLibro = new QComboBox(pagina);
+    cbFormatoLibro->setObjectName(QStringLiteral("cbFormatoLibro"));
+    cbFormatoLibro->addItems({QStringLiteral(".ods"), QStringLiteral(".xlsx")});
+    Rotular(lFormatoLibro, cbFormatoLibro);
+    cbFormatoLibro->setAccessibleName(QStringLiteral("Formato del libro"));
+    cbFormatoLibro->setToolTip(QStringLiteral("Formato de la copia en libro que pide «sas->ods»"));
+    cbFormatoLibro->setEnabled(false);
+    btGenerarSeries = Boton("btGenerarSeries", QStringLiteral("GENERAR &SERIES"), pagina);
+    btGenerarSeries->setToolTip(QStringLiteral("Ctrl+Intro"));
     GENERAR_TODAS =
-        Boton("GENERAR_TODAS", QStringLiteral("Generar potencia de todas las centrales"), pagina);
+        Boton("GENERAR_TODAS", QStringLiteral("Generar &potencia de todas las centrales"), pagina);
 
     auto* fila = new QHBoxLayout;
     fila->addWidget(Label15);
@@ -123,7 +147,13 @@ QWidget* TForm1::ConstruirPaginaScada() {
     auto* derecha = new QVBoxLayout;
     derecha->addWidget(GroupBox2);
     derecha->addWidget(rgFrecuenciaDeMuestreo);
-    derecha->addWidget(cbSASToODS);
+    auto* libro = new QHBoxLayout;
+    libro->addWidget(cbSASToODS);
+    libro->addSpacing(12);
+    libro->addWidget(lFormatoLibro);
+    libro->addWidget(cbFormatoLibro);
+    libro->addStretch(1);
+    derecha->addLayout(libro);
     derecha->addStretch(1);
     derecha->addWidget(btGenerarSeries);
     derecha->addWidget(GENERAR_TODAS);
@@ -139,15 +169,16 @@ QWidget* TForm1::ConstruirPaginaScada() {
 void TForm1::ConstruirPanelLog() {
     pLog = new QGroupBox(QStringLiteral("Procesando..."));
     pLog->setObjectName(QStringLiteral("pLog"));
+    pLog->hide();  // until the first job
     mlog__pasos = new QPlainTextEdit(pLog);
     mlog__pasos->setObjectName(QStringLiteral("mlog__pasos"));
     mlog__pasos->setReadOnly(true);
     mlog__pasos->setAccessibleName(QStringLiteral("Pasos del proceso"));
     pbDias = new QProgressBar(pLog);
     pbDias->setObjectName(QStringLiteral("pbDias"));
-    pbDias->setAccessibleName(QStringLiteral("Días bajados"));
+    pbDias->setAccessibleName(QStringLiteral("Avance del trabajo"));
     lProgreso = Etiqueta("lProgreso", QString(), pLog);
-    blog__cancelar = Boton("blog__cancelar", QStringLiteral("CANCELAR"), pLog);
+    blog__cancelar = Boton("blog__cancelar", QStringLiteral("CANCE&LAR"), pLog);
     auto* progreso = new QHBoxLayout;
     progreso->addWidget(pbDias, 1);
     progreso->addWidget(lProgreso, 1);
@@ -171,6 +202,7 @@ void TForm1::FijarOrdenDeTabulacion() {
                         rbDiezminutal,
                         rbHoraria,
                         cbSASToODS,
+                        cbFormatoLibro,
                         btGenerarSeries,
                         GENERAR_TODAS,
                         mlog__pasos,

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -170,8 +171,12 @@ class PruebaVentana : public QObject {
         return fin.wait(limiteMs);
     }
 
-    static void VerificarOciosa(TForm1& v) {
-        QVERIFY(v.pLog->isHidden());
+    // Idle: before any job the log panel is hidden; after one it stays with
+    // that job's lines until the next starts.
+    static void VerificarOciosa(TForm1& v, bool trasUnTrabajo = false) {
+        QCOMPARE(v.pLog->isHidden(), !trasUnTrabajo);
+        if (trasUnTrabajo) QCOMPARE(v.pLog->title(), QStringLiteral("Último trabajo"));
+        QVERIFY(!v.blog__cancelar->isEnabled());
         QVERIFY(v.miArchivo->menuAction()->isEnabled());
         QVERIFY(v.btGenerarSeries->isEnabled());
         QVERIFY(v.GENERAR_TODAS->isEnabled());
@@ -197,7 +202,10 @@ class PruebaVentana : public QObject {
         RecargarAjustes();
     }
 
-    void init() { cajas_ = &PresentadorLimpio().cajas; }
+    void init() {
+        cajas_ = &PresentadorLimpio().cajas;
+        QSettings().remove(QStringLiteral("ultimo_trabajo"));  // each test starts with defaults
+    }
 
     void rutinas() {
         QCOMPARE(idDeItem("7: Parque"), 7);
@@ -357,6 +365,16 @@ class PruebaVentana : public QObject {
                  QStringLiteral("No se pudo obtener el listado de centrales. Revise su conexión a "
                                 "Internet. Es posible que deba establecer los datos de proxy en "
                                 "ARCHIVO > CONFIGURACIÓN."));
+        // The real cause is in the box's details: the transport's answer,
+        // the address and where that address was configured.
+        const QString detalle = cajas[0].detalle;
+        QVERIFY2(detalle.contains("ListaCentrales: no se pudo consultar el catálogo"),
+                 qPrintable(detalle));
+        QVERIFY2(detalle.contains(QString("Servicio de consultas: 127.0.0.1, puerto %1")
+                                      .arg(servicio.puerto())),
+                 qPrintable(detalle));
+        QVERIFY2(detalle.contains("query_host tomado de: variable de entorno VARN_QUERY_HOST"),
+                 qPrintable(detalle));
         QVERIFY(v->cb_centrales->count() == 0);
         QVERIFY(v->bcargar__cb_centrales->isEnabled());
 
@@ -391,7 +409,8 @@ class PruebaVentana : public QObject {
                  QStringLiteral("No existen tipos de medidas para la central seleccionada."));
 
         // Every plant's power with no active-power measure (no row: id -1):
-        // each plant still gets its file, a column without a measure.
+        // each plant still gets its file, a column without a measure; the
+        // job ends with a warning naming them instead of the success box.
         cajas.clear();
         servicio.Responder(Respuesta(1, {}));
         Fechas(*v, kPrimero, kPrimero);
@@ -404,9 +423,16 @@ class PruebaVentana : public QObject {
             QCOMPARE(cuentas[0].sinMedida, int64_t{24});
         }
         QCOMPARE(cajas.size(), 1);
-        QCOMPARE(cajas[0].texto, "Series generadas con éxito. \r\nArchivo guardado en \"" +
-                                     QString::fromStdString(Salida("caido")) +
-                                     "/c6_series10min.sas\".");
+        QCOMPARE(cajas[0].tipo, QStringLiteral("advertencia"));
+        QCOMPARE(cajas[0].texto,
+                 "Ningún paso tiene un valor entre 2024-03-01 y 2024-03-01 en: "
+                 "Gen_Potencia_Activa (c5), Gen_Potencia_Activa (c6). Revise el identificador de "
+                 "la medida y el intervalo; el archivo lleva solo marcas (-555555, -222222, "
+                 "-121111 o -111111) en esas columnas.\r\nArchivo guardado en \"" +
+                     QString::fromStdString(Salida("caido")) +
+                     "/c6_series10min.sas\".\r\nSe escribieron 2 archivos en la carpeta \"" +
+                     QString::fromStdString(Salida("caido")) + "\".");
+        QCOMPARE(cajas[0].detalle, QString::fromStdString(Salida("caido")));
     }
 
     void elegirCentral() {
@@ -450,10 +476,23 @@ class PruebaVentana : public QObject {
         QVERIFY(!v->GENERAR_TODAS->isEnabled());
         QVERIFY(!v->miArchivo->menuAction()->isEnabled());
         QVERIFY(v->pLog->isVisible());
-        QTRY_VERIFY_WITH_TIMEOUT(v->pbDias->maximum() > 0, 20000);  // days known
+        // The bar's total is fixed at the start: 3 measures, each checking
+        // the day before, the day and the day after. It never goes back.
+        QCOMPARE(v->pbDias->maximum(), 9);
+        QList<int> valores;
+        connect(v->pbDias, &QProgressBar::valueChanged, v.get(),
+                [&valores, &v](int x) {
+                    valores << x;
+                    QCOMPARE(v->pbDias->maximum(), 9);
+                });
+        QTRY_VERIFY_WITH_TIMEOUT(v->pbDias->value() > 0, 20000);  // days known
+        QVERIFY(v->lProgreso->text().startsWith("medida "));
         Capturar(*v, "ventana_trabajando");
         QVERIFY(fin.wait(60000));
-        VerificarOciosa(*v);
+        VerificarOciosa(*v, true);
+        QVERIFY(!valores.isEmpty());
+        for (qsizetype i = 1; i < valores.size(); ++i) QVERIFY(valores[i - 1] <= valores[i]);
+        QCOMPARE(v->pbDias->value(), 9);
 
         const fs::path serie = fs::path(salida) / "c10_horaria.sas";
         const fs::path params = fs::path(salida) / "c10_params.txt";
@@ -461,7 +500,12 @@ class PruebaVentana : public QObject {
         QCOMPARE(cajas.size(), 1);
         QCOMPARE(cajas[0].tipo, QStringLiteral("informacion"));
         QCOMPARE(cajas[0].texto, "Series generadas con éxito. \r\nArchivo guardado en \"" +
-                                     QString::fromStdString(serie.string()) + "\".");
+                                     QString::fromStdString(serie.string()) +
+                                     "\".\r\nArchivos escritos en la carpeta \"" +
+                                     QString::fromStdString(salida) +
+                                     "\":\r\n    c10_horaria.sas\r\n    c10_horaria.ods\r\n"
+                                     "    c10_params.txt");
+        QCOMPARE(cajas[0].detalle, QString::fromStdString(salida));  // "Abrir carpeta" opens it
 
         SimuladorEnMarcha& sim = SimVentana();
         const std::string potencia = std::to_string(sim.Demo("potencia"));
@@ -519,16 +563,22 @@ class PruebaVentana : public QObject {
             QCOMPARE(tabla->item(j, 4)->text(), QStringLiteral("3"));
             QCOMPARE(tabla->item(j, 5)->text(), QStringLiteral("0"));
         }
+        // The log stays after the box: its lines, the summary and every file.
         const QString log = v->mlog__pasos->toPlainText();
+        QVERIFY(log.startsWith("descargando medidas...\n"));
         QVERIFY(log.contains("resumen de calidad de los datos:"));
+        QVERIFY2(log.endsWith("archivos escritos:\n  " + QString::fromStdString(serie.string()) +
+                              "\n  " + QString::fromStdString(salida) + "/c10_horaria.ods\n  " +
+                              QString::fromStdString(params.string())),
+                 qPrintable(log));
         QVERIFY2(log.contains(QString("  Dirección_del_viento_(°): %1 pasos con valor, %2 inválidos")
                                   .arg(cuentas[2].conValor)
                                   .arg(cuentas[2].invalidos)),
                  qPrintable(log));
 
-        QCoreApplication::processEvents();  // the layout without the log panel
+        QCoreApplication::processEvents();
         v->Paginas->setCurrentWidget(v->ts_scada);
-        Capturar(*v, "ventana_scada");
+        Capturar(*v, "ventana_tras_trabajo");  // the page with the last job's log kept
         v->Paginas->setCurrentWidget(v->ts_grafico);
         Capturar(*v, "ventana_grafico");
 
@@ -626,9 +676,11 @@ class PruebaVentana : public QObject {
         QCOMPARE(v->mlog__pasos->toPlainText(), QStringLiteral("descargando medidas..."));
         v->blog__cancelar->click();
         QVERIFY(fin.wait(20000));
-        VerificarOciosa(*v);
+        VerificarOciosa(*v, true);
         QVERIFY(cajas_->isEmpty());
         QVERIFY(fs::is_empty(salida));  // no parameters or series file
+        QCOMPARE(v->mlog__pasos->toPlainText(),
+                 QStringLiteral("descargando medidas...\ncancelado: no se escribió ningún archivo"));
     }
 
     void cerrarDuranteUnTrabajo() {
@@ -658,18 +710,24 @@ class PruebaVentana : public QObject {
         QCOMPARE(v->ts_grafico->tablaCalidad->item(0, 4)->text(), QStringLiteral("0"));
         QCOMPARE(v->ts_grafico->tablaCalidad->item(0, 5)->text(), QStringLiteral("3"));
 
-        // The next job needs the day the archive service fails to give.
+        // The next job needs the day the archive service fails to give; it
+        // would replace the files of the first: asked, and answered Sí.
         cajas_->clear();
+        PresentadorLimpio().respuesta = true;
         Fechas(*v, kPrimero + 1, kPrimero + 1);
         QVERIFY(Generar(*v, v->btGenerarSeries));
-        VerificarOciosa(*v);
+        VerificarOciosa(*v, true);
         const auto& cajas = *cajas_;
-        QCOMPARE(cajas.size(), 1);
-        QCOMPARE(cajas[0].tipo, QStringLiteral("error"));
-        QCOMPARE(cajas[0].texto, QString("No fue posible bajar el archivo Medida: %1 kDia: %2")
-                                     .arg(SimVentana().Demo("potencia"))
-                                     .arg(kDiaQueFalla));
+        QCOMPARE(cajas.size(), 2);
+        QCOMPARE(cajas[0].tipo, QStringLiteral("pregunta"));
+        QCOMPARE(cajas[1].tipo, QStringLiteral("error"));
+        const QString error = QString("No fue posible bajar el archivo Medida: %1 kDia: %2")
+                                  .arg(SimVentana().Demo("potencia"))
+                                  .arg(kDiaQueFalla);
+        QVERIFY2(cajas[1].texto.startsWith(error), qPrintable(cajas[1].texto));
         QVERIFY(LeerArchivo(serie) == antes);
+        // The error stays in the log after its box.
+        QVERIFY(v->mlog__pasos->toPlainText().endsWith("error: " + cajas[1].texto));
     }
 
     void potenciaDeTodas() {
@@ -680,7 +738,7 @@ class PruebaVentana : public QObject {
         Fechas(*v, kPrimero, kPrimero);
         v->rbDiezminutal->setChecked(true);
         QVERIFY(Generar(*v, v->GENERAR_TODAS, 180000));
-        VerificarOciosa(*v);
+        VerificarOciosa(*v, true);
 
         const QStringList plantas = Items(v->cb_centrales);
         for (const QString& planta : plantas) {
@@ -692,16 +750,35 @@ class PruebaVentana : public QObject {
             QVERIFY2(contenido.rfind("2\tNSeries\r\n2024\t3\t1\t0\t0\t0\t", 0) == 0, f.c_str());
             QVERIFY(contenido.find("\r\n 1.0000000298023224E+000\t// Período de muestreo en horas\r\n"
                                    "24\tNPuntos\r\n1\tPuntos por ciclo\r\n"
-                                   "\tGen Potencia Activa\tVar(vel)\r\n") != std::string::npos);
+                                   "\tGen_Potencia_Activa\tVar(vel)\r\n") != std::string::npos);
             int filas = 0;
             ContarPasos(contenido, filas);
             QCOMPARE(filas, 24);
+            // Read back, the file has its two names (a name with blanks
+            // would read as several and shift the ones after it).
+            const auto leida = TSeriesDeDatos::CreateFromArchivo(f.string());
+            QCOMPARE(leida->nSeries, 2);
+            QCOMPARE(leida->nombres, (TDAofString{"Gen_Potencia_Activa", "Var(vel)"}));
+            // Every file written is named in the log that stays.
+            QVERIFY(v->mlog__pasos->toPlainText().split('\n').contains(
+                "  " + QString::fromStdString(f.string())));
         }
         QCOMPARE(v->ts_grafico->tablaCalidad->rowCount(), plantas.size());
         const auto& cajas = *cajas_;
+        // The demand "90: Demanda Ciudad Capital" has no active power: the
+        // job ends with a warning naming it; the box keeps the file's line
+        // and says how many files were written, and where.
         QCOMPARE(cajas.size(), 1);
-        QCOMPARE(cajas[0].texto, "Series generadas con éxito. \r\nArchivo guardado en \"" +
-                                     QString::fromStdString(salida) + "/c21_series10min.sas\".");
+        QCOMPARE(cajas[0].tipo, QStringLiteral("advertencia"));
+        QCOMPARE(cajas[0].texto,
+                 QString("Ningún paso tiene un valor entre 2024-03-01 y 2024-03-01 en: "
+                         "Gen_Potencia_Activa (c90). Revise el identificador de la medida y el "
+                         "intervalo; el archivo lleva solo marcas (-555555, -222222, -121111 o "
+                         "-111111) en esas columnas.\r\nArchivo guardado en \"" +
+                         QString::fromStdString(salida) +
+                         "/c21_series10min.sas\".\r\nSe escribieron %1 archivos en la carpeta \"" +
+                         QString::fromStdString(salida) + "\".")
+                     .arg(plantas.size()));
     }
 
     void configuracionDesdeElMenu() {

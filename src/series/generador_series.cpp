@@ -6,6 +6,7 @@
 #include "query/urosx.h"
 #include "scada_store/escritor_series.h"
 #include "scada_store/sincronizacion.h"
+#include "series/libro_opencalc.h"
 #include "series/parametros.h"
 #include "series/series_datos.h"
 #include "support/archivo_atomico.h"
@@ -64,7 +65,8 @@ void GenerarSeriesConSeguimiento(TDBrosxCon& conexion, const std::string& archiv
     ComprobarArgumentosSeries(nidMedida, nombreSerie, dtDesde, dtHasta, dtPaso);
     TArchivoAtomico serie(archivoSeries, {.crearCarpetas = true});
     const std::string archivoODS =
-        std::filesystem::path(archivoSeries).replace_extension(".ods").string();
+        std::filesystem::path(archivoSeries).replace_extension(seguimiento.extensionLibro).string();
+    if (generarODS) FromatOfExt(seguimiento.extensionLibro);  // an unknown one fails first
     // A series file named like its copy would be replaced by it.
     if (generarODS && archivoODS == archivoSeries) {
         throw Excepcion("El archivo de series no puede tener la extensión de su copia en libro: " +
@@ -76,6 +78,7 @@ void GenerarSeriesConSeguimiento(TDBrosxCon& conexion, const std::string& archiv
     std::vector<TCalidadMedida> calidad(nidMedida.size());
     TProgresoAcumulado dias(seguimiento.dias);
     for (size_t i = 0; i < nidMedida.size(); ++i) {
+        if (seguimiento.medida) seguimiento.medida(i, nidMedida.size());
         TResumenSincronizacion resumen;
         SincronizarDiarios(conexion, nidMedida[i], diaDesde, diaHasta + 1, dias.Siguiente(),
                            &resumen);

@@ -1,6 +1,7 @@
 // The series job driver: brings the local daily store up to date for every
 // measure of a job, writes the series file and, when asked, its workbook copy
-// (same name, extension ".ods"). Both programs run their jobs through it.
+// (same name, extension ".ods", or another workbook format when the caller
+// asks). Both programs run their jobs through it.
 //
 // Progress is reported through `informar` (may be empty) in this order:
 //   "descargando medidas para: <name>"   after each measure's synchronisation
@@ -45,6 +46,8 @@ struct TCalidadMedida {
 // may be empty; all are called on the job's thread.
 struct TSeguimientoTrabajo {
     TInformar informar;
+    // Called before each measure's synchronisation: measure i (from 0) of n.
+    std::function<void(size_t i, size_t n)> medida;
     // Days downloaded so far and days to download, added up over the
     // measures (the total grows as each measure's index is read).
     ProgresoDescargas dias;
@@ -53,6 +56,9 @@ struct TSeguimientoTrabajo {
     std::function<void()> escribiendo;
     // When given, receives one entry per measure once the job ends.
     std::vector<TCalidadMedida>* calidad = nullptr;
+    // The extension, and so the format, of the workbook copy: ".ods" (what
+    // the parameters file's "Generar ODS." asks for), ".xlsx" or ".xls".
+    std::string extensionLibro = ".ods";
 };
 
 // Adds up the download progress of several synchronisations into one count

@@ -212,6 +212,39 @@ TEST(GeneradorSeries, SeguimientoDeCalidadYEscritura) {
     EXPECT_EQ(calidad[1].pasos, (TCuentaPasos{.conValor = 24}));
 }
 
+// The caller may ask for the workbook copy in another format; each measure
+// is announced before its synchronisation.
+TEST(GeneradorSeries, LibroXlsxYAvisoDeMedida) {
+    AlmacenPrueba almacen;
+    IndiceVacio indice;
+    const TRecMedida m[] = {{kDia + 0.25, 5.0, 0}};
+    almacen.Dia(1201, kDia, m);
+    const std::filesystem::path sas = almacen.home() / "c7_horaria.sas";
+    std::vector<std::pair<size_t, size_t>> medidas;
+    TSeguimientoTrabajo seguimiento;
+    seguimiento.medida = [&](size_t i, size_t n) { medidas.emplace_back(i, n); };
+    seguimiento.extensionLibro = ".xlsx";
+    GenerarSeriesConSeguimiento(*indice.conexion, sas.string(), kDia, kDia, 60, true, {0, 0},
+                                {1201, -150}, {"P", "K"}, seguimiento);
+    EXPECT_EQ(medidas, (std::vector<std::pair<size_t, size_t>>{{0, 2}, {1, 2}}));
+    const std::filesystem::path xlsx = std::filesystem::path(sas).replace_extension(".xlsx");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(sas).replace_extension(".ods")));
+    const auto desdeLibro = TSeriesDeDatos::CreateFromArchivo(xlsx.string());
+    const auto desdeSerie = TSeriesDeDatos::CreateFromArchivo(sas.string());
+    ASSERT_EQ(desdeLibro->nPuntos, desdeSerie->nPuntos);
+    for (int32_t i = 1; i <= desdeSerie->nPuntos; ++i) {
+        EXPECT_EQ((*desdeLibro->seriesActuales[0])[i], (*desdeSerie->seriesActuales[0])[i]) << i;
+    }
+
+    // An unknown workbook format is refused before anything is written.
+    std::filesystem::remove(sas);
+    seguimiento.extensionLibro = ".csv";
+    EXPECT_THROW(GenerarSeriesConSeguimiento(*indice.conexion, sas.string(), kDia, kDia, 60, true,
+                                             {0}, {1201}, {"P"}, seguimiento),
+                 Excepcion);
+    EXPECT_FALSE(std::filesystem::exists(sas));
+}
+
 // The download progress of several synchronisations added into one count.
 TEST(GeneradorSeries, ProgresoAcumuladoDeVariasMedidas) {
     std::vector<std::pair<size_t, size_t>> vistos;
