@@ -249,9 +249,9 @@ std::string ListaDeNombres(const std::vector<std::string>& archivos) {
 std::string TextoPreguntaReemplazo(const std::vector<std::string>& existentes,
                                    const std::vector<std::string>& librosQueNoCorresponderan) {
     const size_t n = existentes.size();
-    std::string texto = n == 1 ? "Ya existe 1 archivo que se reemplazará"
-                               : "Ya existen " + std::to_string(n) +
-                                     " archivos que se reemplazarán";
+    std::string texto = n == 1
+                            ? "Ya existe 1 archivo que se reemplazará"
+                            : "Ya existen " + std::to_string(n) + " archivos que se reemplazarán";
     if (!existentes.empty()) {
         texto += " en la carpeta " +
                  std::filesystem::path(existentes.front()).parent_path().string() + ":";

@@ -315,9 +315,9 @@ void TGraficoSeries::LlenarTabla(const std::vector<TCalidadMedida>& calidad, boo
     for (int k = 0; k < tablaCalidad->columnCount(); ++k) {
         int columna = tablaCalidad->horizontalHeader()->sectionSizeHint(k);
         for (int i = 0; i < tablaCalidad->rowCount(); ++i) {
-            columna = std::max(columna,
-                               tablaCalidad->sizeHintForIndex(tablaCalidad->model()->index(i, k))
-                                   .width());
+            columna = std::max(
+                columna,
+                tablaCalidad->sizeHintForIndex(tablaCalidad->model()->index(i, k)).width());
         }
         ancho += columna + (tablaCalidad->showGrid() ? 1 : 0);
     }

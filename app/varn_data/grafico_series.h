@@ -9,9 +9,9 @@
 // are gaps in the line: a series is drawn as one piece per run of values,
 // all pieces sharing one colour. The list of series beside the chart is its
 // legend: each name whole, with its colour and axis; ticking or unticking an
-// item (mouse, or Space from the keyboard) shows or hides its series; dragging a rectangle zooms in, and the buttons zoom in, out and
-// back to the whole file (also from the keyboard). Used on the window's
-// thread only.
+// item (mouse, or Space from the keyboard) shows or hides its series; dragging a rectangle zooms
+// in, and the buttons zoom in, out and back to the whole file (also from the keyboard). Used on the
+// window's thread only.
 #pragma once
 
 #include <QString>

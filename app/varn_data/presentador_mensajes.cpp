@@ -17,8 +17,7 @@ std::unique_ptr<PresentadorMensajes>& Actual() {
 }  // namespace
 
 void PresentadorMensajes::Error(QWidget* padre, const QString& texto, const QString& detalle) {
-    QMessageBox caja(QMessageBox::Critical, QStringLiteral("Error"), texto, QMessageBox::Ok,
-                     padre);
+    QMessageBox caja(QMessageBox::Critical, QStringLiteral("Error"), texto, QMessageBox::Ok, padre);
     if (!detalle.isEmpty()) caja.setDetailedText(detalle);
     caja.exec();
 }

@@ -28,8 +28,8 @@ void CargarTraduccionesDeQt() {
     if (traduccion->load(QStringLiteral("qtbase_es"), carpeta)) {
         QCoreApplication::installTranslator(traduccion);
     } else {
-        std::cout << "no se encontraron las traducciones de Qt (qtbase_es.qm) en "
-                  << Bytes(carpeta) << "; sus diálogos se verán en inglés" << std::endl;
+        std::cout << "no se encontraron las traducciones de Qt (qtbase_es.qm) en " << Bytes(carpeta)
+                  << "; sus diálogos se verán en inglés" << std::endl;
     }
 }
 

@@ -62,9 +62,9 @@ SimuladorEnMarcha& Simulador() {
 }
 
 void ApuntarAjustesA(const SimuladorEnMarcha& sim) {
-    for (const char* v : {"VARN_QUERY_HOST", "VARN_QUERY_PORT", "VARN_ARCHIVE_HOST",
-                          "VARN_ARCHIVE_CODE", "VARN_LOGIN_HOST", "VARN_PSP", "VARN_HOME",
-                          "VARN_CA_FILE"}) {
+    for (const char* v :
+         {"VARN_QUERY_HOST", "VARN_QUERY_PORT", "VARN_ARCHIVE_HOST", "VARN_ARCHIVE_CODE",
+          "VARN_LOGIN_HOST", "VARN_PSP", "VARN_HOME", "VARN_CA_FILE"}) {
         unsetenv(v);
     }
     setenv("VARN_CONFIG", sim.RutaIni().c_str(), 1);

@@ -57,8 +57,7 @@ QString TextoExito(const std::string& archivo) {
 QString TextoFin(const TResultadoComando& r, bool unoPorCentral) {
     QString texto = TextoExito(r.archivo);
     if (r.archivos.empty()) return texto;
-    const QString carpeta =
-        Texto(std::filesystem::path(r.archivos.front()).parent_path().string());
+    const QString carpeta = Texto(std::filesystem::path(r.archivos.front()).parent_path().string());
     if (unoPorCentral) {
         return texto + QStringLiteral("\r\nSe escribieron %1 archivos en la carpeta \"%2\".")
                            .arg(r.archivos.size())
@@ -107,7 +106,7 @@ TForm1::TForm1(std::unique_ptr<TConfiguracion> configuracion, QWidget* parent)
     auto* central = new QWidget;
     auto* todo = new QVBoxLayout(central);
     todo->addWidget(Paginas, 3);
-    todo->addWidget(pLog, 1);
+    todo->addWidget(pLog, 2);  // room for the last job's lines, kept after it ends
     setCentralWidget(central);
     FijarOrdenDeTabulacion();
 
@@ -126,8 +125,8 @@ TForm1::TForm1(std::unique_ptr<TConfiguracion> configuracion, QWidget* parent)
     connect(cbSASToODS, &QCheckBox::toggled, cbFormatoLibro, &QWidget::setEnabled);
     // Ctrl+Return (or Ctrl+Enter on the keypad) starts "GENERAR SERIES" from
     // anywhere in the window; a disabled button ignores it.
-    for (const QKeySequence& tecla : {QKeySequence(Qt::CTRL | Qt::Key_Return),
-                                     QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
+    for (const QKeySequence& tecla :
+         {QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)}) {
         auto* atajo = new QShortcut(tecla, this);
         connect(atajo, &QShortcut::activated, btGenerarSeries, &QPushButton::click);
     }
@@ -449,10 +448,12 @@ void TForm1::LanzarComando(
             GENERAR_TODAS->setEnabled(true);
             if (!fin.error.empty()) {
                 logPaso("error: " + fin.error);
+                lProgreso->setText(QStringLiteral("terminado con error"));
                 finalizarProceso();
                 Presentador().Error(this, Texto(fin.error));
             } else if (fin.valor.cancelado) {
                 logPaso("cancelado: no se escribió ningún archivo");
+                lProgreso->setText(QStringLiteral("cancelado"));
                 finalizarProceso();
             } else {
                 if (avance_) pbDias->setValue(pbDias->maximum());
@@ -479,9 +480,8 @@ void TForm1::PrepararAvance(size_t medidas, size_t dias) {
 
 void TForm1::MostrarAvance() {
     pbDias->setValue(static_cast<int>(std::min<size_t>(avance_->Hechos(), INT32_MAX)));
-    QString texto = QStringLiteral("medida %1 de %2")
-                        .arg(avance_->MedidaActual() + 1)
-                        .arg(avance_->Medidas());
+    QString texto =
+        QStringLiteral("medida %1 de %2").arg(avance_->MedidaActual() + 1).arg(avance_->Medidas());
     if (avance_->DiasABajar() > 0) {
         texto += QStringLiteral(" · días bajados: %1 de %2")
                      .arg(avance_->DiasBajados())
@@ -508,14 +508,15 @@ void TForm1::InformarFin(const TResultadoComando& r) {
         nombres += Texto(n);
     }
     const QString texto =
-        QStringLiteral("Ningún paso tiene un valor entre %1 y %2 en: %3. Revise el identificador "
-                       "de la medida y el intervalo; el archivo lleva solo marcas (-555555, "
-                       "-222222, -121111 o -111111) en esas columnas.\r\n")
+        QStringLiteral(
+            "Ningún paso tiene un valor entre %1 y %2 en: %3. Revise el identificador "
+            "de la medida y el intervalo; el archivo lleva solo marcas (-555555, "
+            "-222222, -121111 o -111111) en esas columnas.\r\n")
             .arg(Texto(FechaHoraAIso(desdeEnCurso_)))
             .arg(Texto(FechaHoraAIso(hastaEnCurso_)))
             .arg(nombres) +
-        TextoFin(r, !trabajoEsSeries_).replace(QStringLiteral("Series generadas con éxito. \r\n"),
-                                               QString());
+        TextoFin(r, !trabajoEsSeries_)
+            .replace(QStringLiteral("Series generadas con éxito. \r\n"), QString());
     Presentador().FinDeTrabajo(this, true, texto, carpeta);
 }
 
@@ -604,16 +605,16 @@ void TForm1::miInicioDeSesionClick() {
 }
 
 void TForm1::miAbrirSerieClick() {
-    const std::optional<QString> elegido =
-        Presentador().ElegirArchivo(this, QStringLiteral("Abrir serie"),
-                                    Texto(configuracion_->datos_scada_archivo),
-                                    QStringLiteral("Series (*.sas *.ods);;Todos los archivos (*)"));
+    const std::optional<QString> elegido = Presentador().ElegirArchivo(
+        this, QStringLiteral("Abrir serie"), Texto(configuracion_->datos_scada_archivo),
+        QStringLiteral("Series (*.sas *.ods);;Todos los archivos (*)"));
     if (!elegido) return;
     const std::string archivo = Bytes(*elegido);
     EnSegundoPlanoConError(
         this, hilos_.get(),
         [archivo] {
-            return std::shared_ptr<const TSeriesDeDatos>(TSeriesDeDatos::CreateFromArchivo(archivo));
+            return std::shared_ptr<const TSeriesDeDatos>(
+                TSeriesDeDatos::CreateFromArchivo(archivo));
         },
         [this, archivo](const ConError<std::shared_ptr<const TSeriesDeDatos>>& r) {
             if (r.valor) {

@@ -8,7 +8,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDateTimeEdit>
+#include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -16,10 +20,13 @@
 #include <QLineSeries>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
@@ -27,21 +34,24 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 
+#include "catalogue/controlador_catalogo.h"
 #include "comun/carpeta_temporal.h"
 #include "comun/entorno.h"
 #include "comun/proceso.h"
 #include "comun/servicio_catalogo.h"
-#include "catalogue/controlador_catalogo.h"
+#include "controles.h"
 #include "dialogo_configuracion.h"
 #include "dialogo_login.h"
 #include "grafico_series.h"
 #include "programa.h"
 #include "pruebas_widgets.h"
 #include "scada_store/escritor_series.h"
+#include "series/libro_opencalc.h"
 #include "support/ajustes_despliegue.h"
 #include "support/fechas.h"
 
@@ -58,9 +68,8 @@ const int32_t kDiaQueFalla = DiaDeFecha(2024, 3, 3);
 // measures are being gathered.
 SimuladorEnMarcha& SimVentana() {
     static SimuladorEnMarcha sim({"--seed", "5", "--desde", "2024-02-26", "--hasta", "2024-03-03",
-                                  "--fallar-dias", "2024-03-03", "--latencia-ms", "40",
-                                  "--usuario", kUsuarioSim, "--clave", kClaveSim, "--token",
-                                  kTokenSim});
+                                  "--fallar-dias", "2024-03-03", "--latencia-ms", "40", "--usuario",
+                                  kUsuarioSim, "--clave", kClaveSim, "--token", kTokenSim});
     return sim;
 }
 
@@ -117,6 +126,32 @@ std::vector<TCuentaPasos> ContarPasos(const std::string& contenido, int& filas) 
     return cuentas;
 }
 
+// Records the addresses QDesktopServices is asked to open.
+class ReceptorUrls : public QObject {
+    Q_OBJECT
+
+  public slots:
+    void abrir(const QUrl& url) { urls << url; }
+
+  public:
+    QList<QUrl> urls;
+};
+
+// The window's picture with a popup (the completer's list) drawn below the
+// control it belongs to: offscreen, a popup is a window of its own, and the
+// offscreen screen (800 px wide) is narrower than the window, so Qt slides
+// the popup to the screen's left edge.
+void CapturarConEmergente(QWidget& ventana, QWidget& control, QWidget& emergente,
+                          const QString& nombre) {
+    QPixmap imagen = ventana.grab();
+    QPainter pintor(&imagen);
+    pintor.drawPixmap(control.mapTo(&ventana, control.rect().bottomLeft()), emergente.grab());
+    pintor.end();
+    const QString carpeta = QStringLiteral(VARN_CAPTURAS_DIR);
+    QVERIFY(QDir().mkpath(carpeta));
+    QVERIFY(imagen.save(carpeta + "/" + nombre + ".png"));
+}
+
 class PruebaVentana : public QObject {
     Q_OBJECT
 
@@ -150,7 +185,8 @@ class PruebaVentana : public QObject {
         QSignalSpy centrales(v.get(), &TForm1::centralesCargadas);
         if (!centrales.wait(20000)) return nullptr;
         QSignalSpy tipos(v.get(), &TForm1::tiposCargados);
-        v->cb_centrales->setCurrentIndex(v->cb_centrales->findText(QStringLiteral("10: Parque Eólico Cerro Alto")));
+        v->cb_centrales->setCurrentIndex(
+            v->cb_centrales->findText(QStringLiteral("10: Parque Eólico Cerro Alto")));
         if (!tipos.wait(20000)) return nullptr;
         return v;
     }
@@ -218,8 +254,8 @@ class PruebaVentana : public QObject {
         struct {
             const char* unidades;
             bool angulo;
-        } unidades[] = {{"°", true}, {"  ° ", true}, {"\t°", true}, {"°C", false}, {"", false},
-                        {"grados", false}};
+        } unidades[] = {{"°", true},   {"  ° ", true}, {"\t°", true},
+                        {"°C", false}, {"", false},    {"grados", false}};
         for (const auto& u : unidades) QCOMPARE(EsUnidadDeAngulo(u.unidades), u.angulo);
 
         QDateTimeEdit e;
@@ -230,6 +266,42 @@ class PruebaVentana : public QObject {
         e.setDateTime(QDateTime(fecha, QTime(23, 59, 30)));  // the added minute crosses midnight
         QCOMPARE(TForm1::DiaDe(&e, false), dia);
         QCOMPARE(TForm1::DiaDe(&e, true), dia + 1);
+
+        // The progress over a total fixed at the start: 2 measures of 5 days.
+        // Accumulated (done, to download) as the driver reports them; days
+        // that need no download count as done when known.
+        struct Paso {
+            int medida;  // -1: a days report
+            size_t hechos, total, esperado;
+        } pasos[] = {
+            {0, 0, 0, 0},   // measure 0 starts
+            {-1, 0, 3, 2},  // 3 of its 5 days to download: 2 done
+            {-1, 1, 3, 3},  {-1, 3, 3, 5},
+            {1, 0, 0, 5},   // measure 1 starts: every earlier day done
+            {-1, 3, 4, 9},  // 1 to download (accumulated 3 + 0 of 3 + 1)
+            {-1, 4, 4, 10},
+        };
+        TAvanceFijo avance(2, 5);
+        QCOMPARE(avance.Total(), size_t{10});
+        for (const Paso& p : pasos) {
+            if (p.medida >= 0) {
+                avance.Medida(static_cast<size_t>(p.medida));
+            } else {
+                avance.Dias(p.hechos, p.total);
+            }
+            QCOMPARE(avance.Hechos(), p.esperado);
+        }
+        // A measure whose index reports nothing still counts whole once the
+        // next starts; the value never goes back nor past the total.
+        TAvanceFijo sinDescargas(3, 4);
+        sinDescargas.Medida(0);
+        sinDescargas.Medida(1);
+        QCOMPARE(sinDescargas.Hechos(), size_t{4});
+        sinDescargas.Dias(0, 99);
+        QCOMPARE(sinDescargas.Hechos(), size_t{4});
+        sinDescargas.Medida(2);
+        sinDescargas.Dias(99, 99);
+        QCOMPARE(sinDescargas.Hechos(), size_t{12});
     }
 
     void arranque() {
@@ -237,29 +309,28 @@ class PruebaVentana : public QObject {
         QCOMPARE(v->windowTitle(), QStringLiteral("VARN 2.2.1.21"));
         QSignalSpy centrales(v.get(), &TForm1::centralesCargadas);
         QVERIFY(centrales.wait(20000));
-        QCOMPARE(Items(v->cb_centrales),
-                 QStringList({"71: Autoproductor Ingenio San Roque",
-                              "70: Autoproductor Papelera del Litoral",
-                              "50: Central Biomasa Fray Pedro",
-                              "32: Central Hidráulica Los Ceibos",
-                              "30: Central Hidráulica Paso del Sauce",
-                              "31: Central Hidráulica Rincón Hondo",
-                              "41: Central Térmica La Tablada",
-                              "40: Central Térmica Puerto Norte",
-                              "94: Demanda Cementera del Sur",
-                              "90: Demanda Ciudad Capital",
-                              "91: Demanda Zona Este",
-                              "92: Demanda Zona Litoral",
-                              "93: Demanda Zona Norte",
-                              "60: Interconexión Frontera Norte",
-                              "12: Parque Eólico Arroyo Seco",
-                              "10: Parque Eólico Cerro Alto",
-                              "11: Parque Eólico Las Lomas",
-                              "14: Parque Eólico Punta Brava",
-                              "13: Parque Eólico Sierra Azul",
-                              "20: Planta Solar El Arenal",
-                              "22: Planta Solar La Pradera",
-                              "21: Planta Solar Tres Cruces"}));
+        QCOMPARE(Items(v->cb_centrales), QStringList({"71: Autoproductor Ingenio San Roque",
+                                                      "70: Autoproductor Papelera del Litoral",
+                                                      "50: Central Biomasa Fray Pedro",
+                                                      "32: Central Hidráulica Los Ceibos",
+                                                      "30: Central Hidráulica Paso del Sauce",
+                                                      "31: Central Hidráulica Rincón Hondo",
+                                                      "41: Central Térmica La Tablada",
+                                                      "40: Central Térmica Puerto Norte",
+                                                      "94: Demanda Cementera del Sur",
+                                                      "90: Demanda Ciudad Capital",
+                                                      "91: Demanda Zona Este",
+                                                      "92: Demanda Zona Litoral",
+                                                      "93: Demanda Zona Norte",
+                                                      "60: Interconexión Frontera Norte",
+                                                      "12: Parque Eólico Arroyo Seco",
+                                                      "10: Parque Eólico Cerro Alto",
+                                                      "11: Parque Eólico Las Lomas",
+                                                      "14: Parque Eólico Punta Brava",
+                                                      "13: Parque Eólico Sierra Azul",
+                                                      "20: Planta Solar El Arenal",
+                                                      "22: Planta Solar La Pradera",
+                                                      "21: Planta Solar Tres Cruces"}));
         QCOMPARE(v->cb_centrales->currentIndex(), -1);  // no plant chosen yet
         QVERIFY(!v->bcargar__cb_centrales->isEnabled());
         QVERIFY(v->clb_TiposMedidaScada->count() == 0);
@@ -284,29 +355,63 @@ class PruebaVentana : public QObject {
         QTest::addColumn<QString>("nombre");
         QTest::addColumn<QString>("texto");  // the control's own text ("" when it has none)
         QTest::addColumn<QString>("nombreAccesible");
-        QTest::newRow("cb_centrales") << "cb_centrales" << "" << "Central:";
-        QTest::newRow("Label15") << "Label15" << "Central:" << "Central:";
-        QTest::newRow("cargar") << "bcargar__cb_centrales" << "cargar..." << "cargar...";
-        QTest::newRow("GroupBox1") << "GroupBox1" << "Seleccione las medidas a bajar"
+        QTest::newRow("cb_centrales") << "cb_centrales"
+                                      << ""
+                                      << "Central:";
+        QTest::newRow("Label15") << "Label15"
+                                 << "Central:"
+                                 << "Central:";
+        QTest::newRow("cargar") << "bcargar__cb_centrales"
+                                << "cargar..."
+                                << "cargar...";
+        QTest::newRow("GroupBox1") << "GroupBox1"
+                                   << "Seleccione las medidas a bajar"
                                    << "Seleccione las medidas a bajar";
-        QTest::newRow("clb") << "clb_TiposMedidaScada" << ""
+        QTest::newRow("clb") << "clb_TiposMedidaScada"
+                             << ""
                              << "Seleccione las medidas a bajar";
-        QTest::newRow("Todas") << "btSeleccionarTodas" << "Todas" << "Todas";
-        QTest::newRow("Ninguna") << "btNinguna" << "Ninguna" << "Ninguna";
-        QTest::newRow("GroupBox2") << "GroupBox2" << "Intervalo temporal" << "Intervalo temporal";
-        QTest::newRow("de_Desde") << "de_Desde" << "" << "desde (>=)";
-        QTest::newRow("de_Hasta") << "de_Hasta" << "" << "hasta (<=)";
-        QTest::newRow("rg") << "rgFrecuenciaDeMuestreo" << "Frecuencia de muestreo."
+        QTest::newRow("Todas") << "btSeleccionarTodas"
+                               << "Todas"
+                               << "Todas";
+        QTest::newRow("Ninguna") << "btNinguna"
+                                 << "Ninguna"
+                                 << "Ninguna";
+        QTest::newRow("GroupBox2") << "GroupBox2"
+                                   << "Intervalo temporal"
+                                   << "Intervalo temporal";
+        QTest::newRow("de_Desde") << "de_Desde"
+                                  << ""
+                                  << "desde (>=)";
+        QTest::newRow("de_Hasta") << "de_Hasta"
+                                  << ""
+                                  << "hasta (<=)";
+        QTest::newRow("rg") << "rgFrecuenciaDeMuestreo"
+                            << "Frecuencia de muestreo."
                             << "Frecuencia de muestreo.";
-        QTest::newRow("diez") << "rbDiezminutal" << "diezminutal" << "diezminutal";
-        QTest::newRow("horaria") << "rbHoraria" << "horaria" << "horaria";
-        QTest::newRow("ods") << "cbSASToODS" << "sas->ods" << "sas->ods";
-        QTest::newRow("generar") << "btGenerarSeries" << "GENERAR SERIES" << "GENERAR SERIES";
-        QTest::newRow("todas") << "GENERAR_TODAS" << "Generar potencia de todas las centrales"
+        QTest::newRow("diez") << "rbDiezminutal"
+                              << "diezminutal"
+                              << "diezminutal";
+        QTest::newRow("horaria") << "rbHoraria"
+                                 << "horaria"
+                                 << "horaria";
+        QTest::newRow("ods") << "cbSASToODS"
+                             << "sas->ods"
+                             << "sas->ods";
+        QTest::newRow("generar") << "btGenerarSeries"
+                                 << "GENERAR SERIES"
+                                 << "GENERAR SERIES";
+        QTest::newRow("todas") << "GENERAR_TODAS"
+                               << "Generar potencia de todas las centrales"
                                << "Generar potencia de todas las centrales";
-        QTest::newRow("pLog") << "pLog" << "Procesando..." << "Procesando...";
-        QTest::newRow("cancelar") << "blog__cancelar" << "CANCELAR" << "CANCELAR";
-        QTest::newRow("mlog") << "mlog__pasos" << "" << "Pasos del proceso";
+        QTest::newRow("pLog") << "pLog"
+                              << "Procesando..."
+                              << "Procesando...";
+        QTest::newRow("cancelar") << "blog__cancelar"
+                                  << "CANCELAR"
+                                  << "CANCELAR";
+        QTest::newRow("mlog") << "mlog__pasos"
+                              << ""
+                              << "Pasos del proceso";
     }
 
     void controles() {
@@ -370,8 +475,8 @@ class PruebaVentana : public QObject {
         const QString detalle = cajas[0].detalle;
         QVERIFY2(detalle.contains("ListaCentrales: no se pudo consultar el catálogo"),
                  qPrintable(detalle));
-        QVERIFY2(detalle.contains(QString("Servicio de consultas: 127.0.0.1, puerto %1")
-                                      .arg(servicio.puerto())),
+        QVERIFY2(detalle.contains(
+                     QString("Servicio de consultas: 127.0.0.1, puerto %1").arg(servicio.puerto())),
                  qPrintable(detalle));
         QVERIFY2(detalle.contains("query_host tomado de: variable de entorno VARN_QUERY_HOST"),
                  qPrintable(detalle));
@@ -480,11 +585,10 @@ class PruebaVentana : public QObject {
         // the day before, the day and the day after. It never goes back.
         QCOMPARE(v->pbDias->maximum(), 9);
         QList<int> valores;
-        connect(v->pbDias, &QProgressBar::valueChanged, v.get(),
-                [&valores, &v](int x) {
-                    valores << x;
-                    QCOMPARE(v->pbDias->maximum(), 9);
-                });
+        connect(v->pbDias, &QProgressBar::valueChanged, v.get(), [&valores, &v](int x) {
+            valores << x;
+            QCOMPARE(v->pbDias->maximum(), 9);
+        });
         QTRY_VERIFY_WITH_TIMEOUT(v->pbDias->value() > 0, 20000);  // days known
         QVERIFY(v->lProgreso->text().startsWith("medida "));
         Capturar(*v, "ventana_trabajando");
@@ -519,17 +623,21 @@ class PruebaVentana : public QObject {
                  "3\tCantidad de medidas.\r\n"
                  "Para cada medida un renglón con:\r\n"
                  "EsAngulo{0|1}\tnid_Medida\tNombre_Serie\r\n"
-                 "0\t" + potencia + "\tPotencia activa (MW)\r\n"
-                 "0\t" + velocidad + "\tVelocidad del viento (m/s)\r\n"
-                 "1\t" + direccion + "\tDirección del viento (°)\r\n");
+                 "0\t" +
+                     potencia +
+                     "\tPotencia activa (MW)\r\n"
+                     "0\t" +
+                     velocidad +
+                     "\tVelocidad del viento (m/s)\r\n"
+                     "1\t" +
+                     direccion + "\tDirección del viento (°)\r\n");
         QVERIFY(fs::is_regular_file(fs::path(salida) / "c10_horaria.ods"));
 
         // varn_batch on the same parameters file writes the same bytes.
         const std::string contenido = LeerArchivo(serie);
         const fs::path otra = dir_ / "lote_c10_horaria.sas";
-        const ResultadoProceso lote =
-            Ejecutar("varn_batch", {params.string(), otra.string()},
-                     {{"VARN_CONFIG", sim.RutaIni()}}, {}, 120);
+        const ResultadoProceso lote = Ejecutar("varn_batch", {params.string(), otra.string()},
+                                               {{"VARN_CONFIG", sim.RutaIni()}}, {}, 120);
         QVERIFY2(lote.estado == 0, lote.error.c_str());
         QVERIFY(!contenido.empty());
         QVERIFY(LeerArchivo(otra) == contenido);
@@ -571,10 +679,11 @@ class PruebaVentana : public QObject {
                               "\n  " + QString::fromStdString(salida) + "/c10_horaria.ods\n  " +
                               QString::fromStdString(params.string())),
                  qPrintable(log));
-        QVERIFY2(log.contains(QString("  Dirección_del_viento_(°): %1 pasos con valor, %2 inválidos")
-                                  .arg(cuentas[2].conValor)
-                                  .arg(cuentas[2].invalidos)),
-                 qPrintable(log));
+        QVERIFY2(
+            log.contains(QString("  Dirección_del_viento_(°): %1 pasos con valor, %2 inválidos")
+                             .arg(cuentas[2].conValor)
+                             .arg(cuentas[2].invalidos)),
+            qPrintable(log));
 
         QCoreApplication::processEvents();
         v->Paginas->setCurrentWidget(v->ts_scada);
@@ -624,6 +733,9 @@ class PruebaVentana : public QObject {
         QSignalSpy abierta(v.get(), &TForm1::serieAbierta);
         v->miAbrirSerie->trigger();
         QVERIFY(abierta.wait(20000));
+        // The chooser opens in the output folder.
+        QCOMPARE(static_cast<PresentadorDePrueba&>(Presentador()).carpetaInicialArchivo,
+                 QString::fromStdString(Salida("abrir")));
         const auto& curvas = v->ts_grafico->curvas();
         if (valido) {
             QCOMPARE(v->Paginas->currentWidget(), static_cast<QWidget*>(v->ts_grafico));
@@ -679,8 +791,9 @@ class PruebaVentana : public QObject {
         VerificarOciosa(*v, true);
         QVERIFY(cajas_->isEmpty());
         QVERIFY(fs::is_empty(salida));  // no parameters or series file
-        QCOMPARE(v->mlog__pasos->toPlainText(),
-                 QStringLiteral("descargando medidas...\ncancelado: no se escribió ningún archivo"));
+        QCOMPARE(
+            v->mlog__pasos->toPlainText(),
+            QStringLiteral("descargando medidas...\ncancelado: no se escribió ningún archivo"));
     }
 
     void cerrarDuranteUnTrabajo() {
@@ -748,9 +861,10 @@ class PruebaVentana : public QObject {
             const fs::path f = fs::path(salida) / nombre;
             const std::string contenido = LeerArchivo(f);
             QVERIFY2(contenido.rfind("2\tNSeries\r\n2024\t3\t1\t0\t0\t0\t", 0) == 0, f.c_str());
-            QVERIFY(contenido.find("\r\n 1.0000000298023224E+000\t// Período de muestreo en horas\r\n"
-                                   "24\tNPuntos\r\n1\tPuntos por ciclo\r\n"
-                                   "\tGen_Potencia_Activa\tVar(vel)\r\n") != std::string::npos);
+            QVERIFY(
+                contenido.find("\r\n 1.0000000298023224E+000\t// Período de muestreo en horas\r\n"
+                               "24\tNPuntos\r\n1\tPuntos por ciclo\r\n"
+                               "\tGen_Potencia_Activa\tVar(vel)\r\n") != std::string::npos);
             int filas = 0;
             ContarPasos(contenido, filas);
             QCOMPARE(filas, 24);
@@ -779,6 +893,294 @@ class PruebaVentana : public QObject {
                          "/c21_series10min.sas\".\r\nSe escribieron %1 archivos en la carpeta \"" +
                          QString::fromStdString(salida) + "\".")
                      .arg(plantas.size()));
+    }
+
+    // Before either command replaces a file it asks once, listing what it
+    // would replace; No writes nothing and leaves the window idle.
+    void reemplazo_data() {
+        QTest::addColumn<bool>("todas");
+        QTest::addColumn<bool>("respuesta");
+        QTest::newRow("series, No") << false << false;
+        QTest::newRow("series, Sí") << false << true;
+        QTest::newRow("todas, No") << true << false;
+    }
+
+    void reemplazo() {
+        QFETCH(bool, todas);
+        QFETCH(bool, respuesta);
+        const std::string salida = Salida(todas       ? "reemplazo_todas"
+                                          : respuesta ? "reemplazo_si"
+                                                      : "reemplazo_no");
+        fs::create_directories(salida);
+        const fs::path serie = fs::path(salida) / "c10_series10min.sas";
+        const fs::path libro = fs::path(salida) / "c10_series10min.ods";
+        const fs::path params = fs::path(salida) / "c10_params.txt";
+        for (const fs::path& f : {serie, libro, params}) EscribirArchivo(f, "anterior");
+        auto v = VentanaConCentral(salida);
+        QVERIFY(v);
+        Marcar(*v, {0});
+        Fechas(*v, kPrimero, kPrimero);
+        static_cast<PresentadorDePrueba&>(Presentador()).respuesta = respuesta;
+        QSignalSpy fin(v.get(), &TForm1::trabajoTerminado);
+        (todas ? v->GENERAR_TODAS : v->btGenerarSeries)->click();
+        const auto& cajas = *cajas_;
+        QVERIFY(!cajas.isEmpty());
+        QCOMPARE(cajas[0].tipo, QStringLiteral("pregunta"));
+        const QString carpeta = QString::fromStdString(salida);
+        const QString suelto =
+            "\n\n1 libro anterior quedará sin reemplazar y ya no corresponderá a su archivo de "
+            "series:\n    c10_series10min.ods\n\n¿Desea reemplazarlos? Con «No» no se escribe "
+            "nada.";
+        QCOMPARE(cajas[0].texto,
+                 todas ? "Ya existe 1 archivo que se reemplazará en la carpeta " + carpeta +
+                             ":\n    c10_series10min.sas" + suelto
+                       : "Ya existen 2 archivos que se reemplazarán en la carpeta " + carpeta +
+                             ":\n    c10_series10min.sas\n    c10_params.txt" + suelto);
+        if (!respuesta) {
+            QCOMPARE(cajas.size(), 1);
+            QVERIFY(!v->Ocupada());
+            VerificarOciosa(*v);
+            QVERIFY(v->mlog__pasos->toPlainText().isEmpty());
+            QTest::qWait(300);
+            QCOMPARE(fin.size(), 0);  // no job started
+            for (const fs::path& f : {serie, libro, params}) QCOMPARE(LeerArchivo(f), "anterior");
+            QCOMPARE(std::distance(fs::directory_iterator(salida), fs::directory_iterator()), 3);
+            if (!todas) {
+                // The platform's own question: No is its default (Enter
+                // answers No), its buttons in Spanish.
+                bool vista = false;
+                QTimer::singleShot(0, v.get(), [&vista] {
+                    auto* caja = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                    if (!caja) return;
+                    vista = true;
+                    QCOMPARE(caja->defaultButton(), caja->button(QMessageBox::No));
+                    QCOMPARE(SinMnemonico(caja->button(QMessageBox::Yes)->text()), QString("Sí"));
+                    Capturar(*caja, "pregunta_reemplazo");
+                    QTest::keyClick(caja, Qt::Key_Return);
+                });
+                PresentadorMensajes real;
+                QVERIFY(!real.Pregunta(v.get(), cajas[0].texto));
+                QVERIFY(vista);
+            }
+            return;
+        }
+        QVERIFY(fin.wait(60000));
+        QCOMPARE(cajas.size(), 2);
+        QCOMPARE(cajas[1].tipo, QStringLiteral("informacion"));
+        QVERIFY(LeerArchivo(serie).rfind("2\tNSeries\r\n", 0) == 0);
+        QVERIFY(LeerArchivo(params).rfind("2024-03-01\tDía_Desde.\r\n", 0) == 0);
+        QCOMPARE(LeerArchivo(libro), "anterior");  // no copy asked: left, as the question said
+    }
+
+    // The end box of the default presenter: a warning with a button that
+    // opens the output folder through QDesktopServices.
+    void cajaDeFinAbreLaCarpeta() {
+        ReceptorUrls receptor;
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &receptor, "abrir");
+        const QString carpeta = QString::fromStdString(Salida("abrir_carpeta"));
+        bool vista = false;
+        QTimer::singleShot(0, this, [&vista] {
+            auto* caja = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!caja) return;
+            vista = true;
+            QCOMPARE(caja->icon(), QMessageBox::Warning);
+            auto* abrir = caja->findChild<QPushButton*>(QStringLiteral("bAbrirCarpeta"));
+            QVERIFY(abrir);
+            QCOMPARE(NombreAccesible(abrir), QStringLiteral("Abrir carpeta"));
+            abrir->click();
+        });
+        PresentadorMensajes real;
+        real.FinDeTrabajo(nullptr, true, QStringLiteral("aviso"), carpeta);
+        QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+        QVERIFY(vista);
+        QCOMPARE(receptor.urls, QList<QUrl>{QUrl::fromLocalFile(carpeta)});
+    }
+
+    // A job over days the archive does not hold: its measures hold only
+    // marks, and the window warns instead of reporting success.
+    void sinDatosAdvierte() {
+        auto v = VentanaConCentral(Salida("sin_datos"));
+        QVERIFY(v);
+        Marcar(*v, {0, 1});
+        const int32_t dia = DiaDeFecha(2023, 1, 1);
+        Fechas(*v, dia, dia);
+        QVERIFY(Generar(*v, v->btGenerarSeries));
+        const auto& cajas = *cajas_;
+        QCOMPARE(cajas.size(), 1);
+        QCOMPARE(cajas[0].tipo, QStringLiteral("advertencia"));
+        QVERIFY2(cajas[0].texto.startsWith(
+                     "Ningún paso tiene un valor entre 2023-01-01 y 2023-01-01 en: "
+                     "Potencia_activa_(MW), Potencia_reactiva_(MVAr). "),
+                 qPrintable(cajas[0].texto));
+        QVERIFY(cajas[0].texto.contains("Archivo guardado en \""));
+    }
+
+    // The analyst's last choices come back in the next window; the workbook
+    // may be .xlsx, while the parameters file keeps its meaning.
+    void recordarYLibroXlsx() {
+        const std::string salida = Salida("xlsx");
+        const fs::path cfg = dir_ / "VARN_DATA.cfg";
+        {
+            auto v = VentanaConCentral(salida);
+            QVERIFY(v);
+            const std::string cfgAntes = LeerArchivo(cfg);
+            Marcar(*v, {1, 3});
+            v->rbHoraria->setChecked(true);
+            QVERIFY(!v->cbFormatoLibro->isEnabled());  // only with "sas->ods"
+            v->cbSASToODS->setChecked(true);
+            QVERIFY(v->cbFormatoLibro->isEnabled());
+            v->cbFormatoLibro->setCurrentText(QStringLiteral(".xlsx"));
+            Fechas(*v, kPrimero, kPrimero);
+            QVERIFY(Generar(*v, v->btGenerarSeries));
+            QCOMPARE(cajas_->size(), 1);
+            QVERIFY2((*cajas_)[0].texto.endsWith(
+                         "\r\n    c10_horaria.sas\r\n    c10_horaria.xlsx\r\n    c10_params.txt"),
+                     qPrintable((*cajas_)[0].texto));
+            const fs::path sas = fs::path(salida) / "c10_horaria.sas";
+            const fs::path xlsx = fs::path(salida) / "c10_horaria.xlsx";
+            QVERIFY(!fs::exists(fs::path(salida) / "c10_horaria.ods"));
+            QVERIFY(
+                LeerArchivo(fs::path(salida) / "c10_params.txt").find("\r\n1\tGenerar ODS.\r\n") !=
+                std::string::npos);
+            // The .xlsx holds, cell for cell, what the .ods copy would.
+            const fs::path ods = dir_ / "xlsx_referencia.ods";
+            TSeriesDeDatos::CreateFromArchivo(sas.string())->EscribirLibro(ods.string());
+            TLibroOpenCalc deXlsx(false, xlsx.string());
+            TLibroOpenCalc deOds(false, ods.string());
+            int filas = 0;
+            for (int i = 0; i < 40; ++i) {
+                std::string a, b;
+                deXlsx.LeerRenglon(a, 3);
+                deOds.LeerRenglon(b, 3);
+                // Values alike; the instants are checked by the workbook tests
+                // (.ods keeps them to the second, .xlsx as in the series file).
+                QCOMPARE(QString::fromStdString(a).section('\t', 1),
+                         QString::fromStdString(b).section('\t', 1));
+                if (!b.empty()) ++filas;
+            }
+            QVERIFY2(filas > 24, qPrintable(QString::number(filas)));
+            QCOMPARE(LeerArchivo(cfg), cfgAntes);  // the 7-line settings file is not touched
+        }
+        cajas_->clear();
+        auto cfgNueva =
+            std::make_unique<TConfiguracion>(std::make_shared<AlmacenClavesEnMemoria>());
+        cfgNueva->archivo = cfg;
+        TForm1 v(std::move(cfgNueva));
+        // Step and workbook at once; the plant and its ticks once the list is there.
+        QVERIFY(v.rbHoraria->isChecked());
+        QVERIFY(v.cbSASToODS->isChecked());
+        QCOMPARE(v.cbFormatoLibro->currentText(), QStringLiteral(".xlsx"));
+        QSignalSpy tipos(&v, &TForm1::tiposCargados);
+        QVERIFY(tipos.wait(20000));
+        QCOMPARE(v.cb_centrales->currentText(), QStringLiteral("10: Parque Eólico Cerro Alto"));
+        QCOMPARE(v.idCentral, 10);
+        QCOMPARE(Items(v.clb_TiposMedidaScada, true),
+                 QStringList({"2: Potencia reactiva (MVAr)", "4: Dirección del viento (°)"}));
+        QVERIFY(cajas_->isEmpty());
+    }
+
+    // Typing any part of a name filters the plant list; only a whole item
+    // counts as chosen.
+    void buscarCentral() {
+        auto v = Ventana(Salida("buscar"));
+        QVERIFY(QSignalSpy(v.get(), &TForm1::centralesCargadas).wait(20000));
+        v->show();
+        QVERIFY(QTest::qWaitForWindowActive(v.get()));
+        QLineEdit* texto = v->cb_centrales->lineEdit();
+        texto->setFocus();
+        QTest::keyClicks(texto, QStringLiteral("LICO"));  // part of "Eólico", any case
+        QCompleter* buscador = v->cb_centrales->completer();
+        QTRY_VERIFY(buscador->popup()->isVisible());
+        QStringList halladas;
+        for (int i = 0; buscador->setCurrentRow(i); ++i) halladas << buscador->currentCompletion();
+        QCOMPARE(halladas,
+                 QStringList({"12: Parque Eólico Arroyo Seco", "10: Parque Eólico Cerro Alto",
+                              "11: Parque Eólico Las Lomas", "14: Parque Eólico Punta Brava",
+                              "13: Parque Eólico Sierra Azul"}));
+        CapturarConEmergente(*v, *v->cb_centrales, *buscador->popup(), "ventana_buscar_central");
+
+        // "sierra" leaves one; Down and Enter choose it, and its types load.
+        texto->clear();
+        QTest::keyClicks(texto, QStringLiteral("SIERRA"));
+        QTRY_COMPARE(buscador->completionCount(), 1);
+        QSignalSpy tipos(v.get(), &TForm1::tiposCargados);
+        QTest::keyClick(buscador->popup(), Qt::Key_Down);
+        QTest::keyClick(buscador->popup(), Qt::Key_Return);
+        QVERIFY(tipos.wait(20000));
+        QCOMPARE(v->cb_centrales->currentText(), QStringLiteral("13: Parque Eólico Sierra Azul"));
+        QCOMPARE(v->idCentral, 13);
+
+        // A text that names no plant is no choice, whatever was chosen before.
+        Marcar(*v, {0});
+        texto->setText(QStringLiteral("Parque Inexistente"));
+        v->btGenerarSeries->click();
+        QCOMPARE(cajas_->size(), 1);
+        QCOMPARE((*cajas_)[0].texto,
+                 QStringLiteral("Debe seleccionar primero la central generadora."));
+    }
+
+    // Mnemonics reach the main controls (each letter used once), and
+    // Ctrl+Return starts "GENERAR SERIES"; Qt's own texts are in Spanish.
+    void teclado() {
+        auto v = VentanaConCentral(Salida("teclado"));
+        QVERIFY(v);
+        v->show();
+        QVERIFY(QTest::qWaitForWindowActive(v.get()));
+
+        QStringList letras{"a"};  // the "Archivo" menu
+        for (QWidget* w : v->findChildren<QWidget*>()) {
+            QString t;
+            if (auto* x = qobject_cast<QLabel*>(w)) t = x->text();
+            if (auto* x = qobject_cast<QAbstractButton*>(w)) t = x->text();
+            if (auto* x = qobject_cast<QGroupBox*>(w)) t = x->title();
+            const qsizetype i = t.indexOf(QRegularExpression("&[^&]"));
+            if (i < 0 || (!v->ts_scada->isAncestorOf(w) && !v->pLog->isAncestorOf(w))) continue;
+            const QString letra = t.mid(i + 1, 1).toLower();
+            QVERIFY2(!letras.contains(letra), qPrintable(w->objectName() + ": " + letra));
+            letras << letra;
+        }
+        QVERIFY(letras.size() >= 13);
+
+        const auto alt = [&](Qt::Key k) { QTest::keyClick(v.get(), k, Qt::AltModifier); };
+        const auto foco = [&] {
+            QWidget* f = QApplication::focusWidget();
+            return f == v->cb_centrales->lineEdit() ? v->cb_centrales : f;
+        };
+        struct {
+            Qt::Key tecla;
+            QWidget* destino;
+        } focos[] = {{Qt::Key_C, v->cb_centrales},
+                     {Qt::Key_M, v->clb_TiposMedidaScada},
+                     {Qt::Key_D, v->de_Desde},
+                     {Qt::Key_H, v->de_Hasta}};
+        for (const auto& f : focos) {
+            alt(f.tecla);
+            QCOMPARE(foco(), f.destino);
+        }
+        // A button's mnemonic presses it (Qt animates the press first).
+        alt(Qt::Key_R);
+        QTRY_VERIFY(v->rbHoraria->isChecked());
+        alt(Qt::Key_Z);
+        QTRY_VERIFY(v->rbDiezminutal->isChecked());
+        alt(Qt::Key_O);
+        QTRY_VERIFY(v->cbSASToODS->isChecked());
+        alt(Qt::Key_F);
+        QCOMPARE(foco(), v->cbFormatoLibro);
+        alt(Qt::Key_T);
+        QTRY_COMPARE(Items(v->clb_TiposMedidaScada, true).size(), 4);
+        alt(Qt::Key_N);
+        QTRY_VERIFY(Items(v->clb_TiposMedidaScada, true).isEmpty());
+
+        QTest::keyClick(v.get(), Qt::Key_Return, Qt::ControlModifier);
+        QCOMPARE(cajas_->size(), 1);
+        QCOMPARE((*cajas_)[0].texto, QStringLiteral("Debe seleccionar al menos una medida."));
+
+        QDialogButtonBox botones(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        QCOMPARE(SinMnemonico(botones.button(QDialogButtonBox::Ok)->text()),
+                 QStringLiteral("Aceptar"));
+        QCOMPARE(SinMnemonico(botones.button(QDialogButtonBox::Cancel)->text()),
+                 QStringLiteral("Cancelar"));
+        QCOMPARE(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("Ver en:"));
     }
 
     void configuracionDesdeElMenu() {

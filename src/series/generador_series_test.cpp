@@ -187,8 +187,8 @@ TEST(GeneradorSeries, SeguimientoDeCalidadYEscritura) {
     seguimiento.escribiendo = [&] { ++escrituras; };
     seguimiento.calidad = &calidad;
     seguimiento.dias = [](size_t, size_t) { ADD_FAILURE() << "nothing to download"; };
-    GenerarSeriesConSeguimiento(*indice.conexion, sas, kDia, kDia, 60, true, {0, 0},
-                                {1201, -150}, {"P", "K"}, seguimiento);
+    GenerarSeriesConSeguimiento(*indice.conexion, sas, kDia, kDia, 60, true, {0, 0}, {1201, -150},
+                                {"P", "K"}, seguimiento);
     EXPECT_EQ(escrituras, 2);  // the series file, then its workbook
     ASSERT_EQ(calidad.size(), 2u);
     EXPECT_EQ(calidad[0].nombre, "P");
@@ -255,8 +255,8 @@ TEST(GeneradorSeries, ProgresoAcumuladoDeVariasMedidas) {
     const ProgresoDescargas tercera = total.Siguiente();
     tercera(0, 3);
     tercera(1, 3);
-    EXPECT_EQ(vistos, (std::vector<std::pair<size_t, size_t>>{
-                          {0, 2}, {1, 2}, {2, 2}, {2, 5}, {3, 5}}));
+    EXPECT_EQ(vistos,
+              (std::vector<std::pair<size_t, size_t>>{{0, 2}, {1, 2}, {2, 2}, {2, 5}, {3, 5}}));
     EXPECT_FALSE(TProgresoAcumulado({}).Siguiente());
 }
 
