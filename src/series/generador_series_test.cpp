@@ -7,6 +7,7 @@
 #include "comun/servidor_loopback.h"
 #include "query/urosx.h"
 #include "scada_store/almacen_prueba.h"
+#include "series/libro_opencalc.h"
 #include "series/series_datos.h"
 #include "support/errores.h"
 
@@ -229,12 +230,25 @@ TEST(GeneradorSeries, LibroXlsxYAvisoDeMedida) {
     EXPECT_EQ(medidas, (std::vector<std::pair<size_t, size_t>>{{0, 2}, {1, 2}}));
     const std::filesystem::path xlsx = std::filesystem::path(sas).replace_extension(".xlsx");
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(sas).replace_extension(".ods")));
-    const auto desdeLibro = TSeriesDeDatos::CreateFromArchivo(xlsx.string());
-    const auto desdeSerie = TSeriesDeDatos::CreateFromArchivo(sas.string());
-    ASSERT_EQ(desdeLibro->nPuntos, desdeSerie->nPuntos);
-    for (int32_t i = 1; i <= desdeSerie->nPuntos; ++i) {
-        EXPECT_EQ((*desdeLibro->seriesActuales[0])[i], (*desdeSerie->seriesActuales[0])[i]) << i;
+    // The .xlsx holds the values the .ods copy would (the instants are the
+    // workbook tests' concern).
+    const std::filesystem::path ods = almacen.home() / "referencia.ods";
+    TSeriesDeDatos::CreateFromArchivo(sas.string())->EscribirLibro(ods.string());
+    TLibroOpenCalc deXlsx(false, xlsx.string());
+    TLibroOpenCalc deOds(false, ods.string());
+    int conValores = 0;  // data rows: those after the names row
+    bool datos = false;
+    for (int i = 0; i < 40; ++i) {
+        std::string a, b;
+        deXlsx.LeerRenglon(a, 3);
+        deOds.LeerRenglon(b, 3);
+        EXPECT_EQ(a.substr(std::min(a.find('\t'), a.size())),
+                  b.substr(std::min(b.find('\t'), b.size())))
+            << i;
+        if (datos && !b.empty()) ++conValores;
+        if (b.rfind("P\tK\t", 0) == 0) datos = true;
     }
+    EXPECT_EQ(conValores, 24);
 
     // An unknown workbook format is refused before anything is written.
     std::filesystem::remove(sas);
