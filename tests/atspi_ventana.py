@@ -22,6 +22,9 @@ ESPERADOS = [
     ("radio button", "diezminutal"),
     ("radio button", "horaria"),
     ("check box", "sas->ods"),
+    # a list without typing is read by its value (its label "formato:" is
+    # its labelled-by relation)
+    ("combo box", ".ods"),
     ("push button", "GENERAR SERIES"),
     ("push button", "Generar potencia de todas las centrales"),
     ("text", "Pasos del proceso"),

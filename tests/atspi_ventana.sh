@@ -39,8 +39,9 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 
-mkdir -p "$T/xdg" && chmod 700 "$T/xdg"
-(cd "$T" && XDG_RUNTIME_DIR="$T/xdg" QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
+mkdir -p "$T/xdg" "$T/config" && chmod 700 "$T/xdg"
+# The window's remembered choices (QSettings) go to this run's folder.
+(cd "$T" && XDG_RUNTIME_DIR="$T/xdg" XDG_CONFIG_HOME="$T/config" QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 \
   VARN_CONFIG="$T/varn.ini" exec "$VARN_DATA" >"$T/app.log" 2>&1) &
 PIDS+=($!)
 
