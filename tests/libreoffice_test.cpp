@@ -1,7 +1,9 @@
 // LibreOffice as an outside reader of our series workbooks: each of the three
 // formats is converted to CSV by a headless soffice (one process, its own
 // profile folder) and the cells must show what we wrote, the date-time
-// column in its "yyyy-mm-dd hh" format.
+// column in its "yyyy-mm-dd hh" format (hh:mm for a 10-minute series). The
+// workbooks are also printed to PDF, and the first page of each (and the
+// legend of the .ods) is left as a picture in build/capturas/.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -54,6 +56,52 @@ std::vector<std::string> Campos(const std::string& linea) {
         }
     }
     return r;
+}
+
+std::vector<std::vector<std::string>> LeerCsv(const fs::path& csv) {
+    std::stringstream texto(prueba::LeerArchivo(csv));
+    std::vector<std::vector<std::string>> filas;
+    std::string linea;
+    while (std::getline(texto, linea)) filas.push_back(Campos(linea));
+    return filas;
+}
+
+prueba::ResultadoProceso Soffice(const std::string& soffice, const CarpetaTemporal& d,
+                                 const std::string& destino, const fs::path& salida,
+                                 const std::vector<std::string>& archivos) {
+    std::vector<std::string> argumentos = {
+        "-env:UserInstallation=file://" + (d / "perfil").string(),
+        "--headless",
+        "--norestore",
+        "--convert-to",
+        destino,
+        "--outdir",
+        salida.string()};
+    argumentos.insert(argumentos.end(), archivos.begin(), archivos.end());
+    return prueba::Ejecutar(soffice, argumentos, {{"HOME", d.ruta().string()}}, {}, 180);
+}
+
+// Pixels of a binary PPM picture (as pdftoppm writes it) whose colour is
+// exactly `rrggbb`.
+int PixelesDeColor(const fs::path& ppm, const std::string& rrggbb) {
+    const std::string b = prueba::LeerArchivo(ppm);
+    std::istringstream cabecera(b);
+    std::string magia;
+    int ancho = 0, alto = 0, maximo = 0;
+    cabecera >> magia >> ancho >> alto >> maximo;
+    if (magia != "P6" || maximo != 255 || !cabecera) return -1;
+    const size_t inicio = static_cast<size_t>(cabecera.tellg()) + 1;
+    if (b.size() < inicio + 3 * static_cast<size_t>(ancho) * static_cast<size_t>(alto)) return -1;
+    const unsigned long color = std::stoul(rrggbb, nullptr, 16);
+    int n = 0;
+    for (size_t i = inicio; i + 2 < b.size(); i += 3) {
+        const unsigned long c = static_cast<unsigned long>(static_cast<unsigned char>(b[i])) << 16 |
+                                static_cast<unsigned long>(static_cast<unsigned char>(b[i + 1]))
+                                    << 8 |
+                                static_cast<unsigned char>(b[i + 2]);
+        n += c == color;
+    }
+    return n;
 }
 
 double Valor(int serie, int i) {
@@ -185,6 +233,152 @@ TEST(LibreOffice, WorkbooksWrittenByLibreOfficeReadBack) {
             EXPECT_NEAR((*serie->seriesActuales[1])[24], Valor(1, 24), 1e-15);
         }
     }
+}
+
+// A 10-minute day as the series generator leaves it: long names, every kind
+// of mark. Each format is opened by LibreOffice and must read as a person
+// should see it: whole dates with their minutes, whole names, the marks
+// apart in their own style, the header frozen, a legend on a second sheet.
+TEST(LibreOffice, WorkbooksOpenReadable) {
+    const std::string soffice = BuscarEnPath("soffice");
+    if (soffice.empty()) GTEST_SKIP() << "soffice no está instalado";
+
+    CarpetaTemporal d("libreoffice");
+    const std::vector<std::string> nombres = {"Potencia_activa", "Velocidad_del_viento",
+                                              "Dirección_viento", "Medida_ausente", "Var(vel)"};
+    constexpr int kFilas = 144;
+    const auto valor = [](int j, int i) -> std::string {
+        switch (j) {
+            case 0:
+                return i == 1 ? "-121111" : std::to_string(1234.5 + i);
+            case 1:
+                return i >= 2 && i <= 6  ? "-5.5555500000000000E+005"
+                       : i >= kFilas - 4 ? "-2.2222200000000000E+005"
+                                         : std::to_string(7.25 + i % 9);
+            case 2:
+                return std::to_string((i * 37) % 360);
+            case 3:
+                return "-111111";
+            default:
+                return std::to_string(0.015625 * (i % 7));
+        }
+    };
+    std::string sas =
+        "5\tNSeries\r\n2026\t12\t9\t0\t0\t0\t// fecha\r\n"
+        " 1.6666666790843010E-001\t// Período de muestreo en horas\r\n" +
+        std::to_string(kFilas) + "\tNPuntos\r\n1\tPuntos por ciclo\r\n";
+    for (const auto& n : nombres) sas += "\t" + n;
+    sas += "\r\n";
+    for (int i = 1; i <= kFilas; ++i) {
+        sas += "0";
+        for (int j = 0; j < 5; ++j) {
+            sas += '\t';
+            sas += valor(j, i);
+        }
+        sas += "\r\n";
+    }
+    prueba::EscribirArchivo(d / "c10_series10min.sas", sas);
+    auto serie = TSeriesDeDatos::CreateFromArchivo((d / "c10_series10min.sas").string());
+    const std::vector<std::string> formatos = {"ods", "xlsx", "xls"};
+    std::vector<std::string> libros;
+    for (const auto& f : formatos) {
+        libros.push_back((d / ("libro_" + f + "." + f)).string());
+        serie->EscribirLibro(libros.back());
+    }
+
+    // What a person reads: every cell as shown, from a CSV of each sheet.
+    auto r = Soffice(soffice, d,
+                     "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false,-1",
+                     d / "csv", libros);
+    ASSERT_EQ(r.estado, 0) << r.salida << r.error;
+    for (const auto& f : formatos) {
+        SCOPED_TRACE(f);
+        const auto filas = LeerCsv(d / "csv" / ("libro_" + f + "-x.csv"));
+        ASSERT_GE(filas.size(), 11u + kFilas);
+        EXPECT_EQ(std::vector<std::string>(filas[10].begin() + 1, filas[10].begin() + 6), nombres);
+        for (int i = 1; i <= kFilas; ++i) {
+            const auto& fila = filas[10 + static_cast<size_t>(i)];
+            char fecha[32];
+            std::snprintf(fecha, sizeof fecha, "2026-12-09 %02d:%02d", (i - 1) / 6,
+                          (i - 1) % 6 * 10);
+            ASSERT_EQ(fila[0], fecha) << "fila " << 11 + i;
+            for (int j = 0; j < 5; ++j) {
+                EXPECT_NEAR(std::strtod(fila[1 + static_cast<size_t>(j)].c_str(), nullptr),
+                            std::strtod(valor(j, i).c_str(), nullptr), 1e-9)
+                    << "fila " << 11 + i << " serie " << j;
+            }
+        }
+        for (const auto& fila : filas) {
+            for (const auto& celda : fila) EXPECT_EQ(celda.find("###"), std::string::npos) << celda;
+        }
+        // The legend: every mark with its meaning, the names, the step, the
+        // first sample, the source file.
+        const auto leyenda = LeerCsv(d / "csv" / ("libro_" + f + "-Leyenda.csv"));
+        std::string texto;
+        for (const auto& fila : leyenda) {
+            for (const auto& celda : fila) texto += celda + "|";
+            texto += "\n";
+        }
+        for (const std::string esperado :
+             {"-555555|inválido", "-222222|sin datos", "-121111|sin valor", "-111111|sin medida",
+              "Series|Potencia_activa|", "|Var(vel)|desviación estándar", "|10 minutos|",
+              "Primera muestra|2026-12-09 00:00:00|", "Filas|144|", "c10_series10min.sas|"}) {
+            EXPECT_NE(texto.find(esperado), std::string::npos) << esperado << "\n" << texto;
+        }
+    }
+
+    // What a person sees: the books printed to PDF. No cell prints as ###,
+    // the dates and the names print whole, the marks' pale fill shows; the
+    // first page of each book (and the legend's page of the .ods) is left as
+    // a picture. Frozen panes do not print: the workbook tests check them in
+    // the files.
+    r = Soffice(soffice, d, "pdf", d / "pdf", libros);
+    ASSERT_EQ(r.estado, 0) << r.salida << r.error;
+    const std::string pdftotext = BuscarEnPath("pdftotext");
+    const std::string pdftoppm = BuscarEnPath("pdftoppm");
+    if (pdftotext.empty() || pdftoppm.empty()) GTEST_SKIP() << "falta poppler-utils";
+    const fs::path capturas = fs::path(VARN_BIN_DIR).parent_path() / "capturas";
+    fs::create_directories(capturas);
+    for (const auto& f : formatos) {
+        SCOPED_TRACE(f);
+        const fs::path pdf = d / "pdf" / ("libro_" + f + ".pdf");
+        r = prueba::Ejecutar(pdftotext, {"-layout", pdf.string(), (d / (f + ".txt")).string()});
+        ASSERT_EQ(r.estado, 0) << r.error;
+        const std::string texto = prueba::LeerArchivo(d / (f + ".txt"));
+        EXPECT_EQ(texto.find("###"), std::string::npos);
+        for (const std::string esperado :
+             {"2026-12-09 00:10", "2026-12-09 23:50", "Potencia_activa", "Velocidad_del_viento",
+              "Dirección_viento", "Medida_ausente", "-555555"}) {
+            EXPECT_NE(texto.find(esperado), std::string::npos) << esperado;
+        }
+        const std::string foto = (capturas / ("libro_" + f)).string();
+        r = prueba::Ejecutar(pdftoppm, {"-f", "1", "-l", "1", "-r", "70", "-png", "-singlefile",
+                                        pdf.string(), foto});
+        ASSERT_EQ(r.estado, 0) << r.error;
+        EXPECT_TRUE(fs::exists(foto + ".png"));
+        r = prueba::Ejecutar(pdftoppm, {"-f", "1", "-l", "1", "-r", "70", "-singlefile",
+                                        pdf.string(), (d / f).string()});
+        ASSERT_EQ(r.estado, 0) << r.error;
+        // Six mark cells on the first page, about 90 x 12 pixels each.
+        EXPECT_GT(PixelesDeColor(d / (f + ".ppm"), kColorFondoMarca), 3000);
+    }
+    // The legend's first page: the last page of the printed .ods that shows
+    // its title.
+    const fs::path pdfOds = d / "pdf" / "libro_ods.pdf";
+    r = prueba::Ejecutar(BuscarEnPath("pdfinfo"), {pdfOds.string()});
+    const size_t paginas = r.salida.find("Pages:");
+    ASSERT_NE(paginas, std::string::npos) << r.salida;
+    int pagina = std::stoi(r.salida.substr(paginas + 6));
+    for (; pagina > 0; --pagina) {
+        const std::string p = std::to_string(pagina);
+        r = prueba::Ejecutar(pdftotext, {"-f", p, "-l", p, pdfOds.string(), "-"});
+        if (r.salida.find("Marcas (valores") != std::string::npos) break;
+    }
+    ASSERT_GT(pagina, 0) << "sin leyenda";
+    const std::string p = std::to_string(pagina);
+    r = prueba::Ejecutar(pdftoppm, {"-f", p, "-l", p, "-r", "70", "-png", "-singlefile",
+                                    pdfOds.string(), (capturas / "libro_ods_leyenda").string()});
+    ASSERT_EQ(r.estado, 0) << r.error;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 
 #include "series/ods_formato.h"
@@ -57,6 +58,41 @@ size_t THojaLibro::MaxColumnas() const {
     size_t n = 0;
     for (const auto& f : filas) n = std::max(n, f.size());
     return n;
+}
+
+TFormatosLibro FormatosDeLibro(const std::vector<THojaLibro>& hojas) {
+    TFormatosLibro r;
+    for (const THojaLibro& h : hojas) {
+        auto& mapa = r.deHoja.emplace_back();
+        for (const std::string& f : h.formatos) {
+            const auto p = std::find(r.formatos.begin(), r.formatos.end(), f);
+            mapa.push_back(static_cast<uint32_t>(p - r.formatos.begin()));
+            if (p == r.formatos.end()) r.formatos.push_back(f);
+        }
+    }
+    return r;
+}
+
+double AnchoTexto(std::string_view t) {
+    double ancho = 0;
+    for (char ch : t) {
+        const auto u = static_cast<unsigned char>(ch);
+        if ((u & 0xC0) == 0x80) continue;  // continuation byte of a UTF-8 character
+        if (u >= 0x80) {
+            ancho += 1.1;  // accented letters and the like
+        } else if (std::strchr("ijlI.,:;'!|", ch) != nullptr) {
+            ancho += 0.45;
+        } else if (std::strchr("ftr ()[]-/\\\"", ch) != nullptr) {
+            ancho += 0.6;
+        } else if (std::strchr("mwMW@%", ch) != nullptr) {
+            ancho += 1.6;
+        } else if (ch >= 'A' && ch <= 'Z') {
+            ancho += 1.25;
+        } else {
+            ancho += 1.0;
+        }
+    }
+    return ancho;
 }
 
 // ---------------------------------------------------------------- texts
@@ -131,18 +167,18 @@ TLibroOpenCalc::TLibroOpenCalc(bool escribir, std::string archivo)
       escribir_(escribir),
       formato_(FromatOfExt(Extension(archivo_))) {
     if (escribir_) {
-        hoja_.nombre.assign(1, 'x');  // not = "x": GCC 12's false -Wrestrict at -O3
+        hojas_.emplace_back().nombre.assign(1, 'x');  // not = "x": GCC 12's false -Wrestrict
         return;
     }
     switch (formato_) {
         case TFormatoLibro::Ods:
-            hoja_ = LeerOds(archivo_);
+            hojas_.push_back(LeerOds(archivo_));
             break;
         case TFormatoLibro::Xlsx:
-            hoja_ = LeerXlsx(archivo_);
+            hojas_.push_back(LeerXlsx(archivo_));
             break;
         case TFormatoLibro::Xls:
-            hoja_ = LeerXls(archivo_);
+            hojas_.push_back(LeerXls(archivo_));
             break;
     }
 }
@@ -157,30 +193,30 @@ void TLibroOpenCalc::Guardar(TArchivoAtomico& salida) {
     if (!escribir_) throw Excepcion("El libro \"" + archivo_ + "\" se abrió para lectura");
     switch (formato_) {
         case TFormatoLibro::Ods:
-            EscribirOds(hoja_, salida);
+            EscribirOds(hojas_, salida);
             break;
         case TFormatoLibro::Xlsx:
-            EscribirXlsx(hoja_, salida);
+            EscribirXlsx(hojas_, salida);
             break;
         case TFormatoLibro::Xls:
-            EscribirXls(hoja_, salida);
+            EscribirXls(hojas_, salida);
             break;
     }
 }
 
 TCeldaLibro& TLibroOpenCalc::CeldaEscritura() {
     if (fila < 0 || columna < 0) throw Excepcion("Cursor del libro fuera de la hoja");
-    return hoja_.Celda(static_cast<size_t>(fila), static_cast<size_t>(columna++));
+    return HojaActual().Celda(static_cast<size_t>(fila), static_cast<size_t>(columna++));
 }
 
 void TLibroOpenCalc::EscribirTexto(std::string_view texto) {
-    const uint32_t i = hoja_.AgregarTexto(texto);
+    const uint32_t i = HojaActual().AgregarTexto(texto);
     auto& c = CeldaEscritura();
     c.tipo = TTipoCelda::Texto;
     c.indice = i;
 }
 
-void TLibroOpenCalc::EscribirReal(double x) {
+void TLibroOpenCalc::EscribirReal(double x, TEstiloCelda estilo) {
     if (!std::isfinite(x)) {  // no format stores these as numbers
         EscribirTexto(TextoRealExacto(x));
         return;
@@ -188,6 +224,7 @@ void TLibroOpenCalc::EscribirReal(double x) {
     auto& c = CeldaEscritura();
     c.tipo = TTipoCelda::Numero;
     c.valor = x;
+    c.estilo = estilo;
 }
 
 void TLibroOpenCalc::EscribirEntero(int32_t i) {
@@ -197,7 +234,7 @@ void TLibroOpenCalc::EscribirEntero(int32_t i) {
 }
 
 void TLibroOpenCalc::EscribirFechaHora(double t, const std::string& formato) {
-    const uint32_t f = hoja_.IndiceFormato(formato);
+    const uint32_t f = HojaActual().IndiceFormato(formato);
     auto& c = CeldaEscritura();
     c.tipo = TTipoCelda::FechaHora;
     c.valor = t;
@@ -219,17 +256,38 @@ void TLibroOpenCalc::EscribirEnteroYSaltar(int32_t i) {
     NuevaFila();
 }
 
+void TLibroOpenCalc::NuevaHoja(std::string nombre) {
+    if (!escribir_) throw Excepcion("El libro \"" + archivo_ + "\" se abrió para lectura");
+    hojas_.emplace_back().nombre = std::move(nombre);
+    fila = 0;
+    columna = 0;
+}
+
+void TLibroOpenCalc::FijarAnchoColumna(int32_t c, double ancho) {
+    if (c < 0) throw Excepcion("Columna del libro fuera de la hoja");
+    auto& anchos = HojaActual().anchos;
+    if (anchos.size() <= static_cast<size_t>(c)) anchos.resize(static_cast<size_t>(c) + 1, 0.0);
+    anchos[static_cast<size_t>(c)] = ancho;
+}
+
+void TLibroOpenCalc::FijarPanelesFijos(int32_t filas, int32_t columnas) {
+    THojaLibro& h = HojaActual();
+    h.filasFijas = std::max(0, filas);
+    h.columnasFijas = std::max(0, columnas);
+}
+
 void TLibroOpenCalc::AnexarCelda(std::string& destino) {
+    const THojaLibro& hoja = hojas_.front();
     const int32_t c = columna++;
-    if (fila < 0 || c < 0 || static_cast<size_t>(fila) >= hoja_.filas.size()) return;
-    const auto& f = hoja_.filas[static_cast<size_t>(fila)];
+    if (fila < 0 || c < 0 || static_cast<size_t>(fila) >= hoja.filas.size()) return;
+    const auto& f = hoja.filas[static_cast<size_t>(fila)];
     if (static_cast<size_t>(c) >= f.size()) return;
     const TCeldaLibro& celda = f[static_cast<size_t>(c)];
     switch (celda.tipo) {
         case TTipoCelda::Vacia:
             return;
         case TTipoCelda::Texto:
-            destino += hoja_.textos[celda.indice];
+            destino += hoja.textos[celda.indice];
             return;
         case TTipoCelda::Numero:
         case TTipoCelda::Entero: {

@@ -1,16 +1,18 @@
-// Workbooks of one worksheet walked by a cell cursor.
+// Workbooks walked by a cell cursor.
 //
 // TLibroOpenCalc writes or reads a spreadsheet file (.ods, .xlsx or .xls,
 // chosen by the exact extension) one cell at a time: a 0-based cursor
 // (fila, columna) moves right after each cell and down with NuevaFila /
 // SaltarFila. In write mode cells are kept in memory and nothing touches the
-// disk until Guardar(); a book destroyed without Guardar() is discarded. In
-// read mode the whole first worksheet is loaded when the book is created.
+// disk until Guardar(); a book destroyed without Guardar() is discarded. A
+// written book starts with one worksheet, "x"; NuevaHoja adds more after it.
+// In read mode only the first worksheet is loaded, when the book is created.
 //
 // THojaLibro is the in-memory worksheet shared by the book and the format
 // modules (ods_formato, xlsx_formato, xls_formato): a grid of small cells
 // whose texts and date formats live in side tables, so a numeric cell costs
-// no allocation.
+// no allocation, plus what the sheet shows around its cells (column widths,
+// frozen panes). A cell's style is one byte of the cell.
 //
 // Not thread-safe; one book belongs to one thread at a time.
 #pragma once
@@ -38,13 +40,23 @@ bool IniciarSoporteLibros();
 
 enum class TTipoCelda : uint8_t { Vacia, Texto, Numero, Entero, FechaHora };
 
+// How a number cell looks. Marca: grey text on a pale fill, for values that
+// stand for missing data, so that they stand out from measured values.
+enum class TEstiloCelda : uint8_t { Normal, Marca };
+
+// Colours of a Marca cell, as RRGGBB.
+inline constexpr const char* kColorTextoMarca = "808080";
+inline constexpr const char* kColorFondoMarca = "EEEEEE";
+
 // One cell. Texto: indice is the position of its text in THojaLibro::textos.
 // FechaHora: valor is the date-time (days since 1899-12-30) and indice the
 // position of its format in THojaLibro::formatos. Numero/Entero: valor.
+// estilo is used by Numero cells only (the writers; readers leave Normal).
 struct TCeldaLibro {
     double valor = 0.0;
     uint32_t indice = 0;
     TTipoCelda tipo = TTipoCelda::Vacia;
+    TEstiloCelda estilo = TEstiloCelda::Normal;
 };
 
 struct THojaLibro {
@@ -52,6 +64,14 @@ struct THojaLibro {
     std::vector<std::vector<TCeldaLibro>> filas;
     std::vector<std::string> textos;
     std::vector<std::string> formatos;  // date-time format strings, e.g. "yyyy-mm-dd hh"
+    // Width of column j in widths of the digit "0" of the default font (the
+    // unit Excel uses for column widths); 0, or no entry, keeps the default.
+    // Written, not read back.
+    std::vector<double> anchos;
+    // The top rows and left columns kept in view while scrolling (frozen
+    // panes); 0 and 0 for none. Written, not read back.
+    int32_t filasFijas = 0;
+    int32_t columnasFijas = 0;
 
     // Cell at (fila, columna), growing the grid as needed.
     TCeldaLibro& Celda(size_t fila, size_t columna);
@@ -60,6 +80,20 @@ struct THojaLibro {
     uint32_t IndiceFormato(const std::string& formato);
     size_t MaxColumnas() const;
 };
+
+// The date-time formats of every sheet of a book, each once (a workbook keeps
+// one table of formats for all its sheets), and for each sheet the position
+// in `formatos` of each of its own formats.
+struct TFormatosLibro {
+    std::vector<std::string> formatos;
+    std::vector<std::vector<uint32_t>> deHoja;  // deHoja[hoja][indice de la celda]
+};
+TFormatosLibro FormatosDeLibro(const std::vector<THojaLibro>& hojas);
+
+// About how many widths of the digit "0" a text takes in a proportional font
+// (narrow letters and marks count less, capitals and wide letters more); for
+// choosing column widths.
+double AnchoTexto(std::string_view utf8);
 
 // Shortest text that reads back to the same double, "." as decimal point;
 // fixed notation for moderate exponents (100000 gives "100000", 0.25 "0.25"),
@@ -99,12 +133,22 @@ class TLibroOpenCalc {
 
     // Writing at the cursor; each moves columna + 1.
     void EscribirTexto(std::string_view texto);
-    void EscribirReal(double x);
+    void EscribirReal(double x, TEstiloCelda estilo = TEstiloCelda::Normal);
     void EscribirEntero(int32_t i);
     void EscribirFechaHora(double t, const std::string& formato);
     void NuevaFila();
     void EscribirTextoYSaltar(std::string_view texto);
     void EscribirEnteroYSaltar(int32_t i);
+
+    // Write mode: adds a worksheet after the others and puts the cursor on its
+    // first cell; the cell writes and the settings below then go to it.
+    void NuevaHoja(std::string nombre);
+    // Width of a column of the current sheet, in widths of the digit "0"
+    // (THojaLibro::anchos).
+    void FijarAnchoColumna(int32_t columna, double ancho);
+    // Keeps the first `filas` rows and `columnas` columns of the current sheet
+    // in view while scrolling.
+    void FijarPanelesFijos(int32_t filas, int32_t columnas);
 
     // Reading at the cursor. LeerCelda gives the cell's text and moves
     // columna + 1: a number as the shortest text that reads back to it with
@@ -122,7 +166,9 @@ class TLibroOpenCalc {
     const std::string& archivo() const { return archivo_; }
     bool escribir() const { return escribir_; }
     TFormatoLibro formato() const { return formato_; }
-    const THojaLibro& hoja() const { return hoja_; }
+    // The first worksheet (the only one of a book read from a file).
+    const THojaLibro& hoja() const { return hojas_.front(); }
+    const std::vector<THojaLibro>& hojas() const { return hojas_; }
 
     int32_t fila = 0;
     int32_t columna = 0;
@@ -130,11 +176,12 @@ class TLibroOpenCalc {
   private:
     void AnexarCelda(std::string& destino);
     TCeldaLibro& CeldaEscritura();
+    THojaLibro& HojaActual() { return hojas_.back(); }
 
     std::string archivo_;
     bool escribir_;
     TFormatoLibro formato_;
-    THojaLibro hoja_;
+    std::vector<THojaLibro> hojas_;  // write mode: the cursor is on the last one
     char separadorDecimal_ = '.';
 };
 

@@ -118,32 +118,72 @@ void Dos(std::string& x, int v) {
     x.push_back(static_cast<char>('0' + v % 10));
 }
 
-// content.xml, compressed as it is produced: the text of a large sheet
-// never exists whole in memory.
-void ContenidoXml(const THojaLibro& hoja, TDeflado& deflado) {
-    std::string& x = deflado.bloque;
-    x.reserve(2 << 20);
-    x += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content";
-    x += kEspaciosNombres;
-    x += "><office:automatic-styles>";
-    x += "<number:number-style style:name=\"NEnt\"><number:number number:decimal-places=\"0\" "
-         "number:min-integer-digits=\"1\"/></number:number-style>";
-    x += "<style:style style:name=\"ceEnt\" style:family=\"table-cell\" "
-         "style:parent-style-name=\"Default\" style:data-style-name=\"NEnt\"/>";
-    for (size_t i = 0; i < hoja.formatos.size(); ++i) {
-        const std::string n = std::to_string(i);
-        x += "<number:date-style style:name=\"NFecha" + n + "\">";
-        x += ElementosEstiloFecha(hoja.formatos[i]);
-        x += "</number:date-style><style:style style:name=\"ceFecha" + n +
-             "\" style:family=\"table-cell\" style:parent-style-name=\"Default\" "
-             "style:data-style-name=\"NFecha" +
-             n + "\"/>";
+// The ODF date-time text of t appended to x (FechaHoraAIsoOdf).
+void AnexarFechaHoraOdf(std::string& x, double t) {
+    const PartesFechaHora p = DescomponerFechaHora(t);
+    if (p.anio < 0) x.push_back('-');
+    const int a = std::abs(p.anio);
+    if (a < 1000) x.append(a < 10 ? "000" : a < 100 ? "00" : "0");
+    char buf[16];
+    x.append(buf, std::to_chars(buf, buf + sizeof buf, a).ptr);
+    x.push_back('-');
+    Dos(x, p.mes);
+    x.push_back('-');
+    Dos(x, p.dia);
+    x.push_back('T');
+    Dos(x, p.hora);
+    x.push_back(':');
+    Dos(x, p.minuto);
+    x.push_back(':');
+    Dos(x, p.segundo);
+    if (p.milisegundo != 0) {
+        x.push_back('.');
+        x.push_back(static_cast<char>('0' + p.milisegundo / 100));
+        Dos(x, p.milisegundo % 100);
     }
-    x += "</office:automatic-styles><office:body><office:spreadsheet><table:table table:name=\"";
-    AnexarEscapado(x, Utf8Saneado(hoja.nombre));
-    x += "\"><table:table-column table:number-columns-repeated=\"";
-    AnexarEntero(x, std::max<size_t>(1, hoja.MaxColumnas()));
-    x += "\"/>";
+}
+
+// Column width in centimetres for a width in digits of the default font,
+// with the cell's inner margins. An .ods gives widths in centimetres, not in
+// digits, so the digit is the widest of the usual default fonts: 10-point
+// DejaVu Sans, 6.36 points (Liberation Sans and Arial take 5.56).
+void AnexarAnchoCm(std::string& x, double digitos) {
+    char buf[32];
+    const auto r =
+        std::to_chars(buf, buf + sizeof buf, (digitos + 0.7) * 0.2245, std::chars_format::fixed, 3);
+    x.append(buf, r.ptr);
+    x += "cm";
+}
+
+// Columns of a table: one element per column with a width of its own (style
+// "co<sheet>_<column>"), runs of default columns as one repeated element.
+void AnexarColumnas(std::string& x, const THojaLibro& hoja, size_t h) {
+    const size_t n = std::max<size_t>(1, std::max(hoja.MaxColumnas(), hoja.anchos.size()));
+    size_t porDefecto = 0;
+    const auto cerrar = [&] {
+        if (porDefecto == 0) return;
+        x += "<table:table-column table:number-columns-repeated=\"";
+        AnexarEntero(x, porDefecto);
+        x += "\"/>";
+        porDefecto = 0;
+    };
+    for (size_t j = 0; j < n; ++j) {
+        if (j >= hoja.anchos.size() || !(hoja.anchos[j] > 0)) {
+            ++porDefecto;
+            continue;
+        }
+        cerrar();
+        x += "<table:table-column table:style-name=\"co";
+        AnexarEntero(x, h);
+        x.push_back('_');
+        AnexarEntero(x, j);
+        x += "\"/>";
+    }
+    cerrar();
+}
+
+void AnexarFilas(std::string& x, const THojaLibro& hoja, const std::vector<uint32_t>& formatos,
+                 TDeflado& deflado) {
     for (const auto& fila : hoja.filas) {
         x += "<table:table-row>";
         size_t vacias = 0;
@@ -162,7 +202,10 @@ void ContenidoXml(const THojaLibro& hoja, TDeflado& deflado) {
             alguna = true;
             switch (c.tipo) {
                 case TTipoCelda::Numero:
-                    x += "<table:table-cell office:value-type=\"float\" office:value=\"";
+                    x += c.estilo == TEstiloCelda::Marca
+                             ? "<table:table-cell table:style-name=\"ceMarca\" "
+                               "office:value-type=\"float\" office:value=\""
+                             : "<table:table-cell office:value-type=\"float\" office:value=\"";
                     AnexarNumero(x, c.valor);
                     x += "\"/>";
                     break;
@@ -174,9 +217,9 @@ void ContenidoXml(const THojaLibro& hoja, TDeflado& deflado) {
                     break;
                 case TTipoCelda::FechaHora:
                     x += "<table:table-cell table:style-name=\"ceFecha";
-                    AnexarEntero(x, c.indice);
+                    AnexarEntero(x, formatos[c.indice]);
                     x += "\" office:value-type=\"date\" office:date-value=\"";
-                    x += FechaHoraAIsoOdf(c.valor);
+                    AnexarFechaHoraOdf(x, c.valor);
                     x += "\"/>";
                     break;
                 case TTipoCelda::Texto:
@@ -192,8 +235,113 @@ void ContenidoXml(const THojaLibro& hoja, TDeflado& deflado) {
         x += "</table:table-row>";
         deflado.Vaciar();
     }
-    x += "</table:table></office:spreadsheet></office:body></office:document-content>";
+}
+
+// content.xml, compressed as it is produced: the text of a large sheet
+// never exists whole in memory.
+void ContenidoXml(const std::vector<THojaLibro>& hojas, TDeflado& deflado) {
+    const TFormatosLibro formatos = FormatosDeLibro(hojas);
+    std::string& x = deflado.bloque;
+    x.reserve(2 << 20);
+    x += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-content";
+    x += kEspaciosNombres;
+    x += "><office:automatic-styles>";
+    x += "<number:number-style style:name=\"NEnt\"><number:number number:decimal-places=\"0\" "
+         "number:min-integer-digits=\"1\"/></number:number-style>";
+    x += "<style:style style:name=\"ceEnt\" style:family=\"table-cell\" "
+         "style:parent-style-name=\"Default\" style:data-style-name=\"NEnt\"/>";
+    x += std::string(
+             "<style:style style:name=\"ceMarca\" style:family=\"table-cell\" "
+             "style:parent-style-name=\"Default\"><style:table-cell-properties "
+             "fo:background-color=\"#") +
+         kColorFondoMarca + "\"/><style:text-properties fo:color=\"#" + kColorTextoMarca +
+         "\"/></style:style>";
+    for (size_t i = 0; i < formatos.formatos.size(); ++i) {
+        const std::string n = std::to_string(i);
+        x += "<number:date-style style:name=\"NFecha" + n + "\">";
+        x += ElementosEstiloFecha(formatos.formatos[i]);
+        x += "</number:date-style><style:style style:name=\"ceFecha" + n +
+             "\" style:family=\"table-cell\" style:parent-style-name=\"Default\" "
+             "style:data-style-name=\"NFecha" +
+             n + "\"/>";
+    }
+    for (size_t h = 0; h < hojas.size(); ++h) {
+        for (size_t j = 0; j < hojas[h].anchos.size(); ++j) {
+            if (!(hojas[h].anchos[j] > 0)) continue;
+            x += "<style:style style:name=\"co";
+            AnexarEntero(x, h);
+            x.push_back('_');
+            AnexarEntero(x, j);
+            x += "\" style:family=\"table-column\"><style:table-column-properties "
+                 "fo:break-before=\"auto\" style:column-width=\"";
+            AnexarAnchoCm(x, hojas[h].anchos[j]);
+            x += "\"/></style:style>";
+        }
+    }
+    x += "</office:automatic-styles><office:body><office:spreadsheet>";
+    for (size_t h = 0; h < hojas.size(); ++h) {
+        x += "<table:table table:name=\"";
+        AnexarEscapado(x, Utf8Saneado(hojas[h].nombre));
+        x += "\">";
+        AnexarColumnas(x, hojas[h], h);
+        AnexarFilas(x, hojas[h], formatos.deHoja[h], deflado);
+        x += "</table:table>";
+    }
+    x += "</office:spreadsheet></office:body></office:document-content>";
     deflado.Terminar();
+}
+
+void ElementoConfiguracion(std::string& x, const char* nombre, const char* tipo, int64_t valor) {
+    x += "<config:config-item config:name=\"";
+    x += nombre;
+    x += "\" config:type=\"";
+    x += tipo;
+    x += "\">";
+    x += std::to_string(valor);
+    x += "</config:config-item>";
+}
+
+// The view: frozen panes of each sheet that has them, the first sheet active.
+std::string ConfiguracionXml(const std::vector<THojaLibro>& hojas) {
+    std::string x =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<office:document-settings "
+        "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+        "xmlns:config=\"urn:oasis:names:tc:opendocument:xmlns:config:1.0\" "
+        "office:version=\"1.2\"><office:settings>"
+        "<config:config-item-set config:name=\"ooo:view-settings\">"
+        "<config:config-item-map-indexed config:name=\"Views\">"
+        "<config:config-item-map-entry>"
+        "<config:config-item config:name=\"ViewId\" config:type=\"string\">view1"
+        "</config:config-item>"
+        "<config:config-item-map-named config:name=\"Tables\">";
+    for (const THojaLibro& h : hojas) {
+        if (h.filasFijas <= 0 && h.columnasFijas <= 0) continue;
+        x += "<config:config-item-map-entry config:name=\"";
+        AnexarEscapado(x, Utf8Saneado(h.nombre));
+        x += "\">";
+        // Split mode 2 is a freeze; positions count columns and rows.
+        ElementoConfiguracion(x, "CursorPositionX", "int", h.columnasFijas);
+        ElementoConfiguracion(x, "CursorPositionY", "int", h.filasFijas);
+        ElementoConfiguracion(x, "HorizontalSplitMode", "short", h.columnasFijas > 0 ? 2 : 0);
+        ElementoConfiguracion(x, "VerticalSplitMode", "short", h.filasFijas > 0 ? 2 : 0);
+        ElementoConfiguracion(x, "HorizontalSplitPosition", "int", h.columnasFijas);
+        ElementoConfiguracion(x, "VerticalSplitPosition", "int", h.filasFijas);
+        // The pane that takes the cursor: the one below and right of the split.
+        ElementoConfiguracion(x, "ActiveSplitRange", "short",
+                              h.filasFijas > 0 ? (h.columnasFijas > 0 ? 3 : 2) : 1);
+        ElementoConfiguracion(x, "PositionLeft", "int", 0);
+        ElementoConfiguracion(x, "PositionRight", "int", h.columnasFijas);
+        ElementoConfiguracion(x, "PositionTop", "int", 0);
+        ElementoConfiguracion(x, "PositionBottom", "int", h.filasFijas);
+        x += "</config:config-item-map-entry>";
+    }
+    x += "</config:config-item-map-named>"
+         "<config:config-item config:name=\"ActiveTable\" config:type=\"string\">";
+    if (!hojas.empty()) AnexarEscapado(x, Utf8Saneado(hojas.front().nombre));
+    x += "</config:config-item></config:config-item-map-entry>"
+         "</config:config-item-map-indexed></config:config-item-set>"
+         "</office:settings></office:document-settings>";
+    return x;
 }
 
 std::string EstilosXml() {
@@ -226,33 +374,16 @@ std::string ManifiestoXml() {
            "manifest:media-type=\"text/xml\"/>"
            "<manifest:file-entry manifest:full-path=\"meta.xml\" "
            "manifest:media-type=\"text/xml\"/>"
+           "<manifest:file-entry manifest:full-path=\"settings.xml\" "
+           "manifest:media-type=\"text/xml\"/>"
            "</manifest:manifest>";
 }
 
 }  // namespace
 
 std::string FechaHoraAIsoOdf(double t) {
-    const PartesFechaHora p = DescomponerFechaHora(t);
     std::string x;
-    if (p.anio < 0) x.push_back('-');
-    const int a = std::abs(p.anio);
-    if (a < 1000) x.append(a < 10 ? "000" : a < 100 ? "00" : "0");
-    x += std::to_string(a);
-    x.push_back('-');
-    Dos(x, p.mes);
-    x.push_back('-');
-    Dos(x, p.dia);
-    x.push_back('T');
-    Dos(x, p.hora);
-    x.push_back(':');
-    Dos(x, p.minuto);
-    x.push_back(':');
-    Dos(x, p.segundo);
-    if (p.milisegundo != 0) {
-        x.push_back('.');
-        x.push_back(static_cast<char>('0' + p.milisegundo / 100));
-        Dos(x, p.milisegundo % 100);
-    }
+    AnexarFechaHoraOdf(x, t);
     return x;
 }
 
@@ -379,18 +510,22 @@ std::string ElementosEstiloFecha(const std::string& formato) {
     return x;
 }
 
-void EscribirOds(const THojaLibro& hoja, TArchivoAtomico& salida) {
-    if (hoja.filas.size() > kMaxFilas || hoja.MaxColumnas() > kMaxColumnas) {
-        throw Excepcion("No se puede escribir el libro \"" + salida.Destino().string() +
-                        "\": la hoja excede 1048576 filas o 16384 columnas");
+void EscribirOds(const std::vector<THojaLibro>& hojas, TArchivoAtomico& salida) {
+    for (const THojaLibro& hoja : hojas) {
+        if (hoja.filas.size() > kMaxFilas || hoja.MaxColumnas() > kMaxColumnas ||
+            hoja.anchos.size() > kMaxColumnas) {
+            throw Excepcion("No se puede escribir el libro \"" + salida.Destino().string() +
+                            "\": la hoja excede 1048576 filas o 16384 columnas");
+        }
     }
     TZipEscritura zip(salida);
     zip.Agregar("mimetype", "application/vnd.oasis.opendocument.spreadsheet", false);
     TDeflado contenido;
-    ContenidoXml(hoja, contenido);
+    ContenidoXml(hojas, contenido);
     zip.AgregarDeflado("content.xml", contenido);
     zip.Agregar("styles.xml", EstilosXml(), true);
     zip.Agregar("meta.xml", MetaXml(), true);
+    zip.Agregar("settings.xml", ConfiguracionXml(hojas), true);
     zip.Agregar("META-INF/manifest.xml", ManifiestoXml(), true);
     zip.Cerrar();
 }

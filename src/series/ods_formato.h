@@ -1,11 +1,15 @@
-// OpenDocument spreadsheet (.ods) files of one worksheet.
+// OpenDocument spreadsheet (.ods) files.
 //
 // Writing: a ZIP whose first entry is "mimetype", stored uncompressed, then
-// content.xml, styles.xml, meta.xml and META-INF/manifest.xml. content.xml is
-// streamed as text: numbers keep full precision (shortest round-trip text in
-// office:value), integers carry a no-decimals number style, date-times an
-// office:date-value and a date style built from their format string, texts
-// their paragraphs (runs of blanks, tabs and line ends encoded as ODF asks).
+// content.xml, styles.xml, meta.xml, settings.xml and META-INF/manifest.xml.
+// content.xml is streamed as text, one table per worksheet: numbers keep full
+// precision (shortest round-trip text in office:value), integers carry a
+// no-decimals number style, date-times an office:date-value and a date style
+// built from their format string, texts their paragraphs (runs of blanks,
+// tabs and line ends encoded as ODF asks), mark cells a grey-on-pale cell
+// style; column widths are column styles. settings.xml holds the view: the
+// frozen panes of each sheet (split mode 2) and the first sheet as the active
+// one.
 //
 // Reading (ods_lector.cpp): the first table of content.xml, scanned as it is
 // inflated (no document tree is built), with float, percentage, currency,
@@ -17,6 +21,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "series/libro_opencalc.h"
 
@@ -24,9 +29,10 @@ namespace varn {
 
 class TArchivoAtomico;
 
-// Writes `hoja` into salida's temporary file (nothing written through it
-// yet); the caller installs it. Throws Excepcion naming the destination.
-void EscribirOds(const THojaLibro& hoja, TArchivoAtomico& salida);
+// Writes the worksheets, in order, into salida's temporary file (nothing
+// written through it yet); the caller installs it. Throws Excepcion naming
+// the destination.
+void EscribirOds(const std::vector<THojaLibro>& hojas, TArchivoAtomico& salida);
 
 // Reads the first worksheet of `archivo`. Throws Excepcion when the file is
 // not a readable spreadsheet.

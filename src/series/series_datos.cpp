@@ -1,11 +1,14 @@
 #include "series/series_datos.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string_view>
 
+#include "scada_store/escritor_series.h"
 #include "series/libro_opencalc.h"
 #include "support/archivo_atomico.h"
 #include "support/convenciones.h"
@@ -256,9 +259,92 @@ bool TerminaEnOds(const std::string& archivo) {
     return archivo.size() >= 4 && archivo.compare(archivo.size() - 4, 4, ".ods") == 0;
 }
 
-const char* const kFormatoInstante = "yyyy-mm-dd hh";
+// Width of a text in digits, with room on both sides.
+double AnchoConMargen(std::string_view texto) { return AnchoTexto(texto) + 1.5; }
+
+// Width of a date-time shown in `formato`: every letter stands for a digit.
+double AnchoFecha(const char* formato) {
+    std::string muestra = formato;
+    for (char& c : muestra) {
+        if (std::isalpha(static_cast<unsigned char>(c))) c = '0';
+    }
+    return AnchoConMargen(muestra);
+}
+
+// Numbers need room for a mark (-555555) and a few decimals of a value.
+constexpr double kAnchoMinimoValores = 12.0;
+
+// Second worksheet: what the marks mean, and what the series are.
+void EscribirLeyenda(TLibroOpenCalc& libro, const TSeriesDeDatos& s) {
+    libro.NuevaHoja("Leyenda");
+    double anchoA = 0, anchoB = kAnchoMinimoValores;
+    const auto rotulo = [&](const char* texto) {
+        anchoA = std::max(anchoA, AnchoConMargen(texto));
+        libro.EscribirTexto(texto);
+    };
+    libro.EscribirTextoYSaltar("Marcas (valores que no son mediciones)");
+    const std::pair<double, const char*> marcas[] = {
+        {kMarcaInvalida, "inválido: una muestra marcada como inválida cae en el paso"},
+        {kMarcaSinDato, "sin datos: las muestras se acabaron antes del final del paso"},
+        {kMarcaSinValor, "sin valor: no hay ninguna muestra en el primer instante ni antes"},
+        {kMarcaSinMedida, "sin medida: la columna no tiene medida"},
+    };
+    for (const auto& [valor, significado] : marcas) {
+        libro.EscribirReal(valor, TEstiloCelda::Marca);
+        libro.EscribirTextoYSaltar(significado);
+    }
+    libro.NuevaFila();
+    for (int32_t j = 0; j < s.nSeries; ++j) {
+        if (j == 0) {
+            rotulo("Series");
+        } else {
+            libro.EscribirTexto("");
+        }
+        const std::string& nombre =
+            static_cast<size_t>(j) < s.nombres.size() ? s.nombres[j] : std::string();
+        anchoB = std::max(anchoB, AnchoConMargen(nombre));
+        libro.EscribirTexto(nombre);
+        if (j == s.nSeries - 1 && nombre == "Var(vel)") {
+            libro.EscribirTexto("desviación estándar de la primera serie dentro del paso");
+        }
+        libro.NuevaFila();
+    }
+    rotulo("Paso (horas)");
+    libro.EscribirReal(s.periodoHoras);
+    char minutos[64];
+    std::snprintf(minutos, sizeof minutos, "%.6g minutos", s.periodoHoras * 60.0);
+    libro.EscribirTextoYSaltar(minutos);
+    rotulo("Primera muestra");
+    libro.EscribirFechaHora(s.primeraMuestra, "yyyy-mm-dd hh:mm:ss");
+    anchoB = std::max(anchoB, AnchoFecha("yyyy-mm-dd hh:mm:ss"));
+    libro.NuevaFila();
+    rotulo("Filas");
+    libro.EscribirEnteroYSaltar(s.nPuntos);
+    rotulo("Archivo de origen");
+    libro.EscribirTextoYSaltar(s.archivo);
+    libro.NuevaFila();
+    libro.EscribirTextoYSaltar(
+        "Cada fila es el promedio del paso que termina en su fecha y hora; la primera fila, el "
+        "valor en el instante inicial.");
+    libro.EscribirTextoYSaltar("Las fechas cuentan días desde 1899-12-30 (día 0).");
+    libro.FijarAnchoColumna(0, anchoA);
+    libro.FijarAnchoColumna(1, anchoB);
+}
 
 }  // namespace
+
+const char* FormatoInstantesLibro(double periodoHoras, int32_t minuto, int32_t segundo) {
+    // Whole multiples of a unit, to a hundredth of a second (a step read as
+    // single precision is a few microseconds off).
+    const double paso = periodoHoras * 3600.0;
+    const auto entero = [&](double unidad) {
+        return std::isfinite(paso) &&
+               std::fabs(paso / unidad - std::round(paso / unidad)) * unidad < 0.01;
+    };
+    if (segundo != 0 || !entero(60.0)) return "yyyy-mm-dd hh:mm:ss";
+    if (minuto != 0 || !entero(3600.0)) return "yyyy-mm-dd hh:mm";
+    return "yyyy-mm-dd hh";
+}
 
 std::unique_ptr<TSeriesDeDatos> TSeriesDeDatos::CreateFromArchivo(const std::string& archivo) {
     auto s = std::make_unique<TSeriesDeDatos>();
@@ -356,6 +442,7 @@ void TSeriesDeDatos::EscribirLibro(TArchivoAtomico& salida) {
     TLibroOpenCalc libro(true, salida.Destino().string());
     SeccionFormatoEstandar seccion;
     CalcularDerivados();
+    const char* const formatoInstante = FormatoInstantesLibro(periodoHoras, minuto, segundo);
 
     libro.EscribirTexto("VERSION_FORMATO_SERIES:");
     libro.EscribirEntero(3);
@@ -378,6 +465,15 @@ void TSeriesDeDatos::EscribirLibro(TArchivoAtomico& salida) {
     libro.EscribirTexto(letras);
     libro.EscribirTextoYSaltar("// tipo de cada serie y = SALIDA, x = ENTRADA");
 
+    // Readable as opened: the date column fits its dates, each series column
+    // its name, and the names stay in view (rows down to the first names row
+    // and the date column frozen).
+    libro.FijarAnchoColumna(0, AnchoFecha(formatoInstante));
+    for (int32_t j = 0; j < nSeries; ++j) {
+        const std::string_view nombre =
+            static_cast<size_t>(j) < nombres.size() ? std::string_view(nombres[j]) : "";
+        libro.FijarAnchoColumna(j + 1, std::max(kAnchoMinimoValores, AnchoConMargen(nombre)));
+    }
     for (int32_t k = 1; k <= nCronicas; ++k) {
         SeleccionarCronica(k);
         libro.NuevaFila();
@@ -388,13 +484,21 @@ void TSeriesDeDatos::EscribirLibro(TArchivoAtomico& salida) {
             libro.EscribirTexto(static_cast<size_t>(j) < nombres.size() ? nombres[j]
                                                                         : std::string());
         }
+        if (k == 1) libro.FijarPanelesFijos(libro.fila + 1, 1);
         libro.NuevaFila();
         for (int32_t i = 1; i <= nPuntos; ++i) {
-            libro.EscribirFechaHora(primeraMuestra + (i - 1) * dtEntreMuestras, kFormatoInstante);
-            for (TVectR* v : seriesActuales) libro.EscribirReal((*v)[i]);
+            libro.EscribirFechaHora(primeraMuestra + (i - 1) * dtEntreMuestras, formatoInstante);
+            for (TVectR* v : seriesActuales) {
+                const double x = (*v)[i];
+                // Marks keep their values (readers need them) but look apart.
+                libro.EscribirReal(x, ClasificarValor(x) == TClaseValor::Valor
+                                          ? TEstiloCelda::Normal
+                                          : TEstiloCelda::Marca);
+            }
             libro.NuevaFila();
         }
     }
+    EscribirLeyenda(libro, *this);
     libro.Guardar(salida);
 }
 

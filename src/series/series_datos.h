@@ -30,6 +30,12 @@ using TDAOfTipoSerie = std::vector<TIPO_SERIE>;
 // Value given to the token "ERROR" in a series file.
 inline constexpr double kValorError = -11111.0;
 
+// Format of a series workbook's date-time column for a step of periodoHoras
+// hours and a first sample at minute:segundo: "yyyy-mm-dd hh" when every
+// instant falls on a whole hour, "yyyy-mm-dd hh:mm" when on whole minutes
+// (a 10-minute series), else "yyyy-mm-dd hh:mm:ss".
+const char* FormatoInstantesLibro(double periodoHoras, int32_t minuto, int32_t segundo);
+
 class TSeriesDeDatos {
   public:
     // Reads a series file. A name whose extension is exactly ".ods" is read as
@@ -53,9 +59,15 @@ class TSeriesDeDatos {
 
     // Writes the container as a series workbook (versioned layout, version
     // 3) to `archivo` (.ods, .xlsx or .xls), replacing an existing regular
-    // file only once the new one is complete. Throws Excepcion on failure
-    // (ErrorEntradaSalida when `archivo` exists and is not a regular file);
-    // the convention section is ended either way.
+    // file only once the new one is complete. The layout is worksheet "x";
+    // it opens readable: column widths that fit the dates and the names, the
+    // rows down to the names and the date column frozen, the dates in
+    // FormatoInstantesLibro, the marks (-555555, -222222, -121111, -111111)
+    // grey on a pale fill. A second worksheet, "Leyenda", says what the marks
+    // mean and lists the names, the step, the first sample and the source
+    // file (readers take the first worksheet only). Throws Excepcion on
+    // failure (ErrorEntradaSalida when `archivo` exists and is not a regular
+    // file); the convention section is ended either way.
     void EscribirLibro(const std::string& archivo);
     // The same written into salida's temporary file (the format from the
     // extension of its destination); the caller installs it.

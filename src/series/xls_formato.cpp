@@ -1,6 +1,8 @@
 #include "series/xls_formato.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "series/xls_cfb.h"
@@ -14,14 +16,30 @@ namespace {
 constexpr size_t kMaxFilas = 65536;
 constexpr size_t kMaxColumnas = 256;
 constexpr size_t kMaxDatosRegistro = 8224;
-constexpr uint16_t kXfGeneral = 15, kXfEntero = 16, kXfPrimeraFecha = 17;
+constexpr uint16_t kXfGeneral = 15, kXfEntero = 16, kXfMarca = 17, kXfPrimeraFecha = 18;
+// Font records: index 4 does not exist in BIFF, so the sixth record is font 6.
+constexpr uint16_t kFuenteMarca = 6;
+// Palette entries (default palette: 8 is the first of 56) given the marks'
+// colours by the PALETTE record.
+constexpr uint8_t kColorFondo = 22, kColorTexto = 23;
 constexpr uint16_t kPrimerFormatoPropio = 164;
 
 // Record ids.
 constexpr uint16_t kBof = 0x0809, kEof = 0x000A, kCodepage = 0x0042, kWindow1 = 0x003D,
                    kFont = 0x0031, kFormat = 0x041E, kXf = 0x00E0, kStyle = 0x0293,
                    kBoundsheet = 0x0085, kSst = 0x00FC, kContinue = 0x003C, kDimensions = 0x0200,
-                   kWindow2 = 0x023E, kNumber = 0x0203, kLabelSst = 0x00FD;
+                   kWindow2 = 0x023E, kNumber = 0x0203, kLabelSst = 0x00FD, kPalette = 0x0092,
+                   kColinfo = 0x007D, kPane = 0x0041;
+
+// The default BIFF8 palette (entries 8 to 63), as RRGGBB.
+constexpr uint32_t kPaleta[56] = {
+    0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF,
+    0x800000, 0x008000, 0x000080, 0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080,
+    0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF, 0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF,
+    0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000, 0x008080, 0x0000FF,
+    0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99,
+    0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696,
+    0x003366, 0x339966, 0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333};
 
 // A BIFF8 text: UTF-16 code units, and whether all fit in 8 bits.
 struct TextoBiff {
@@ -119,12 +137,12 @@ void Registro(Flujo& f, uint16_t id, std::initializer_list<uint16_t> palabras) {
     f.Cerrar(p);
 }
 
-void Fuente(Flujo& f) {
+void Fuente(Flujo& f, uint16_t color = 0x7FFF) {
     const size_t p = f.Abrir(kFont);
-    f.U16(200);     // 10 pt
-    f.U16(0);       // plain
-    f.U16(0x7FFF);  // automatic colour
-    f.U16(400);     // normal weight
+    f.U16(200);    // 10 pt
+    f.U16(0);      // plain
+    f.U16(color);  // palette index, 0x7FFF automatic
+    f.U16(400);    // normal weight
     f.U16(0);
     f.U8(0);
     f.U8(0);
@@ -136,18 +154,39 @@ void Fuente(Flujo& f) {
     f.Cerrar(p);
 }
 
-void Xf(Flujo& f, uint16_t formato, bool estilo) {
+void Xf(Flujo& f, uint16_t formato, bool estilo, bool marca = false) {
     const size_t p = f.Abrir(kXf);
-    f.U16(0);  // font 0
+    f.U16(marca ? kFuenteMarca : 0);
     f.U16(formato);
     f.U16(estilo ? 0xFFF5 : 0x0001);  // style XF: locked, parent none; cell XF: parent 0
     f.U8(0x20);                       // general alignment, bottom
     f.U8(0);
     f.U8(0);
-    f.U8(estilo ? 0x00 : (formato != 0 ? 0x04 : 0x00));  // the cell sets its number format
+    // What the cell sets itself: its number format, and for a mark its font
+    // and fill.
+    f.U8(estilo ? 0x00 : static_cast<uint8_t>((formato != 0 ? 0x04 : 0x00) | (marca ? 0x48 : 0)));
     f.U32(0);
-    f.U32(0);
-    f.U16(0x20C0);
+    f.U32(marca ? 0x04000000 : 0);  // fill pattern 1: solid
+    // Pattern colours: foreground (the fill of a solid pattern), background.
+    f.U16(static_cast<uint16_t>((marca ? kColorFondo : 0x40) | 0x41 << 7));
+    f.Cerrar(p);
+}
+
+// The default palette with the marks' two colours in their entries.
+void Paleta(Flujo& f) {
+    const size_t p = f.Abrir(kPalette);
+    f.U16(56);
+    for (size_t i = 0; i < 56; ++i) {
+        uint32_t rgb = kPaleta[i];
+        if (i + 8 == kColorFondo)
+            rgb = static_cast<uint32_t>(std::strtoul(kColorFondoMarca, nullptr, 16));
+        if (i + 8 == kColorTexto)
+            rgb = static_cast<uint32_t>(std::strtoul(kColorTextoMarca, nullptr, 16));
+        f.U8(static_cast<uint8_t>(rgb >> 16));
+        f.U8(static_cast<uint8_t>(rgb >> 8 & 0xFF));
+        f.U8(static_cast<uint8_t>(rgb & 0xFF));
+        f.U8(0);
+    }
     f.Cerrar(p);
 }
 
@@ -184,82 +223,22 @@ void TablaTextos(Flujo& f, const std::vector<TextoBiff>& textos, uint32_t usos) 
     f.Cerrar(p);
 }
 
-std::string FlujoLibro(const THojaLibro& hoja) {
-    // Texts in SST order: the sheet's text table without its empty texts,
-    // whose cells are left empty (an empty SST string makes some readers,
-    // FreeXL among them, refuse the whole file).
-    constexpr uint32_t kSinTexto = 0xFFFFFFFF;
-    std::vector<TextoBiff> textos;
-    std::vector<uint32_t> indiceSst(hoja.textos.size(), kSinTexto);
-    textos.reserve(hoja.textos.size());
-    for (size_t i = 0; i < hoja.textos.size(); ++i) {
-        if (hoja.textos[i].empty()) continue;
-        indiceSst[i] = static_cast<uint32_t>(textos.size());
-        textos.push_back(ATextoBiff(hoja.textos[i]));
-        if (textos.back().unidades.size() > kMaxCaracteresCeldaExcel) {
-            throw Excepcion("un texto excede 32767 caracteres");
-        }
-    }
-    const auto vacia = [&](const TCeldaLibro& c) {
-        return c.tipo == TTipoCelda::Vacia ||
-               (c.tipo == TTipoCelda::Texto && indiceSst[c.indice] == kSinTexto);
-    };
-    uint32_t usos = 0;
-    size_t celdas = 0;
-    for (const auto& fila : hoja.filas) {
-        for (const auto& c : fila) {
-            if (vacia(c)) continue;
-            ++celdas;
-            if (c.tipo == TTipoCelda::Texto) ++usos;
-        }
-    }
+// One worksheet's substream. indiceSst maps the sheet's texts to SST entries
+// (kSinTexto for an empty text, whose cell is left empty: an empty SST string
+// makes some readers, FreeXL among them, refuse the whole file).
+constexpr uint32_t kSinTexto = 0xFFFFFFFF;
 
-    Flujo f;
-    f.b.reserve(4096 + celdas * 18 + hoja.textos.size() * 16);
-    Bof(f, 0x0005);
-    Registro(f, kCodepage, {1200});
-    Registro(f, kWindow1, {0, 0, 0x4000, 0x2000, 0x0038, 0, 0, 1, 0x0258});
-    for (int i = 0; i < 5; ++i) Fuente(f);
-    for (size_t i = 0; i < hoja.formatos.size(); ++i) {
-        const TextoBiff t = ATextoBiff(FormatoFechaExcel(hoja.formatos[i]));
-        const size_t p = f.Abrir(kFormat);
-        f.U16(static_cast<uint16_t>(kPrimerFormatoPropio + i));
-        f.U16(static_cast<uint16_t>(t.unidades.size()));
-        f.U8(t.compacto ? 0 : 1);
-        f.Caracteres(t, 0, t.unidades.size());
-        f.Cerrar(p);
-    }
-    for (int i = 0; i < 15; ++i) Xf(f, 0, true);
-    Xf(f, 0, false);  // 15: general
-    Xf(f, 1, false);  // 16: integer "0"
-    for (size_t i = 0; i < hoja.formatos.size(); ++i) {
-        Xf(f, static_cast<uint16_t>(kPrimerFormatoPropio + i), false);
-    }
-    {
-        const size_t p = f.Abrir(kStyle);
-        f.U16(0x8000);  // built-in style on XF 0
-        f.U8(0);        // "Normal"
-        f.U8(0xFF);
-        f.Cerrar(p);
-    }
-    const TextoBiff nombre = ATextoBiff(hoja.nombre.empty() ? "x" : hoja.nombre.substr(0, 31));
-    const size_t p = f.Abrir(kBoundsheet);
-    const size_t posDesplazamiento = f.b.size();
-    f.U32(0);  // sheet BOF position, patched below
-    f.U8(0);   // visible
-    f.U8(0);   // worksheet
-    f.U8(static_cast<uint8_t>(nombre.unidades.size()));
-    f.U8(nombre.compacto ? 0 : 1);
-    f.Caracteres(nombre, 0, nombre.unidades.size());
-    f.Cerrar(p);
-    TablaTextos(f, textos, usos);
-    Registro(f, kEof, {});
-
-    const auto hojaEn = static_cast<uint32_t>(f.b.size());
-    for (int i = 0; i < 4; ++i) {
-        f.b[posDesplazamiento + i] = static_cast<char>((hojaEn >> (8 * i)) & 0xFF);
-    }
+void Hoja(Flujo& f, const THojaLibro& hoja, bool primera, const std::vector<uint32_t>& indiceSst,
+          const std::vector<uint32_t>& formatos) {
     Bof(f, 0x0010);
+    for (size_t j = 0; j < hoja.anchos.size(); ++j) {
+        if (!(hoja.anchos[j] > 0)) continue;
+        // 1/256 of a digit's width, with the margin Excel adds to a column.
+        const double ancho = std::min((hoja.anchos[j] + 0.71) * 256.0, 65535.0);
+        Registro(f, kColinfo,
+                 {static_cast<uint16_t>(j), static_cast<uint16_t>(j), static_cast<uint16_t>(ancho),
+                  kXfGeneral, 0, 0});
+    }
     {
         const size_t q = f.Abrir(kDimensions);
         f.U32(0);
@@ -269,12 +248,14 @@ std::string FlujoLibro(const THojaLibro& hoja) {
         f.U16(0);
         f.Cerrar(q);
     }
-    Registro(f, kWindow2, {0x06B6, 0, 0, 0x40, 0, 0, 0, 0, 0});
     for (size_t i = 0; i < hoja.filas.size(); ++i) {
         const auto& fila = hoja.filas[i];
         for (size_t j = 0; j < fila.size(); ++j) {
             const TCeldaLibro& c = fila[j];
-            if (vacia(c)) continue;
+            if (c.tipo == TTipoCelda::Vacia ||
+                (c.tipo == TTipoCelda::Texto && indiceSst[c.indice] == kSinTexto)) {
+                continue;
+            }
             const size_t q = f.Abrir(c.tipo == TTipoCelda::Texto ? kLabelSst : kNumber);
             f.U16(static_cast<uint16_t>(i));
             f.U16(static_cast<uint16_t>(j));
@@ -284,7 +265,7 @@ std::string FlujoLibro(const THojaLibro& hoja) {
                     f.U32(indiceSst[c.indice]);
                     break;
                 case TTipoCelda::Numero:
-                    f.U16(kXfGeneral);
+                    f.U16(c.estilo == TEstiloCelda::Marca ? kXfMarca : kXfGeneral);
                     f.Doble(c.valor);
                     break;
                 case TTipoCelda::Entero:
@@ -292,7 +273,7 @@ std::string FlujoLibro(const THojaLibro& hoja) {
                     f.Doble(c.valor);
                     break;
                 case TTipoCelda::FechaHora:
-                    f.U16(static_cast<uint16_t>(kXfPrimeraFecha + c.indice));
+                    f.U16(static_cast<uint16_t>(kXfPrimeraFecha + formatos[c.indice]));
                     f.Doble(c.valor);
                     break;
                 case TTipoCelda::Vacia:
@@ -301,23 +282,132 @@ std::string FlujoLibro(const THojaLibro& hoja) {
             f.Cerrar(q);
         }
     }
+    // Grid lines, headers, zeros, outline symbols; the first sheet selected
+    // and shown; frozen panes without a split bar.
+    const auto filas = static_cast<uint16_t>(std::max(0, hoja.filasFijas));
+    const auto columnas = static_cast<uint16_t>(std::max(0, hoja.columnasFijas));
+    const bool fijos = filas > 0 || columnas > 0;
+    uint16_t opciones = 0x00B6;
+    if (primera) opciones |= 0x0600;
+    if (fijos) opciones |= 0x0108;
+    Registro(f, kWindow2, {opciones, 0, 0, 0x40, 0, 0, 0, 0, 0});
+    if (fijos) {
+        const size_t q = f.Abrir(kPane);
+        f.U16(columnas);
+        f.U16(filas);
+        f.U16(filas);                                  // first row shown below the split
+        f.U16(columnas);                               // first column shown right of the split
+        f.U8(filas > 0 ? (columnas > 0 ? 0 : 2) : 1);  // active pane: the scrolling one
+        f.U8(0);
+        f.Cerrar(q);
+    }
     Registro(f, kEof, {});
+}
+
+std::string FlujoLibro(const std::vector<THojaLibro>& hojas) {
+    // Texts of every sheet in one SST, in order, without the empty ones.
+    std::vector<TextoBiff> textos;
+    std::vector<std::vector<uint32_t>> indiceSst(hojas.size());
+    uint32_t usos = 0;
+    size_t celdas = 0;
+    for (size_t h = 0; h < hojas.size(); ++h) {
+        const THojaLibro& hoja = hojas[h];
+        indiceSst[h].assign(hoja.textos.size(), kSinTexto);
+        for (size_t i = 0; i < hoja.textos.size(); ++i) {
+            if (hoja.textos[i].empty()) continue;
+            indiceSst[h][i] = static_cast<uint32_t>(textos.size());
+            textos.push_back(ATextoBiff(hoja.textos[i]));
+            if (textos.back().unidades.size() > kMaxCaracteresCeldaExcel) {
+                throw Excepcion("un texto excede 32767 caracteres");
+            }
+        }
+        for (const auto& fila : hoja.filas) {
+            for (const auto& c : fila) {
+                if (c.tipo == TTipoCelda::Vacia) continue;
+                if (c.tipo == TTipoCelda::Texto) {
+                    if (indiceSst[h][c.indice] == kSinTexto) continue;
+                    ++usos;
+                }
+                ++celdas;
+            }
+        }
+    }
+    const TFormatosLibro formatos = FormatosDeLibro(hojas);
+
+    Flujo f;
+    f.b.reserve(4096 + celdas * 18 + textos.size() * 16);
+    Bof(f, 0x0005);
+    Registro(f, kCodepage, {1200});
+    Registro(f, kWindow1, {0, 0, 0x4000, 0x2000, 0x0038, 0, 0, 1, 0x0258});
+    for (int i = 0; i < 5; ++i) Fuente(f);
+    Fuente(f, kColorTexto);  // font 6: marks
+    for (size_t i = 0; i < formatos.formatos.size(); ++i) {
+        const TextoBiff t = ATextoBiff(FormatoFechaExcel(formatos.formatos[i]));
+        const size_t p = f.Abrir(kFormat);
+        f.U16(static_cast<uint16_t>(kPrimerFormatoPropio + i));
+        f.U16(static_cast<uint16_t>(t.unidades.size()));
+        f.U8(t.compacto ? 0 : 1);
+        f.Caracteres(t, 0, t.unidades.size());
+        f.Cerrar(p);
+    }
+    for (int i = 0; i < 15; ++i) Xf(f, 0, true);
+    Xf(f, 0, false);        // 15: general
+    Xf(f, 1, false);        // 16: integer "0"
+    Xf(f, 0, false, true);  // 17: mark
+    for (size_t i = 0; i < formatos.formatos.size(); ++i) {
+        Xf(f, static_cast<uint16_t>(kPrimerFormatoPropio + i), false);
+    }
+    {
+        const size_t p = f.Abrir(kStyle);
+        f.U16(0x8000);  // built-in style on XF 0
+        f.U8(0);        // "Normal"
+        f.U8(0xFF);
+        f.Cerrar(p);
+    }
+    Paleta(f);
+    std::vector<size_t> posDesplazamiento;
+    for (const THojaLibro& hoja : hojas) {
+        const TextoBiff nombre = ATextoBiff(hoja.nombre.empty() ? "x" : hoja.nombre.substr(0, 31));
+        const size_t p = f.Abrir(kBoundsheet);
+        posDesplazamiento.push_back(f.b.size());
+        f.U32(0);  // sheet BOF position, patched below
+        f.U8(0);   // visible
+        f.U8(0);   // worksheet
+        f.U8(static_cast<uint8_t>(nombre.unidades.size()));
+        f.U8(nombre.compacto ? 0 : 1);
+        f.Caracteres(nombre, 0, nombre.unidades.size());
+        f.Cerrar(p);
+    }
+    TablaTextos(f, textos, usos);
+    Registro(f, kEof, {});
+
+    for (size_t h = 0; h < hojas.size(); ++h) {
+        const auto hojaEn = static_cast<uint32_t>(f.b.size());
+        for (int i = 0; i < 4; ++i) {
+            f.b[posDesplazamiento[h] + static_cast<size_t>(i)] =
+                static_cast<char>((hojaEn >> (8 * i)) & 0xFF);
+        }
+        Hoja(f, hojas[h], h == 0, indiceSst[h], formatos.deHoja[h]);
+    }
     return std::move(f.b);
 }
 
 }  // namespace
 
-void EscribirXls(const THojaLibro& hoja, TArchivoAtomico& salida) {
+void EscribirXls(const std::vector<THojaLibro>& hojas, TArchivoAtomico& salida) {
     const std::string archivo = salida.Destino().string();
     const auto fallo = [&](const std::string& motivo) {
         return Excepcion("No se puede escribir el libro \"" + archivo + "\": " + motivo);
     };
-    if (hoja.filas.size() > kMaxFilas || hoja.MaxColumnas() > kMaxColumnas) {
-        throw fallo("un libro .xls admite hasta 65536 filas y 256 columnas");
+    for (const THojaLibro& hoja : hojas) {
+        if (hoja.filas.size() > kMaxFilas || hoja.MaxColumnas() > kMaxColumnas ||
+            hoja.anchos.size() > kMaxColumnas) {
+            throw fallo("un libro .xls admite hasta 65536 filas y 256 columnas");
+        }
     }
     std::string flujo;
     try {
-        flujo = FlujoLibro(hoja);
+        flujo = FlujoLibro(hojas);
     } catch (const Excepcion& e) {
         throw fallo(e.what());
     }

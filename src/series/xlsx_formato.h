@@ -1,11 +1,13 @@
-// Office Open XML workbooks (.xlsx) of one worksheet.
+// Office Open XML workbooks (.xlsx).
 //
-// Written by our own streamed writer (libzip + XML text): numbers keep the
-// shortest text that reads back to the same double (the bundled
-// libxlsxwriter prints 16 significant digits and so loses the last bit of
-// many doubles). Texts go to the shared-strings part, integers use the
-// built-in "0" format and date-times a custom number format made from their
-// format string.
+// Written by our own streamed writer (libzip + XML text, each worksheet part
+// compressed as it is produced): numbers keep the shortest text that reads
+// back to the same double (the bundled libxlsxwriter prints 16 significant
+// digits and so loses the last bit of many doubles). Texts of every sheet go
+// to the one shared-strings part, integers use the built-in "0" format,
+// date-times a custom number format made from their format string and mark
+// cells a grey font on a solid pale fill. Column widths are <cols>, frozen
+// panes a frozen <pane> in the sheet view.
 //
 // Read by our own reader (libzip + pugixml): the first sheet of
 // xl/workbook.xml found through its relationship, shared and inline strings,
@@ -15,6 +17,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "series/libro_opencalc.h"
 
@@ -25,9 +28,10 @@ class TArchivoAtomico;
 // Longest text a cell of .xlsx or .xls may hold.
 inline constexpr size_t kMaxCaracteresCeldaExcel = 32767;
 
-// Writes `hoja` into salida's temporary file (nothing written through it
-// yet); the caller installs it. Throws Excepcion naming the destination.
-void EscribirXlsx(const THojaLibro& hoja, TArchivoAtomico& salida);
+// Writes the worksheets, in order, into salida's temporary file (nothing
+// written through it yet); the caller installs it. Throws Excepcion naming
+// the destination.
+void EscribirXlsx(const std::vector<THojaLibro>& hojas, TArchivoAtomico& salida);
 
 // Reads the first worksheet of `archivo`. Throws Excepcion when the file is
 // not a readable workbook.
