@@ -454,6 +454,194 @@ TEST(LibroOpenCalc, SmallFileWithAHugeGridFails) {
     EXPECT_THROW(TLibroOpenCalc(false, xlsx), Excepcion);
 }
 
+// Records of an .xls workbook stream: id and data, in order.
+std::vector<std::pair<uint16_t, std::string>> RegistrosXls(const std::string& archivo) {
+    std::string flujo;
+    EXPECT_TRUE(LeerFlujoCfb(LeerArchivo(archivo), "Workbook", flujo));
+    std::vector<std::pair<uint16_t, std::string>> r;
+    const auto u16 = [](const std::string& b, size_t p) {
+        return static_cast<uint16_t>(static_cast<unsigned char>(b[p]) |
+                                     static_cast<unsigned char>(b[p + 1]) << 8);
+    };
+    for (size_t p = 0; p + 4 <= flujo.size();) {
+        const uint16_t id = u16(flujo, p), largo = u16(flujo, p + 2);
+        if (id == 0 && largo == 0) break;  // padding after the last EOF
+        r.emplace_back(id, flujo.substr(p + 4, largo));
+        p += 4 + largo;
+    }
+    return r;
+}
+
+uint16_t U16(const std::string& b, size_t p) {
+    return static_cast<uint16_t>(static_cast<unsigned char>(b[p]) |
+                                 static_cast<unsigned char>(b[p + 1]) << 8);
+}
+
+std::string Entrada(const std::string& archivo, const std::string& nombre) {
+    int error = 0;
+    zip_t* z = zip_open(archivo.c_str(), ZIP_RDONLY, &error);
+    if (z == nullptr) return {};
+    std::string r;
+    zip_stat_t st;
+    if (zip_stat(z, nombre.c_str(), 0, &st) == 0) {
+        zip_file_t* f = zip_fopen(z, nombre.c_str(), 0);
+        r.resize(st.size);
+        if (f == nullptr || zip_fread(f, r.data(), st.size) != static_cast<zip_int64_t>(st.size)) {
+            r.clear();
+        }
+        if (f != nullptr) zip_fclose(f);
+    }
+    zip_close(z);
+    return r;
+}
+
+// A series with every mark, and how each format says what a person sees:
+// widths for the date column and every series column, the header rows down
+// to the names and the date column frozen, mark cells (and only they) in a
+// style of their own, the legend on a second sheet. Readers still take the
+// first sheet only, and read every value back exactly.
+TEST(LibroOpenCalc, SeriesWorkbookShowsWidthsFrozenHeaderMarksAndLegend) {
+    CarpetaTemporal d("libro");
+    auto s = SerieHoraria(4, 6);
+    s->nombres[1] = "Velocidad_del_viento_media";
+    for (int j = 0; j < 4; ++j) {
+        for (int i = 1; i <= 6; ++i) (*s->seriesActuales[j])[i] = 10.0 * j + i + 0.5;
+    }
+    const std::vector<double> marcas = {-555555.0, -222222.0, -121111.0, -111111.0};
+    for (size_t i = 0; i < marcas.size(); ++i)
+        (*s->seriesActuales[1])[static_cast<int>(i) + 1] = marcas[i];
+    (*s->seriesActuales[0])[1] = 1.0;
+    (*s->seriesActuales[0])[2] = -555555.5;  // near a mark, not a mark
+    s->Clasificar();
+    const size_t kFilasLibro = 11 + 6;
+
+    for (const auto& ext : kExtensiones) {
+        SCOPED_TRACE(ext);
+        const std::string archivo = (d / ("v" + ext)).string();
+        s->EscribirLibro(archivo);
+        TLibroOpenCalc libro(false, archivo);
+        ASSERT_EQ(libro.hojas().size(), 1u);
+        EXPECT_EQ(libro.hoja().nombre, "x");
+        EXPECT_EQ(libro.hoja().filas.size(), kFilasLibro);  // nothing of the legend
+        for (size_t i = 0; i < marcas.size(); ++i) {
+            const auto& c = libro.hoja().filas[11 + i][2];
+            EXPECT_EQ(c.tipo, TTipoCelda::Numero);
+            EXPECT_EQ(c.valor, marcas[i]);
+        }
+        EXPECT_EQ(libro.hoja().filas[12][1].valor, -555555.5);
+    }
+
+    // .ods: column styles, the freeze in settings.xml, ceMarca on the marks.
+    const std::string ods = (d / "v.ods").string();
+    const std::string contenido = Entrada(ods, "content.xml");
+    const std::string ajustes = Entrada(ods, "settings.xml");
+    for (const char* columna : {"co0_0", "co0_1", "co0_2", "co0_3", "co0_4"}) {
+        EXPECT_NE(contenido.find(std::string("<table:table-column table:style-name=\"") + columna),
+                  std::string::npos)
+            << columna;
+    }
+    // The long name's column is wider than the others.
+    const auto ancho = [&](const std::string& estilo) {
+        const size_t p = contenido.find("style:name=\"" + estilo + "\"");
+        const size_t a = contenido.find("style:column-width=\"", p);
+        return std::stod(contenido.substr(a + 20));
+    };
+    EXPECT_GT(ancho("co0_2"), ancho("co0_1") + 1.0);
+    EXPECT_GE(ancho("co0_0"), 2.9);  // "2023-01-01 00" (2.6 cm) and its margins
+    size_t marcasOds = 0;
+    for (size_t p = 0; (p = contenido.find("table:style-name=\"ceMarca\"", p)) != std::string::npos;
+         ++p)
+        ++marcasOds;
+    EXPECT_EQ(marcasOds, marcas.size() + 4);  // four in the data, four in the legend
+    EXPECT_NE(contenido.find("<table:table table:name=\"Leyenda\">"), std::string::npos);
+    EXPECT_LT(contenido.find("table:name=\"x\""), contenido.find("table:name=\"Leyenda\""));
+    for (const char* elemento : {"<config:config-item-map-entry config:name=\"x\">",
+                                 "\"HorizontalSplitMode\" config:type=\"short\">2<",
+                                 "\"VerticalSplitMode\" config:type=\"short\">2<",
+                                 "\"HorizontalSplitPosition\" config:type=\"int\">1<",
+                                 "\"VerticalSplitPosition\" config:type=\"int\">11<",
+                                 "\"ActiveTable\" config:type=\"string\">x<"}) {
+        EXPECT_NE(ajustes.find(elemento), std::string::npos) << elemento << "\n" << ajustes;
+    }
+    EXPECT_NE(Entrada(ods, "META-INF/manifest.xml").find("settings.xml"), std::string::npos);
+
+    // .xlsx: a frozen pane at B12, widths, style 2 (grey on the pale fill) on
+    // the marks only, the legend as sheet 2.
+    const std::string xlsx = (d / "v.xlsx").string();
+    const std::string hoja = Entrada(xlsx, "xl/worksheets/sheet1.xml");
+    EXPECT_NE(hoja.find("<pane xSplit=\"1\" ySplit=\"11\" topLeftCell=\"B12\" "
+                        "activePane=\"bottomRight\" state=\"frozen\"/>"),
+              std::string::npos)
+        << hoja.substr(0, 800);
+    for (const char* columna :
+         {"<col min=\"1\" max=\"1\" width=", "<col min=\"5\" max=\"5\" width="}) {
+        EXPECT_NE(hoja.find(columna), std::string::npos) << columna;
+    }
+    size_t marcasXlsx = 0;
+    for (size_t p = 0; (p = hoja.find(" s=\"2\"", p)) != std::string::npos; ++p) ++marcasXlsx;
+    EXPECT_EQ(marcasXlsx, marcas.size());
+    const std::string estilos = Entrada(xlsx, "xl/styles.xml");
+    EXPECT_NE(estilos.find("<xf numFmtId=\"0\" fontId=\"1\" fillId=\"2\""), std::string::npos);
+    EXPECT_NE(estilos.find("<fgColor rgb=\"FFEEEEEE\"/>"), std::string::npos);
+    EXPECT_NE(estilos.find("<color rgb=\"FF808080\"/>"), std::string::npos);
+    EXPECT_NE(Entrada(xlsx, "xl/workbook.xml").find("<sheet name=\"Leyenda\" sheetId=\"2\""),
+              std::string::npos);
+    EXPECT_NE(Entrada(xlsx, "xl/worksheets/sheet2.xml").find("<sheetData>"), std::string::npos);
+
+    // .xls: two sheets, the first frozen (WINDOW2 flags, PANE) with COLINFO
+    // widths, the marks in XF 17, which sets a grey font and a solid fill.
+    const auto registros = RegistrosXls((d / "v.xls").string());
+    std::vector<std::string> hojas;
+    int hoja1 = -1, eof = 0;
+    std::vector<std::string> xfs;
+    size_t marcasXls = 0, anchosXls = 0;
+    bool panel = false, congelada = false;
+    for (const auto& [id, datos] : registros) {
+        if (id == 0x000A) ++eof;
+        if (eof == 0 && id == 0x00E0) xfs.push_back(datos);
+        if (id == 0x0085) hojas.push_back(datos.substr(8));
+        if (eof != 1) continue;  // the first sheet lies between the first and second EOF
+        hoja1 = 1;
+        if (id == 0x007D) ++anchosXls;
+        if (id == 0x0203 && U16(datos, 4) == 17) ++marcasXls;
+        if (id == 0x023E) congelada = (U16(datos, 0) & 0x0108) == 0x0108;
+        if (id == 0x0041) panel = U16(datos, 0) == 1 && U16(datos, 2) == 11;
+    }
+    EXPECT_EQ(hojas, (std::vector<std::string>{"x", "Leyenda"}));
+    EXPECT_EQ(hoja1, 1);
+    EXPECT_EQ(anchosXls, 5u);
+    EXPECT_EQ(marcasXls, marcas.size());
+    EXPECT_TRUE(congelada);
+    EXPECT_TRUE(panel);
+    ASSERT_GT(xfs.size(), 17u);
+    EXPECT_EQ(U16(xfs[17], 0), 6);                               // the grey font
+    EXPECT_EQ(static_cast<unsigned char>(xfs[17][17]) >> 2, 1);  // solid fill
+}
+
+// The date column's format follows the step: whole hours keep "yyyy-mm-dd
+// hh", whole minutes add the minutes, anything finer the seconds. Steps as
+// the series writer leaves them (single precision) count as whole.
+TEST(LibroOpenCalc, DateFormatFollowsTheStep) {
+    const struct {
+        double periodoHoras;
+        int minuto, segundo;
+        const char* formato;
+    } casos[] = {
+        {1.0000000298023224, 0, 0, "yyyy-mm-dd hh"},
+        {24.000000715255737, 0, 0, "yyyy-mm-dd hh"},
+        {0.1666666679084301, 0, 0, "yyyy-mm-dd hh:mm"},
+        {0.25, 0, 0, "yyyy-mm-dd hh:mm"},
+        {1.5, 0, 0, "yyyy-mm-dd hh:mm"},
+        {1.0, 30, 0, "yyyy-mm-dd hh:mm"},
+        {1.0 / 120, 0, 0, "yyyy-mm-dd hh:mm:ss"},
+        {1.0, 0, 15, "yyyy-mm-dd hh:mm:ss"},
+    };
+    for (const auto& c : casos) {
+        EXPECT_STREQ(FormatoInstantesLibro(c.periodoHoras, c.minuto, c.segundo), c.formato)
+            << c.periodoHoras << " " << c.minuto << ":" << c.segundo;
+    }
+}
+
 TEST(LibroOpenCalc, OdsContainerStartsWithStoredMimetype) {
     CarpetaTemporal d("libro");
     const std::string archivo = (d / "m.ods").string();
