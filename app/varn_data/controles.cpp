@@ -1,5 +1,6 @@
 #include "controles.h"
 
+#include <QCompleter>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -20,6 +21,38 @@ QString SinMnemonico(const QString& texto) {
         r += texto[i];
     }
     return r;
+}
+
+QString Plegado(const QString& texto) {
+    const QString descompuesto = texto.normalized(QString::NormalizationForm_D);
+    QString r;
+    r.reserve(descompuesto.size());
+    for (const QChar c : descompuesto) {
+        if (!c.isMark()) r += c.toLower();
+    }
+    return r;
+}
+
+namespace {
+
+class TBuscadorPlegado : public QCompleter {
+  public:
+    using QCompleter::QCompleter;
+    QStringList splitPath(const QString& ruta) const override { return {Plegado(ruta)}; }
+    QString pathFromIndex(const QModelIndex& i) const override {
+        return i.data(Qt::DisplayRole).toString();
+    }
+};
+
+}  // namespace
+
+QCompleter* BuscadorPlegado(QObject* padre) {
+    auto* c = new TBuscadorPlegado(padre);
+    c->setCompletionRole(kRolPlegado);
+    c->setFilterMode(Qt::MatchContains);
+    c->setCaseSensitivity(Qt::CaseSensitive);  // both sides are folded already
+    c->setCompletionMode(QCompleter::PopupCompletion);
+    return c;
 }
 
 QLabel* Etiqueta(const char* nombre, const QString& texto, QWidget* padre) {

@@ -6,7 +6,9 @@
 #include <QString>
 #include <string>
 
+class QCompleter;
 class QLabel;
+class QObject;
 class QLineEdit;
 class QPushButton;
 class QWidget;
@@ -20,6 +22,18 @@ std::string Bytes(const QString& s);
 // The text without its mnemonic marker: "&Central:" gives "Central:", "&&"
 // gives "&".
 QString SinMnemonico(const QString& texto);
+
+// The text as a search compares it: without accents and in lower case
+// ("Eólico" gives "eolico").
+QString Plegado(const QString& texto);
+
+// The role of a list item that holds its Plegado text, for BuscadorPlegado.
+inline constexpr int kRolPlegado = 0x0101;  // Qt::UserRole + 1
+
+// A completer for an editable list that finds an item by any part of its
+// text, regardless of case and accents: it compares what is typed, folded,
+// with each item's kRolPlegado text and offers the items' own texts.
+QCompleter* BuscadorPlegado(QObject* padre);
 
 // A label with its objectName.
 QLabel* Etiqueta(const char* nombre, const QString& texto, QWidget* padre);

@@ -211,7 +211,12 @@ void TForm1::cargarCentrales() {
                 {
                     const QSignalBlocker bloqueo(cb_centrales);
                     const int elegida = cb_centrales->currentIndex();
-                    for (const std::string& item : r.valor) cb_centrales->addItem(Texto(item));
+                    for (const std::string& item : r.valor) {
+                        const QString texto = Texto(item);
+                        cb_centrales->addItem(texto);
+                        cb_centrales->setItemData(cb_centrales->count() - 1, Plegado(texto),
+                                                  kRolPlegado);
+                    }
                     cb_centrales->setCurrentIndex(elegida);  // appending chooses nothing
                 }
                 bcargar__cb_centrales->setEnabled(r.valor.empty());

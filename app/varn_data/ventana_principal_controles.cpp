@@ -53,17 +53,17 @@ QWidget* TForm1::ConstruirPaginaScada() {
     Label15->setFont(negrita);
     cb_centrales = new QComboBox(pagina);
     cb_centrales->setObjectName(QStringLiteral("cb_centrales"));
-    // Typing any part of a plant's name filters the list; the items keep
-    // their "id: name" form and only an item's whole text counts as chosen.
+    // Typing any part of a plant's name filters the list, whatever its case
+    // and accents; the items keep their "id: name" form and only an item's
+    // whole text counts as chosen.
     cb_centrales->setEditable(true);
     cb_centrales->setInsertPolicy(QComboBox::NoInsert);
     cb_centrales->lineEdit()->setPlaceholderText(
         QStringLiteral("escriba parte del nombre o elija de la lista"));
-    QCompleter* buscador = cb_centrales->completer();
-    buscador->setFilterMode(Qt::MatchContains);
-    buscador->setCaseSensitivity(Qt::CaseInsensitive);
-    buscador->setCompletionMode(QCompleter::PopupCompletion);
+    QCompleter* buscador = BuscadorPlegado(cb_centrales);
+    buscador->setModel(cb_centrales->model());
     buscador->setMaxVisibleItems(12);
+    cb_centrales->setCompleter(buscador);
     cb_centrales->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     cb_centrales->setMinimumContentsLength(30);
     Rotular(Label15, cb_centrales);

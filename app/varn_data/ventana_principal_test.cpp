@@ -267,6 +267,12 @@ class PruebaVentana : public QObject {
         QCOMPARE(TForm1::DiaDe(&e, false), dia);
         QCOMPARE(TForm1::DiaDe(&e, true), dia + 1);
 
+        // What the plant search compares: no accents, lower case.
+        for (const auto& [texto, plegado] : {std::pair{"10: Parque Eólico", "10: parque eolico"},
+                                             std::pair{"HIDRÁULICA Ñandú", "hidraulica nandu"}}) {
+            QCOMPARE(Plegado(QString::fromUtf8(texto)), QString::fromUtf8(plegado));
+        }
+
         // The progress over a total fixed at the start: 2 measures of 5 days.
         // Accumulated (done, to download) as the driver reports them; days
         // that need no download count as done when known.
@@ -1088,7 +1094,7 @@ class PruebaVentana : public QObject {
         QVERIFY(QTest::qWaitForWindowActive(v.get()));
         QLineEdit* texto = v->cb_centrales->lineEdit();
         texto->setFocus();
-        QTest::keyClicks(texto, QStringLiteral("LICO"));  // part of "Eólico", any case
+        QTest::keyClicks(texto, QStringLiteral("EOLICO"));  // "Eólico", any case, no accent
         QCompleter* buscador = v->cb_centrales->completer();
         QTRY_VERIFY(buscador->popup()->isVisible());
         QStringList halladas;
