@@ -72,6 +72,15 @@ std::optional<QString> PresentadorMensajes::ElegirArchivo(QWidget* padre, const 
     return archivo;
 }
 
+std::optional<QString> PresentadorMensajes::ElegirArchivoParaGuardar(QWidget* padre,
+                                                                     const QString& titulo,
+                                                                     const QString& filtro,
+                                                                     const QString& sugerido) {
+    const QString archivo = QFileDialog::getSaveFileName(padre, titulo, sugerido, filtro);
+    if (archivo.isEmpty()) return std::nullopt;
+    return archivo;
+}
+
 PresentadorMensajes& Presentador() { return *Actual(); }
 
 std::unique_ptr<PresentadorMensajes> FijarPresentador(std::unique_ptr<PresentadorMensajes> nuevo) {

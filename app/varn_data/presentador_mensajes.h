@@ -46,6 +46,12 @@ class PresentadorMensajes {
     // the chooser was cancelled.
     virtual std::optional<QString> ElegirArchivo(QWidget* padre, const QString& titulo,
                                                  const QString& carpeta, const QString& filtro);
+    // The platform's file chooser for a file to write, starting at `sugerido`
+    // (it asks before an existing file is replaced): the chosen path, or
+    // nullopt when the chooser was cancelled.
+    virtual std::optional<QString> ElegirArchivoParaGuardar(QWidget* padre, const QString& titulo,
+                                                            const QString& filtro,
+                                                            const QString& sugerido);
 };
 
 // The presenter in use.

@@ -42,6 +42,8 @@ PresentadorDePrueba& PresentadorLimpio() {
     actual->cajas.clear();
     actual->carpeta.reset();
     actual->archivo.reset();
+    actual->archivoParaGuardar.reset();
+    actual->sugeridoParaGuardar.clear();
     actual->carpetasPedidas = 0;
     actual->respuesta = false;
     actual->carpetaInicialArchivo.clear();

@@ -20,7 +20,8 @@ class QWidget;
 namespace varn::prueba {
 
 // Records every box instead of showing it; the folder chooser answers
-// `carpeta`, the file chooser `archivo`, a question `respuesta`.
+// `carpeta`, the file chooser `archivo`, a question `respuesta`, the chooser
+// of a file to write `archivoParaGuardar` (and keeps the name it suggested).
 class PresentadorDePrueba : public PresentadorMensajes {
   public:
     struct Caja {
@@ -55,10 +56,18 @@ class PresentadorDePrueba : public PresentadorMensajes {
         return archivo;
     }
 
+    std::optional<QString> ElegirArchivoParaGuardar(QWidget*, const QString&, const QString&,
+                                                    const QString& sugerido) override {
+        sugeridoParaGuardar = sugerido;
+        return archivoParaGuardar;
+    }
+
     QList<Caja> cajas;
     std::optional<QString> carpeta;
     std::optional<QString> archivo;
     bool respuesta = false;
+    std::optional<QString> archivoParaGuardar;
+    QString sugeridoParaGuardar;
     int carpetasPedidas = 0;
     QString carpetaInicialArchivo;
     QStringList carpetasAbiertas;

@@ -579,9 +579,22 @@ bool TForm1::CentralElegida() const {
     return i >= 0 && cb_centrales->currentText() == cb_centrales->itemText(i);
 }
 
+// The plant list's item of the plant a series file is named after, for the
+// chart's title; "" when the list does not hold it.
+QString TForm1::ItemDeCentral(const std::string& archivo) const {
+    const int32_t id = IdCentralDeArchivo(archivo);
+    for (int i = 0; id >= 0 && i < cb_centrales->count(); ++i) {
+        try {
+            if (idDeItem(Bytes(cb_centrales->itemText(i))) == id) return cb_centrales->itemText(i);
+        } catch (const std::exception&) {
+        }
+    }
+    return {};
+}
+
 void TForm1::MostrarEnGrafico(const TResultadoComando& r) {
     if (r.serie) {
-        ts_grafico->Mostrar(*r.serie, r.esAngulo, r.calidad);
+        ts_grafico->Mostrar(*r.serie, r.esAngulo, r.calidad, ItemDeCentral(r.archivo));
     } else if (!r.errorLectura.empty()) {
         ts_grafico->MostrarError(Texto(r.errorLectura));
     }
@@ -623,7 +636,7 @@ void TForm1::miAbrirSerieClick() {
         },
         [this, archivo](const ConError<std::shared_ptr<const TSeriesDeDatos>>& r) {
             if (r.valor) {
-                ts_grafico->Mostrar(*r.valor, {}, {});
+                ts_grafico->Mostrar(*r.valor, {}, {}, ItemDeCentral(archivo));
                 Paginas->setCurrentWidget(ts_grafico);
             } else {
                 const QString texto = Texto(archivo + ": " + r.error);

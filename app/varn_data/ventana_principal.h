@@ -187,6 +187,7 @@ class TForm1 : public QMainWindow {
     // True when the plant list's text is one of its items (typing may leave
     // a text that names no plant).
     bool CentralElegida() const;
+    QString ItemDeCentral(const std::string& archivo) const;
 
     std::unique_ptr<TukestroController> controlador;
     std::unique_ptr<TConfiguracion> configuracion_;
