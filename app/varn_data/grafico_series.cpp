@@ -272,6 +272,8 @@ TGraficoSeries::TGraficoSeries(QWidget* parent) : QWidget(parent) {
     setTabOrder(bAlejar, bRestablecer);
     setTabOrder(bRestablecer, bGuardarImagen);
 
+    // A wider or narrower chart holds more or fewer ticks.
+    connect(grafico_, &QChart::plotAreaChanged, this, &TGraficoSeries::MarcarTiempo);
     connect(bAcercar, &QPushButton::clicked, this, &TGraficoSeries::Acercar);
     connect(bAlejar, &QPushButton::clicked, this, &TGraficoSeries::Alejar);
     connect(aAcercar, &QAction::triggered, this, &TGraficoSeries::Acercar);
@@ -501,8 +503,8 @@ void TGraficoSeries::Mostrar(const TSeriesDeDatos& serie, const TDAOfBoolean& es
 }
 
 int TGraficoSeries::MaxIntervalos() const {
-    double ancho = grafico_->plotArea().width();
-    if (ancho < 100) ancho = vista->width() - 160;  // not laid out yet
+    const double ancho = grafico_->plotArea().width();
+    if (ancho < 100) return 8;  // not laid out yet (a hidden page)
     return std::clamp(static_cast<int>(ancho / kAnchoMarca), 2, 12);
 }
 
@@ -699,8 +701,6 @@ bool TGraficoSeries::eventFilter(QObject* objeto, QEvent* evento) {
     if (objeto == vista->viewport()) {
         if (evento->type() == QEvent::MouseMove) {
             LeerEn(static_cast<QMouseEvent*>(evento)->position().toPoint());
-        } else if (evento->type() == QEvent::Resize) {
-            MarcarTiempo();
         }
     } else if (objeto == vista && evento->type() == QEvent::KeyPress) {
         const int tecla = static_cast<QKeyEvent*>(evento)->key();

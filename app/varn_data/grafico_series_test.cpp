@@ -126,6 +126,8 @@ class PruebaGrafico : public QObject {
         QCOMPARE(Horas(g->ejeTiempo()->min()), 0.0);
         QCOMPARE(Horas(g->ejeTiempo()->max()), 24.0);
         VerificarMarcasRedondas(*g);
+        // As many as fit the width: every 6 hours or closer here.
+        QVERIFY(g->ejeTiempo()->categoriesLabels().size() >= 5);
 
         // Units as axis titles; Var(vel) goes with the first measure (MW).
         QCOMPARE(g->ejeValores()->titleText(), tituloPrincipal);

@@ -142,12 +142,15 @@ TMarcasTiempo MarcasDeTiempo(double desde, double hasta, int maxIntervalos, bool
                                     : static_cast<double>(MinutosDePaso(paso)) / kMinutosPorDia;
         if ((hasta - desde) / diasPaso > maxIntervalos + 2.0) continue;
         TMarcasTiempo r = Marcas(paso, desde, hasta, alinear);
-        const size_t intervalos = r.marcas.empty() ? 0 : r.marcas.size() - 1;
-        // Unaligned, the range holds up to one more interval than its ticks span.
-        if (intervalos + (alinear ? 0 : 1) <= static_cast<size_t>(maxIntervalos) ||
-            paso.cantidad >= 100000000) {
-            return r;
-        }
+        // Aligned, the range is whole steps from tick to tick; unaligned, it
+        // counts the steps (months and years at their mean length) it spans.
+        const double medio = paso.unidad == TUnidadPaso::Mes    ? 30.436875 * paso.cantidad
+                             : paso.unidad == TUnidadPaso::Anio ? 365.2425 * paso.cantidad
+                                                                : diasPaso;
+        const double intervalos =
+            alinear ? (r.marcas.empty() ? 0.0 : static_cast<double>(r.marcas.size()) - 1.0)
+                    : std::ceil((hasta - desde) / medio - 1e-9);
+        if (intervalos <= maxIntervalos || paso.cantidad >= 100000000) return r;
     }
 }
 

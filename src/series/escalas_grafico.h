@@ -33,7 +33,8 @@ struct TMarcasTiempo {
 // Chooses the first step of the ladder 1, 2, 5, 10, 15, 30 minutes; 1, 2, 3,
 // 6, 12 hours; 1, 2 days; 1 week (from Monday); 1, 3, 6 months; 1, 2, 5, 10,
 // 20, 50 ... years, that splits desde..hasta into at most maxIntervalos
-// intervals (at least 1). Ticks fall on whole multiples of the step counted
+// intervals (at least 1; unaligned, a part of a step at either end counts as
+// one). Ticks fall on whole multiples of the step counted
 // from midnight, from the first of January, or for weeks from a Monday.
 // With `alinear` the range widens to whole steps, so that the first and last
 // ticks are its ends; without it (a zoomed view) the range stays as given and

@@ -127,6 +127,10 @@ TEST(MarcasDeTiempo, SinAlinearQuedanLasMarcasDentroDelRango) {
     EXPECT_EQ(m.hasta, hasta);
     EXPECT_EQ(Textos(m), (std::vector<std::string>{"01/03/2024 09:00", "01/03/2024 12:00",
                                                    "01/03/2024 15:00", "01/03/2024 18:00"}));
+    // A view that is already whole steps is split as finely as allowed.
+    const TMarcasTiempo dia = MarcasDeTiempo(Fecha(2024, 3, 1), Fecha(2024, 3, 2), 4, false);
+    EXPECT_TRUE(dia.paso == (TPasoMarcas{TUnidadPaso::Hora, 6}));
+    EXPECT_EQ(dia.marcas.size(), 5u);
     // Months, unaligned: the month starts inside the range only.
     const TMarcasTiempo meses = MarcasDeTiempo(Fecha(2024, 1, 15), Fecha(2024, 5, 1), 6, false);
     EXPECT_EQ(Textos(meses), (std::vector<std::string>{"01/02/2024 00:00", "01/03/2024 00:00",
