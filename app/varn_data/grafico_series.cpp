@@ -286,15 +286,26 @@ TGraficoSeries::TGraficoSeries(QWidget* parent) : QWidget(parent) {
     });
 }
 
+TGraficoSeries::~TGraficoSeries() {
+    // The chart and its axes go with the child widgets, after this object's
+    // members: nothing they signal on the way may reach this object.
+    vista->viewport()->removeEventFilter(this);
+    vista->removeEventFilter(this);
+    grafico_->disconnect(this);
+    for (QAbstractAxis* eje : grafico_->axes()) eje->disconnect(this);
+}
+
 void TGraficoSeries::Limpiar() {
+    // Forgotten before they go: removing them changes the plot area, whose
+    // handler must not reach an axis being deleted.
+    ejeTiempo_ = nullptr;
+    ejeValores_ = ejeSegundo_ = ejeGrados_ = nullptr;
+    topes_.clear();
     grafico_->removeAllSeries();
     for (QAbstractAxis* eje : grafico_->axes()) {
         grafico_->removeAxis(eje);
         delete eje;
     }
-    ejeTiempo_ = nullptr;
-    ejeValores_ = ejeSegundo_ = ejeGrados_ = nullptr;
-    topes_.clear();
     curvas_.clear();
     archivo_.clear();
     lLectura->clear();

@@ -55,6 +55,7 @@ class TGraficoSeries : public QWidget {
 
   public:
     explicit TGraficoSeries(QWidget* parent = nullptr);
+    ~TGraficoSeries() override;
 
     // Plots the current chronicle of `serie`. esAngulo[j] marks series j as
     // degrees; without an entry a series is in degrees when its name ends in
