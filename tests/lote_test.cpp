@@ -178,8 +178,17 @@ TEST(Lote, DiaQueFallaTerminaConErrorYConservaLaSerieAnterior) {
     prueba::EscribirArchivo(t.serie, "serie anterior");
     const ResultadoProceso r = t.Correr();
     EXPECT_NE(r.estado, 0);
-    EXPECT_EQ(r.error, "No fue posible bajar el archivo Medida: " + std::to_string(t.medidas[0]) +
-                           " kDia: " + std::to_string(kDiaQueFalla) + "\n");
+    // The simulator's failing day answers garbage with a success status.
+    EXPECT_EQ(
+        r.error.rfind("No fue posible bajar el archivo Medida: " + std::to_string(t.medidas[0]) +
+                          " kDia: " + std::to_string(kDiaQueFalla) + " (" +
+                          FechaHoraAIso(kDiaQueFalla) +
+                          "): la respuesta del servicio de archivos no es un archivo ZIP "
+                          "(HTTP 200, tipo application/zip); revise el ajuste archive_code; "
+                          "la respuesta quedó en ",
+                      0),
+        0u)
+        << r.error;
     EXPECT_EQ(LeerArchivo(t.serie), "serie anterior");
 }
 

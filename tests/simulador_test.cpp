@@ -475,9 +475,16 @@ TEST(Simulador, TheStoreSynchronisesFromItThroughItsIni) {
         SincronizarDiarios(*con, medida, kDiaQueFalla - 1, kDiaQueFalla + 1);
         ADD_FAILURE() << "the failing day did not fail";
     } catch (const Excepcion& e) {
+        const std::filesystem::path zip =
+            std::filesystem::path(NombreArchivoDiario(medida, kDiaQueFalla, false))
+                .replace_extension(".zip");
         EXPECT_EQ(std::string(e.what()),
-                  "No fue posible bajar el archivo Medida: " + std::to_string(medida) +
-                      " kDia: " + std::to_string(kDiaQueFalla));
+                  "No fue posible bajar el archivo Medida: " + std::to_string(medida) + " kDia: " +
+                      std::to_string(kDiaQueFalla) + " (" + FechaHoraAIso(kDiaQueFalla) +
+                      "): la respuesta del servicio de archivos no es un archivo ZIP (HTTP 200, "
+                      "tipo application/zip); revise el ajuste archive_code; la respuesta quedó "
+                      "en " +
+                      zip.string());
     }
     ::unsetenv("VARN_CONFIG");
     RecargarAjustes();

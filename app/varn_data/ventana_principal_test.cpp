@@ -840,9 +840,12 @@ class PruebaVentana : public QObject {
         QCOMPARE(cajas.size(), 2);
         QCOMPARE(cajas[0].tipo, QStringLiteral("pregunta"));
         QCOMPARE(cajas[1].tipo, QStringLiteral("error"));
-        const QString error = QString("No fue posible bajar el archivo Medida: %1 kDia: %2")
-                                  .arg(SimVentana().Demo("potencia"))
-                                  .arg(kDiaQueFalla);
+        const QString error =
+            QString("No fue posible bajar el archivo Medida: %1 kDia: %2 (%3): la respuesta del "
+                    "servicio de archivos no es un archivo ZIP")
+                .arg(SimVentana().Demo("potencia"))
+                .arg(kDiaQueFalla)
+                .arg(QString::fromStdString(FechaHoraAIso(kDiaQueFalla)));
         QVERIFY2(cajas[1].texto.startsWith(error), qPrintable(cajas[1].texto));
         QVERIFY(LeerArchivo(serie) == antes);
         // The error stays in the log after its box.

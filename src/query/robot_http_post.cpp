@@ -1,10 +1,12 @@
 #include "query/robot_http_post.h"
 
+#include <cerrno>
 #include <charconv>
 #include <fstream>
 #include <system_error>
 
 #include "query/transporte_http.h"
+#include "support/archivo_atomico.h"
 #include "support/errores.h"
 
 namespace varn {
@@ -85,19 +87,29 @@ bool TRobotHttpPost::Ejecutar(std::string_view metodo, const std::filesystem::pa
 
     // The body goes to the file as it arrives; what a failed exchange left
     // there is removed afterwards.
-    a.receptor = [&f](std::string_view trozo) {
+    int numero = 0;  // why the file could not take the body (a full disk)
+    a.receptor = [&f, &numero](std::string_view trozo) {
+        errno = 0;
         f.write(trozo.data(), static_cast<std::streamsize>(trozo.size()));
+        if (!f && !numero) numero = errno;
         return static_cast<bool>(f);
     };
     const ResultadoPeticion r = TransporteHttp(std::move(a)).Ejecutar();
+    estadoHttp = r.estadoHttp;
+    tipoContenido = r.tipoContenido;
+    errno = 0;
     f.close();
+    if (!f && !numero) numero = errno;
     const bool escrito = static_cast<bool>(f);
     if (r.transporteOk && escrito) {
         ultimoError.clear();
         return true;
     }
     fs::resize_file(archivo, 0, ec);
-    if (!escrito) throw ErrorEntradaSalida("No se puede escribir el archivo " + archivo.string());
+    if (!escrito) {
+        throw ErrorEntradaSalida("No se puede escribir el archivo " + archivo.string() +
+                                 (numero ? " (" + CausaDeErrorSistema(numero) + ")" : ""));
+    }
     ultimoError = r.error;
     return false;
 }

@@ -53,7 +53,9 @@ class TRobotHttpPost {
     std::string url;
     std::vector<std::string> nombres;
     std::vector<std::string> valores;
-    std::string ultimoError;  // why the last Ejecutar returned false
+    std::string ultimoError;    // why the last Ejecutar returned false
+    long estadoHttp = 0;        // the last reply's HTTP status (0: none arrived)
+    std::string tipoContenido;  // the last reply's Content-Type ("" when none)
 };
 
 // Form encoding: A-Z a-z 0-9 . _ - copied, space -> "+", every other byte

@@ -275,6 +275,10 @@ ResultadoPeticion TransporteHttp::Ejecutar() const {
                                     std::chrono::steady_clock::now() - inicio)
                                     .count();
     curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &r.estadoHttp);
+    const char* tipo = nullptr;
+    if (curl_easy_getinfo(h, CURLINFO_CONTENT_TYPE, &tipo) == CURLE_OK && tipo) {
+        r.tipoContenido = tipo;
+    }
     if (codigo == CURLE_OK && recepcion.finCabecera) {
         r.transporteOk = true;
         return r;

@@ -78,6 +78,7 @@ struct ResultadoPeticion {
     std::string cuerpo;         // the complete body; empty with a receptor or on failure
     std::string error;          // Spanish description when !transporteOk
     bool fallaDelProxy = false;  // the failure is the proxy's own, and error names it
+    std::string tipoContenido;   // the reply's Content-Type, "" when none came
 };
 
 // How messages name a proxy: "host:port" (port 8080 when none is given).

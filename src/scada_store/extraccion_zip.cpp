@@ -2,6 +2,7 @@
 
 #include <zip.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -55,8 +56,9 @@ void EscribirEntrada(zip_t* z, const fs::path& archivoZip, const Entrada& e,
         total += static_cast<zip_uint64_t>(n);
         if (total > e.tam) Danado(archivoZip, "la entrada " + e.nombre + " excede su tamaño");
         if (std::fwrite(buf.data(), 1, static_cast<size_t>(n), f) != static_cast<size_t>(n)) {
-            throw ErrorEntradaSalida("No fue posible escribir el archivo: " +
-                                     salida.Temporal().string());
+            const int numero = errno;
+            throw ErrorEntradaSalida("No fue posible escribir el archivo: " + destino.string() +
+                                     " (" + CausaDeErrorSistema(numero) + ")");
         }
     }
     if (total != e.tam) Danado(archivoZip, "la entrada " + e.nombre + " está incompleta");

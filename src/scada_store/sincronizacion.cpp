@@ -1,5 +1,8 @@
 #include "scada_store/sincronizacion.h"
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <memory>
@@ -15,8 +18,11 @@
 #include "scada_store/tareas_simultaneas.h"
 #include "scada_store/ventana_diaria.h"
 #include "support/ajustes_despliegue.h"
+#include "support/archivo_atomico.h"
+#include "support/bloqueo_archivo.h"
 #include "support/errores.h"
 #include "support/fechas.h"
+#include "support/temporales.h"
 
 namespace varn {
 namespace {
@@ -38,6 +44,178 @@ fs::path ConExtension(const fs::path& ruta, const char* extension) {
     return r;
 }
 
+// The store's lock file, beside its root folder (the root holds only year
+// folders), and the byte of it that stands for one day of one measure: the
+// measure's 32 bits, then 24 bits of the day (days up to year 9999 need 22).
+// Two days never share a byte.
+fs::path ArchivoBloqueo() {
+    fs::path raiz = CarpetaDatosScada();
+    if (!raiz.has_filename()) raiz = raiz.parent_path();  // a trailing separator
+    return raiz.parent_path() / (raiz.filename().string() + ".lck");
+}
+uint64_t ByteDelDia(int32_t nid_Medida, int32_t kDia) {
+    return (uint64_t{static_cast<uint32_t>(nid_Medida)} << 24) |
+           (static_cast<uint32_t>(kDia) & 0xffffffu);
+}
+
+// How long a download waits for another process's download of the same day:
+// that one ends within its own deadline, plus a little to install the file.
+std::chrono::milliseconds EsperaBloqueo() {
+    return std::chrono::seconds(Ajustes().PlazoSegundos() + 5);
+}
+
+// "No fue posible bajar el archivo Medida: 1234 kDia: 45000 (2023-03-15)".
+std::string NoFuePosibleBajar(int32_t nid_Medida, int32_t kDia) {
+    return "No fue posible bajar el archivo Medida: " + std::to_string(nid_Medida) +
+           " kDia: " + std::to_string(kDia) + " (" + FechaHoraAIso(kDia) + ")";
+}
+
+// True when the day must be fetched: no local copy, one that cannot be read
+// (damaged, or another day's: the download keeps it as .dbk), or one more
+// than a minute older than the index says. Only the header is read.
+bool DiaViejo(const fs::path& dat, int32_t nid_Medida, int32_t kDia, double dtIndice) {
+    std::error_code ec;
+    if (!fs::exists(dat, ec)) return true;
+    try {
+        const auto local = TVentanaDiaria::LeerArchivo(dat, nid_Medida, kDia, true);
+        return (dtIndice - local->dtUltimaActualizacion) * 24 * 60 > 1;
+    } catch (const Excepcion&) {
+        return true;
+    }
+}
+
+// The text with every occurrence of `que` replaced by `por`.
+std::string Reemplazar(std::string texto, const std::string& que, const std::string& por) {
+    if (que.empty()) return texto;
+    for (size_t p = texto.find(que); p != std::string::npos; p = texto.find(que, p + por.size())) {
+        texto.replace(p, que.size(), por);
+    }
+    return texto;
+}
+
+// A server's text as part of a message: trailing CR and LF cut.
+std::string SinFinDeLinea(std::string texto) {
+    while (!texto.empty() && (texto.back() == '\r' || texto.back() == '\n')) texto.pop_back();
+    return texto;
+}
+
+// Keeps the day's current .dat as its .dbk without ever moving the .dat: a
+// hard link to it (a copy where the file system has no links) is made under
+// a transient name and renamed over the .dbk. Readers of the .dat see
+// nothing; the previous .dbk is replaced in one step, never removed first.
+// Throws ErrorEntradaSalida naming the .dat when neither works.
+void Respaldar(const fs::path& dat, const fs::path& dbk) {
+    std::error_code ec;
+    if (!fs::exists(dat, ec)) return;
+    const fs::path transitorio = NombreTemporal(dat.parent_path());
+    fs::create_hard_link(dat, transitorio, ec);
+    if (ec) {
+        std::error_code ec2;
+        fs::remove(transitorio, ec2);
+        ec.clear();
+        fs::copy_file(dat, transitorio, ec);
+    }
+    if (!ec) fs::rename(transitorio, dbk, ec);
+    if (ec) {
+        std::error_code ec2;
+        fs::remove(transitorio, ec2);
+        throw ErrorEntradaSalida("No fue posible respaldar el archivo: " + dat.string() + " (" +
+                                 CausaDeErrorSistema(ec.value()) + ")");
+    }
+}
+
+// True when the file starts like a ZIP archive (a local file header, or the
+// end record of an empty archive).
+bool PareceZip(const fs::path& archivo) {
+    std::FILE* f = std::fopen(archivo.string().c_str(), "rb");
+    if (!f) return false;
+    unsigned char b[4] = {};
+    const size_t n = std::fread(b, 1, sizeof b, f);
+    std::fclose(f);
+    return n == 4 && b[0] == 'P' && b[1] == 'K' &&
+           ((b[2] == 3 && b[3] == 4) || (b[2] == 5 && b[3] == 6));
+}
+
+// Downloads one day and installs it; the caller holds the day's lock (or
+// the file system has none). Returns false with the reason in `causa`.
+bool BajarBajoBloqueo(const std::string& codigo, int32_t nid_Medida, int32_t kDia,
+                      std::string& causa) {
+    const int anio = DescomponerFechaHora(kDia).anio;
+    const fs::path dat = NombreArchivoDiario(nid_Medida, kDia, true);
+    const fs::path carpeta = dat.parent_path();
+    const fs::path zip = ConExtension(dat, ".zip");
+    const fs::path dbk = ConExtension(dat, ".dbk");
+    const std::string entrada = dat.filename().string();
+
+    // The answer arrives under a name of this process and task: another
+    // process or thread never reads or removes it.
+    const fs::path respuesta = NombreTemporal(carpeta);
+    struct Quitar {
+        const fs::path& ruta;
+        ~Quitar() {
+            std::error_code ec;
+            fs::remove(ruta, ec);
+        }
+    } quitar{respuesta};
+
+    TRobotHttpPost robot(UrlArchivo());
+    robot.AgregarParametro("p", codigo);
+    robot.AgregarParametro("a", anio);
+    robot.AgregarParametro("m", nid_Medida);
+    robot.AgregarParametro("d", kDia);
+    try {
+        if (!robot.Ejecutar("POST", respuesta)) {
+            // Nothing usable arrived: the day's files are untouched.
+            causa = SinFinDeLinea(robot.ultimoError);
+            return false;
+        }
+    } catch (const Excepcion& e) {
+        causa = Reemplazar(e.what(), respuesta.string(), carpeta.string());
+        return false;
+    }
+
+    std::string motivo;
+    try {
+        if (!PareceZip(respuesta)) {
+            const std::string tipo = SinFinDeLinea(robot.tipoContenido);
+            motivo = "la respuesta del servicio de archivos no es un archivo ZIP (HTTP " +
+                     std::to_string(robot.estadoHttp) + ", " +
+                     (tipo.empty() ? std::string("sin tipo de contenido") : "tipo " + tipo) +
+                     "); revise el ajuste archive_code";
+        } else {
+            // Only this day's entry is taken, and only once it reads as this
+            // day's daily file: an archive cannot replace another day, nor
+            // install a file that every later job would fail on. The previous
+            // .dat is kept as .dbk just before the new one replaces it.
+            const bool extraida =
+                ExtraerEntradaZip(respuesta, entrada, dat, [&](const fs::path& extraido) {
+                    try {
+                        TVentanaDiaria::LeerArchivo(extraido, nid_Medida, kDia);
+                    } catch (const Excepcion& e) {
+                        throw Excepcion("la entrada " + entrada +
+                                        " del archivo ZIP no es el archivo diario de ese día: " +
+                                        Reemplazar(e.what(), extraido.string(), entrada));
+                    }
+                    Respaldar(dat, dbk);
+                });
+            if (extraida) {
+                std::error_code ec;
+                fs::remove(zip, ec);  // what an earlier failure left
+                return true;
+            }
+            motivo = "el archivo ZIP no contiene la entrada " + entrada;
+        }
+    } catch (const std::exception& e) {
+        motivo = Reemplazar(e.what(), respuesta.string(), zip.string());
+    }
+    // The unusable answer stays under the day's .zip, for whoever looks.
+    std::error_code ec;
+    fs::rename(respuesta, zip, ec);
+    const bool nombrada = motivo.find(zip.string()) != std::string::npos;
+    causa = motivo + (ec || nombrada ? "" : "; la respuesta quedó en " + zip.string());
+    return false;
+}
+
 }  // namespace
 
 std::string SqlIndiceDiarios(int32_t nid_Medida, int32_t kDiaDesde, int32_t kDiaHasta) {
@@ -57,16 +235,21 @@ bool SincronizarDiarios(TDBrosxCon& conexion, int32_t nid_Medida, int32_t kDiaDe
         // Without the index nothing tells whether the cache is current: a job
         // must not run on it unchecked.
         throw Excepcion("No fue posible consultar el índice de diarios de la medida " +
-                        std::to_string(nid_Medida) + ": " + conexion.ultimoError);
+                        std::to_string(nid_Medida) + ": " + SinFinDeLinea(conexion.ultimoError));
     }
     const std::string codigo = Ajustes().archive_code;
     const int simultaneas = Ajustes().descargas_simultaneas;
+    const auto espera = EsperaBloqueo();
 
     // Which days to fetch is decided first, here, in index order. An error
-    // while walking the index (a conversion, an unreadable local file) is
-    // kept and raised after the days before it were downloaded, as a walk
-    // that downloads as it goes would have done.
-    std::vector<std::pair<int32_t, int32_t>> bajar;  // (measure, day), index order
+    // while walking the index (a conversion) is kept and raised after the
+    // days before it were downloaded, as a walk that downloads as it goes
+    // would have done.
+    struct Dia {
+        int32_t medida, dia;
+        double dtIndice;
+    };
+    std::vector<Dia> bajar;                          // index order
     std::set<std::pair<int32_t, int32_t>> vistos;    // a repeated row is fetched once
     std::set<std::pair<int32_t, int32_t>> listados;  // every day the index lists
     std::exception_ptr errorIndice;
@@ -76,93 +259,74 @@ bool SincronizarDiarios(TDBrosxCon& conexion, int32_t nid_Medida, int32_t kDiaDe
             const double dtUltimaActualizacion = indice->Fields[1].AsDateTime(0);
             const int32_t medida = indice->Fields[3].AsInteger(0);
             listados.emplace(medida, dia);
-
-            bool viejo = true;
-            std::error_code ec;
-            const fs::path dat = NombreArchivoDiario(medida, dia, false);
-            if (fs::exists(dat, ec)) {
-                // Only the stamp matters here: the header is read, not the samples.
-                // A copy that cannot be read is fetched again (the download keeps
-                // it as .dbk) instead of failing every job on that day.
-                try {
-                    const auto local = TVentanaDiaria::LeerArchivo(dat, medida, dia, true);
-                    viejo = (dtUltimaActualizacion - local->dtUltimaActualizacion) * 24 * 60 > 1;
-                } catch (const Excepcion&) {
-                }
+            if (DiaViejo(NombreArchivoDiario(medida, dia, false), medida, dia,
+                         dtUltimaActualizacion) &&
+                vistos.emplace(medida, dia).second) {
+                bajar.push_back({medida, dia, dtUltimaActualizacion});
             }
-            if (viejo && vistos.emplace(medida, dia).second) bajar.emplace_back(medida, dia);
             indice->Next();
         }
     } catch (...) {
         errorIndice = std::current_exception();
     }
 
+    // What killed runs left in the folders about to be written goes first.
+    std::set<fs::path> carpetas;
+    for (const Dia& d : bajar)
+        carpetas.insert(NombreArchivoDiario(d.medida, d.dia, false).parent_path());
+    for (const fs::path& c : carpetas) LimpiarTemporalesHuerfanos(c);
+
+    std::atomic<size_t> bajados{0};
     EjecutarSimultaneas(
         bajar.size(), simultaneas,
         [&](size_t i) {
-            const auto [medida, dia] = bajar[i];
-            std::string causa;
-            if (!BajarArchivoDiario(codigo, medida, dia, &causa)) {
-                throw Excepcion(
-                    "No fue posible bajar el archivo Medida: " + std::to_string(medida) +
-                    " kDia: " + std::to_string(dia) + (causa.empty() ? "" : " (" + causa + ")"));
+            const Dia d = bajar[i];
+            const fs::path dat = NombreArchivoDiario(d.medida, d.dia, true);
+            // One process at a time fetches a day; the others wait for it and
+            // then find the day current.
+            const auto bloqueo =
+                TBloqueoArchivo::Tomar(ArchivoBloqueo(), ByteDelDia(d.medida, d.dia), espera);
+            if (!bloqueo) {
+                throw Excepcion(NoFuePosibleBajar(d.medida, d.dia) +
+                                ": el almacén está ocupado: otro proceso baja ese día en " +
+                                dat.parent_path().string() + " desde hace más de " +
+                                std::to_string(espera.count() / 1000) +
+                                " s; espere a que termine y vuelva a intentarlo");
             }
+            if (!DiaViejo(dat, d.medida, d.dia, d.dtIndice)) return;  // fetched meanwhile
+            std::string causa;
+            if (!BajarBajoBloqueo(codigo, d.medida, d.dia, causa)) {
+                throw Excepcion(NoFuePosibleBajar(d.medida, d.dia) +
+                                (causa.empty() ? "" : ": " + causa));
+            }
+            ++bajados;
         },
         progreso);
     if (errorIndice) std::rethrow_exception(errorIndice);
     if (resumen) {
         resumen->diasIndice = listados.size();
-        resumen->diasBajados = bajar.size();
-        resumen->diasAlDia = listados.size() - bajar.size();
+        resumen->diasBajados = bajados;
+        resumen->diasAlDia = listados.size() - bajados;
     }
-    return bajar.empty();
+    return bajados == 0;
 }
 
 bool BajarArchivoDiario(const std::string& codigo, int32_t nid_Medida, int32_t kDia,
                         std::string* causa) {
-    const int anio = DescomponerFechaHora(kDia).anio;
     const fs::path dat = NombreArchivoDiario(nid_Medida, kDia, true);
-    const fs::path zip = ConExtension(dat, ".zip");
-    std::error_code ec;
-    fs::remove(zip, ec);
-
-    TRobotHttpPost robot(UrlArchivo());
-    robot.AgregarParametro("p", codigo);
-    robot.AgregarParametro("a", anio);
-    robot.AgregarParametro("m", nid_Medida);
-    robot.AgregarParametro("d", kDia);
-    if (!robot.Ejecutar("POST", zip)) {
-        // Nothing usable arrived: no archive is left behind, the .dat is untouched.
-        fs::remove(zip, ec);
-        if (causa) *causa = robot.ultimoError;
-        return false;
-    }
-
-    const fs::path dbk = ConExtension(dat, ".dbk");
-    bool respaldo = false;
-    if (fs::exists(dat, ec)) {
-        fs::remove(dbk, ec);
-        fs::rename(dat, dbk, ec);
-        if (ec) {
-            throw ErrorEntradaSalida("No fue posible respaldar el archivo: " + dat.string());
-        }
-        respaldo = true;
-    }
-    try {
-        // Only this day's entry is taken, and only once it reads as this
-        // day's daily file: an archive cannot replace another day, nor
-        // install a file that every later job would fail on.
-        const bool extraida = ExtraerEntradaZip(
-            zip, dat.filename().string(), dat,
-            [&](const fs::path& extraido) { TVentanaDiaria::LeerArchivo(extraido, nid_Medida, kDia); });
-        fs::remove(zip, ec);  // a leftover archive is harmless; the new .dat is in place
-        return extraida;
-    } catch (const std::exception&) {
-        if (respaldo) {
-            fs::rename(dbk, dat, ec);
+    const auto bloqueo =
+        TBloqueoArchivo::Tomar(ArchivoBloqueo(), ByteDelDia(nid_Medida, kDia), EsperaBloqueo());
+    if (!bloqueo) {
+        if (causa) {
+            *causa = "el almacén está ocupado: otro proceso baja ese día en " +
+                     dat.parent_path().string();
         }
         return false;
     }
+    std::string motivo;
+    const bool ok = BajarBajoBloqueo(codigo, nid_Medida, kDia, motivo);
+    if (causa) *causa = motivo;
+    return ok;
 }
 
 }  // namespace varn

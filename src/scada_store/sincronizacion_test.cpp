@@ -7,8 +7,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
 #include <functional>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <set>
@@ -90,6 +90,12 @@ std::string NombreDat(int32_t dia) {
     return "m" + std::to_string(kNid) + "d" + std::to_string(dia) + ".dat";
 }
 
+// How a failed day's message starts: the usual text, the day's date, ": ".
+std::string Bajar(int32_t dia) {
+    return "No fue posible bajar el archivo Medida: " + std::to_string(kNid) +
+           " kDia: " + std::to_string(dia) + " (" + FechaHoraAIso(dia) + "): ";
+}
+
 // A store, a query service and an archive service on loopback, with the
 // deployment settings pointed at them.
 class Sincronizacion : public ::testing::Test {
@@ -104,7 +110,7 @@ class Sincronizacion : public ::testing::Test {
         archivo_.servidor().Post(
             "/zeros/getvhdiario.php", [this](const httplib::Request& q, httplib::Response& r) {
                 const int32_t dia = std::atoi(q.get_param_value("d").c_str());
-                std::string cuerpo;
+                std::string cuerpo, tipo;
                 std::function<void(int32_t)> antes;
                 {
                     std::lock_guard<std::mutex> l(mutex_);
@@ -112,9 +118,11 @@ class Sincronizacion : public ::testing::Test {
                     const auto it = zips_.find(dia);
                     cuerpo = it == zips_.end() ? respuestaPorDefecto_ : it->second;
                     antes = antesDeResponder_;
+                    r.status = estadoArchivo_;
+                    tipo = tipoArchivo_;
                 }
                 if (antes) antes(dia);  // outside the lock: requests overlap
-                r.set_content(cuerpo, "application/zip");
+                r.set_content(cuerpo, tipo);
             });
         consulta_.Iniciar();
         archivo_.Iniciar();
@@ -189,6 +197,14 @@ class Sincronizacion : public ::testing::Test {
         }
         return r;
     }
+    // The whole message of a day whose answer is not a ZIP (the test
+    // server's status and type).
+    std::string NoEsZip(int32_t dia) const {
+        return Bajar(dia) +
+               "la respuesta del servicio de archivos no es un archivo ZIP (HTTP 200, tipo "
+               "application/zip); revise el ajuste archive_code; la respuesta quedó en " +
+               Ruta(dia, ".zip").string();
+    }
     // Runs a synchronisation that must fail and returns its message.
     std::string Falla(int32_t desde, int32_t hasta) {
         try {
@@ -206,6 +222,8 @@ class Sincronizacion : public ::testing::Test {
     std::map<int32_t, std::string> zips_;  // day -> archive body
     std::string respuestaPorDefecto_ = "<html>no such day</html>";
     std::function<void(int32_t)> antesDeResponder_;  // runs in the archive handler
+    int estadoArchivo_ = 200;                        // the archive answers' status
+    std::string tipoArchivo_ = "application/zip";    // and content type
     std::vector<std::string> sqls_, cuerpos_;
     std::unique_ptr<AlmacenPrueba> almacen_;
     std::unique_ptr<TDBrosxCon> conexion_;
@@ -378,8 +396,14 @@ TEST_F(Sincronizacion, DiasQueFallanEntreDiasBuenos) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         };
 
-        EXPECT_EQ(Falla(k0, k0 + kDias - 1), "No fue posible bajar el archivo Medida: 1234 kDia: " +
-                                                 std::to_string(c.primero));
+        const std::string error = Falla(k0, k0 + kDias - 1);
+        if (c.malos.at(c.primero) == kAjena) {
+            EXPECT_EQ(error, NoEsZip(c.primero));
+        } else {
+            EXPECT_EQ(error, Bajar(c.primero) +
+                                 "Archivo ZIP dañado: " + Ruta(c.primero, ".zip").string() +
+                                 ": la entrada \"../evil.dat\" quedaría fuera de la carpeta");
+        }
         std::set<int32_t> pedidos;
         for (const std::string& cuerpo : Cuerpos()) {
             const int32_t d = std::atoi(cuerpo.substr(cuerpo.rfind('=') + 1).c_str());
@@ -421,11 +445,11 @@ TEST_F(Sincronizacion, IndiceIlegibleTrasLosDiasAnteriores) {
     struct {
         int simultaneas;
         bool primeroFalla;
-        const char* error;
+        std::string error;  // "" : the day 45000 is not a ZIP
     } casos[] = {
         {1, false, "Fecha u hora inválida: \"2023-02-30\""},
         {4, false, "Fecha u hora inválida: \"2023-02-30\""},
-        {4, true, "No fue posible bajar el archivo Medida: 1234 kDia: 45000"},
+        {4, true, ""},
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(::testing::Message() << c.simultaneas << " " << c.primeroFalla);
@@ -438,7 +462,7 @@ TEST_F(Sincronizacion, IndiceIlegibleTrasLosDiasAnteriores) {
             zips_[d] = Zip({{NombreDat(d), Diario(d, kSello, 5)}});
         }
         if (c.primeroFalla) zips_[45000] = "no es un zip";
-        EXPECT_EQ(Falla(45000, 45003), c.error);
+        EXPECT_EQ(Falla(45000, 45003), c.error.empty() ? NoEsZip(45000) : c.error);
         const std::string pedido45000 = "p=qxv&a=2023&m=1234&d=45000";
         const std::string pedido45001 = "p=qxv&a=2023&m=1234&d=45001";
         if (c.primeroFalla) {
@@ -456,26 +480,60 @@ TEST_F(Sincronizacion, IndiceIlegibleTrasLosDiasAnteriores) {
     }
 }
 
-TEST_F(Sincronizacion, RespuestaQueNoEsZipConservaElDat) {
-    const std::string viejo = Local(45000, kSello, 1);
-    respuestaIndice_ = RespuestaIndice({{45000, TextoFechaHora(kSello + 1.0)}});
-    EXPECT_EQ(Falla(45000, 45000), "No fue posible bajar el archivo Medida: 1234 kDia: 45000");
-    EXPECT_EQ(prueba::LeerArchivo(Ruta(45000)), viejo);
-    EXPECT_EQ(prueba::LeerArchivo(Ruta(45000, ".zip")), respuestaPorDefecto_);
-    EXPECT_FALSE(fs::exists(Ruta(45000, ".dbk")));
-}
-
-TEST_F(Sincronizacion, ZipSinLaEntradaDejaSoloElRespaldo) {
-    NuevoAlmacen(1);
-    const std::string viejo = Local(45000, kSello, 1);
-    respuestaIndice_ = RespuestaIndice(
-        {{45000, TextoFechaHora(kSello + 1.0)}, {45001, TextoFechaHora(kSello + 1.0)}});
-    zips_[45000] = Zip({{"otro.txt", "x"}});
-    EXPECT_EQ(Falla(45000, 45001), "No fue posible bajar el archivo Medida: 1234 kDia: 45000");
-    EXPECT_EQ(Cuerpos().size(), 1u);  // one at a time: later days are not fetched
-    EXPECT_FALSE(fs::exists(Ruta(45000)));
-    EXPECT_EQ(prueba::LeerArchivo(Ruta(45000, ".dbk")), viejo);
-    EXPECT_FALSE(fs::exists(Ruta(45000, ".zip")));
+// An answer that cannot be used keeps the previous .dat, leaves the answer as
+// the day's .zip, and the message says what was wrong with it after the
+// usual text and the day's date.
+TEST_F(Sincronizacion, RespuestaInservibleConservaElDatYDiceLaCausa) {
+    ASSERT_EQ(Bajar(45000),
+              "No fue posible bajar el archivo Medida: 1234 kDia: 45000 (2023-03-15): ");
+    const std::string zip = "<zip>";  // the day's .zip, in each case's store
+    const struct {
+        const char* nombre;
+        int estado;
+        std::string tipo, cuerpo, causa;
+    } casos[] = {
+        {"pagina 302", 302, "text/html", "<html>Moved</html>",
+         "la respuesta del servicio de archivos no es un archivo ZIP (HTTP 302, tipo text/html); "
+         "revise el ajuste archive_code; la respuesta quedó en " +
+             zip},
+        {"basura", 200, "application/zip",
+         "\x01\x02"
+         "basura\r\n",
+         "la respuesta del servicio de archivos no es un archivo ZIP (HTTP 200, tipo "
+         "application/zip); revise el ajuste archive_code; la respuesta quedó en " +
+             zip},
+        {"vacia", 200, "text/plain", "",
+         "la respuesta del servicio de archivos no es un archivo ZIP (HTTP 200, tipo text/plain); "
+         "revise el ajuste archive_code; la respuesta quedó en " +
+             zip},
+        {"zip sin la entrada", 200, "application/zip", Zip({{"otro.txt", "x"}}),
+         "el archivo ZIP no contiene la entrada m1234d45000.dat; la respuesta quedó en " + zip},
+        {"zip cortado", 200, "application/zip", Zip({{NombreDat(45000), "x"}}).substr(0, 20),
+         "Archivo ZIP dañado: " + zip + ": "},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        NuevoAlmacen(1);
+        const std::string viejo = Local(45000, kSello, 1);
+        respuestaIndice_ = RespuestaIndice(
+            {{45000, TextoFechaHora(kSello + 1.0)}, {45001, TextoFechaHora(kSello + 1.0)}});
+        zips_[45000] = c.cuerpo;
+        estadoArchivo_ = c.estado;
+        tipoArchivo_ = c.tipo;
+        std::string causa = c.causa;
+        causa.replace(causa.find(zip), zip.size(), Ruta(45000, ".zip").string());
+        const std::string error = Falla(45000, 45001);
+        if (causa.ends_with(": ")) {
+            EXPECT_EQ(error.rfind(Bajar(45000) + causa, 0), 0u) << error;
+        } else {
+            EXPECT_EQ(error, Bajar(45000) + causa);
+        }
+        EXPECT_EQ(Cuerpos().size(), 1u);  // one at a time: later days are not fetched
+        EXPECT_EQ(prueba::LeerArchivo(Ruta(45000)), viejo);
+        EXPECT_FALSE(fs::exists(Ruta(45000, ".dbk")));
+        EXPECT_EQ(prueba::LeerArchivo(Ruta(45000, ".zip")), c.cuerpo);
+        EXPECT_EQ(Archivos(), (std::set<std::string>{NombreDat(45000), "m1234d45000.zip"}));
+    }
 }
 
 // An archive with an entry that would land outside the measure folder is
@@ -488,8 +546,9 @@ TEST_F(Sincronizacion, EntradasFueraDeLaCarpetaNoSeEscriben) {
         const std::string viejo = Local(45000, kSello, 1);
         respuestaIndice_ = RespuestaIndice({{45000, TextoFechaHora(kSello + 1.0)}});
         zips_[45000] = Zip({{NombreDat(45000), Diario(45000, kSello + 1.0, 9)}, {malo, "mal"}});
-        EXPECT_EQ(Falla(45000, 45000), "No fue posible bajar el archivo Medida: 1234 kDia: 45000")
-            << malo;
+        EXPECT_EQ(Falla(45000, 45000),
+                  Bajar(45000) + "Archivo ZIP dañado: " + Ruta(45000, ".zip").string() +
+                      ": la entrada \"" + malo + "\" quedaría fuera de la carpeta");
         EXPECT_EQ(prueba::LeerArchivo(Ruta(45000)), viejo) << malo;
         EXPECT_TRUE(fs::exists(Ruta(45000, ".zip"))) << malo;
         EXPECT_FALSE(fs::exists(fuera)) << malo;
@@ -530,12 +589,18 @@ TEST_F(Sincronizacion, SoloSeExtraeLaEntradaDelDia) {
             EXPECT_FALSE(SincronizarDiarios(*conexion_, kNid, 45000, 45000)) << c.nombre;
             EXPECT_EQ(prueba::LeerArchivo(Ruta(45000)), propio) << c.nombre;
         } else {
-            EXPECT_EQ(Falla(45000, 45000),
-                      "No fue posible bajar el archivo Medida: 1234 kDia: 45000")
+            // Without its own entry the day keeps its previous file.
+            EXPECT_EQ(Falla(45000, 45000), Bajar(45000) + "el archivo ZIP no contiene la entrada " +
+                                               NombreDat(45000) + "; la respuesta quedó en " +
+                                               Ruta(45000, ".zip").string())
                 << c.nombre;
-            EXPECT_FALSE(fs::exists(Ruta(45000))) << c.nombre;
+            EXPECT_EQ(prueba::LeerArchivo(Ruta(45000)), viejo) << c.nombre;
+            fs::remove(Ruta(45000, ".zip"));
         }
-        EXPECT_EQ(prueba::LeerArchivo(Ruta(45000, ".dbk")), viejo) << c.nombre;
+        EXPECT_EQ(fs::exists(Ruta(45000, ".dbk")), c.baja) << c.nombre;
+        if (c.baja) {
+            EXPECT_EQ(prueba::LeerArchivo(Ruta(45000, ".dbk")), viejo) << c.nombre;
+        }
         EXPECT_EQ(prueba::LeerArchivo(Ruta(45001)), vecino) << c.nombre;
         EXPECT_FALSE(fs::exists(Ruta(45000).parent_path() / "sub")) << c.nombre;
     }
@@ -561,7 +626,11 @@ TEST_F(Sincronizacion, EntradaQueNoEsElDiarioDelDiaEsDanada) {
         const std::string viejo = Local(45000, kSello, 1);
         respuestaIndice_ = RespuestaIndice({{45000, TextoFechaHora(kSello + 1.0)}});
         zips_[45000] = Zip({{NombreDat(45000), c.bytes}});
-        EXPECT_EQ(Falla(45000, 45000), "No fue posible bajar el archivo Medida: 1234 kDia: 45000")
+        EXPECT_EQ(Falla(45000, 45000)
+                      .rfind(Bajar(45000) + "la entrada " + NombreDat(45000) +
+                                 " del archivo ZIP no es el archivo diario de ese día: ",
+                             0),
+                  0u)
             << c.nombre;
         EXPECT_EQ(prueba::LeerArchivo(Ruta(45000)), viejo) << c.nombre;
         EXPECT_EQ(prueba::LeerArchivo(Ruta(45000, ".zip")), zips_[45000]) << c.nombre;
@@ -577,7 +646,11 @@ TEST_F(Sincronizacion, EntradaMayorQueElLimiteEsDanada) {
     respuestaIndice_ = RespuestaIndice({{45000, TextoFechaHora(kSello + 1.0)}});
     zips_[45000] = Zip({{NombreDat(45000), std::string(kMaxBytesExtraidosZip + 1, '\0')}});
     ASSERT_LT(zips_[45000].size(), 1u << 20);
-    EXPECT_EQ(Falla(45000, 45000), "No fue posible bajar el archivo Medida: 1234 kDia: 45000");
+    EXPECT_EQ(Falla(45000, 45000), Bajar(45000) +
+                                       "Archivo ZIP dañado: " + Ruta(45000, ".zip").string() +
+                                       ": la entrada " + NombreDat(45000) +
+                                       " tiene 67108865 bytes, más que el límite de "
+                                       "67108864 bytes extraídos por archivo");
     EXPECT_EQ(prueba::LeerArchivo(Ruta(45000)), viejo);
     EXPECT_FALSE(fs::exists(Ruta(45000, ".dbk")));
     const fs::path destino = almacen_->home() / "x.dat";
@@ -655,9 +728,7 @@ TEST_F(Sincronizacion, DescargaIncompletaDejaElDiaComoEstaba) {
         RecargarAjustes();
         const std::string viejo = Local(45000, kSello, 1);
         respuestaIndice_ = RespuestaIndice({{45000, TextoFechaHora(kSello + 1.0)}});
-        EXPECT_EQ(Falla(45000, 45000)
-                      .find("No fue posible bajar el archivo Medida: 1234 kDia: 45000 (" + c.causa),
-                  0u);
+        EXPECT_EQ(Falla(45000, 45000).find(Bajar(45000) + c.causa), 0u);
         EXPECT_EQ(prueba::LeerArchivo(Ruta(45000)), viejo);
         EXPECT_FALSE(fs::exists(Ruta(45000, ".zip")));
         EXPECT_FALSE(fs::exists(Ruta(45000, ".dbk")));

@@ -1,18 +1,17 @@
 #include "support/archivo_atomico.h"
 
-#include <atomic>
 #include <cerrno>
 #include <system_error>
 
 #include "support/errores.h"
+#include "support/temporales.h"
 
-#ifdef _WIN32
-#include <process.h>
-#define VARN_GETPID _getpid
-#else
+#ifndef _WIN32
 #include <fcntl.h>
 #include <unistd.h>
-#define VARN_GETPID getpid
+#else
+#include <chrono>
+#include <thread>
 #endif
 
 namespace varn {
@@ -20,23 +19,29 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// "<name>.<pid>-<n>.tmp": unique within the process and across processes, so
-// two writers of the same destination never share a temporary file.
-fs::path NombreTemporal(const fs::path& destino) {
-    static std::atomic<unsigned> contador{0};
-    // Appended piece by piece: GCC 12 at -O3 sees a false overlap
-    // (-Wrestrict) in a chain of + that starts with a literal.
-    std::string sufijo = ".";
-    sufijo += std::to_string(VARN_GETPID());
-    sufijo += '-';
-    sufijo += std::to_string(++contador);
-    sufijo += ".tmp";
-    fs::path t = destino;
-    t += sufijo;
-    return t;
-}
+fs::path Carpeta(const fs::path& destino) { return destino.parent_path(); }
 
 }  // namespace
+
+std::string CausaDeErrorSistema(int numero) {
+    switch (numero) {
+        case ENOSPC:
+            return "no queda espacio en el disco";
+#ifdef EDQUOT
+        case EDQUOT:
+            return "se agotó la cuota de disco";
+#endif
+        case EFBIG:
+            return "el archivo supera el tamaño máximo permitido";
+        case EROFS:
+            return "el disco es de solo lectura";
+        case EACCES:
+        case EPERM:
+            return "permiso denegado";
+        default:
+            return std::generic_category().message(numero);
+    }
+}
 
 void ExigirArchivoRegularOAusente(const fs::path& ruta) {
     std::error_code ec;
@@ -50,7 +55,9 @@ void ExigirArchivoRegularOAusente(const fs::path& ruta) {
 }
 
 TArchivoAtomico::TArchivoAtomico(fs::path destino, TOpcionesSalida opciones)
-    : destino_(std::move(destino)), temporal_(NombreTemporal(destino_)), opciones_(opciones) {
+    : destino_(std::move(destino)),
+      temporal_(NombreTemporal(Carpeta(destino_))),
+      opciones_(opciones) {
     ExigirArchivoRegularOAusente(destino_);
     if (opciones_.crearCarpetas && destino_.has_parent_path()) {
         std::error_code ec;
@@ -60,6 +67,8 @@ TArchivoAtomico::TArchivoAtomico(fs::path destino, TOpcionesSalida opciones)
                                      destino_.parent_path().string() + " (" + ec.message() + ")");
         }
     }
+    // What killed runs left in this folder goes before we add our own.
+    LimpiarTemporalesHuerfanosUnaVez(Carpeta(destino_).empty() ? fs::path(".") : Carpeta(destino_));
 }
 
 TArchivoAtomico::~TArchivoAtomico() {
@@ -97,11 +106,14 @@ std::FILE* TArchivoAtomico::Abrir() {
 void TArchivoAtomico::Cerrar() {
     if (!f_) return;
     const bool errorEscritura = std::ferror(f_) != 0;
+    errno = 0;
     const int r = std::fclose(f_);
+    const int numero = errno;  // a full disk often shows only when the buffer is flushed here
     f_ = nullptr;
     if (errorEscritura || r != 0) {
         Descartar();
-        throw ErrorEntradaSalida("Error al escribir el archivo: " + destino_.string());
+        throw ErrorEntradaSalida("Error al escribir el archivo: " + destino_.string() +
+                                 (numero ? " (" + CausaDeErrorSistema(numero) + ")" : ""));
     }
 }
 
@@ -110,6 +122,16 @@ void TArchivoAtomico::Instalar() { InstalarJuntos({this}); }
 void TArchivoAtomico::Renombrar() {
     std::error_code ec;
     fs::rename(temporal_, destino_, ec);
+#ifdef _WIN32
+    // A reader that has the destination open (without sharing deletion)
+    // makes the replacement fail for as long as it reads: a daily file is
+    // read in one go, so a short wait lets it finish.
+    for (int intento = 0; ec && intento < 40; ++intento) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        ec.clear();
+        fs::rename(temporal_, destino_, ec);
+    }
+#endif
     if (ec) {
         Descartar();
         throw ErrorEntradaSalida("No se puede reemplazar el archivo: " + destino_.string() + " (" +
@@ -146,7 +168,9 @@ void EscribirArchivoAtomico(const fs::path& destino, std::string_view contenido,
     std::FILE* f = salida.Abrir();
     if (!contenido.empty() &&
         std::fwrite(contenido.data(), 1, contenido.size(), f) != contenido.size()) {
-        throw ErrorEntradaSalida("Error al escribir el archivo: " + destino.string());
+        const int numero = errno;
+        throw ErrorEntradaSalida("Error al escribir el archivo: " + destino.string() + " (" +
+                                 CausaDeErrorSistema(numero) + ")");
     }
     salida.Instalar();
 }

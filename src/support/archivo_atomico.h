@@ -5,7 +5,10 @@
 // folder, so the final rename stays on one file system); it replaces the
 // destination only when it is complete, with one rename. A failure at any
 // point before that leaves the destination as it was and the temporary file
-// removed.
+// removed. The temporary file has a short name of its own (temporales.h),
+// whatever the destination's name; the first output written into a folder by
+// a process also removes from that folder the temporary files of runs that
+// died before they could remove their own.
 //
 // A destination that exists and is not a regular file (a folder, a device, a
 // FIFO, a symbolic link) is refused: replacing it would destroy something that
@@ -105,6 +108,11 @@ void InstalarJuntos(std::initializer_list<TArchivoAtomico*> salidas);
 // Throws ErrorEntradaSalida when `ruta` exists and is not a regular file
 // (a symbolic link counts as not regular, whatever it points to).
 void ExigirArchivoRegularOAusente(const std::filesystem::path& ruta);
+
+// The cause of a failed file operation in the words of this system's
+// messages: "no queda espacio en el disco" for ENOSPC, and so on; the
+// system's own text for the rare ones.
+std::string CausaDeErrorSistema(int numero);
 
 // Writes `contenido` to `destino` through a TArchivoAtomico.
 //   EscribirArchivoAtomico("c25_params.txt", texto);
