@@ -44,20 +44,6 @@ fs::path ConExtension(const fs::path& ruta, const char* extension) {
     return r;
 }
 
-// The store's lock file, beside its root folder (the root holds only year
-// folders), and the byte of it that stands for one day of one measure: the
-// measure's 32 bits, then 24 bits of the day (days up to year 9999 need 22).
-// Two days never share a byte.
-fs::path ArchivoBloqueo() {
-    fs::path raiz = CarpetaDatosScada();
-    if (!raiz.has_filename()) raiz = raiz.parent_path();  // a trailing separator
-    return raiz.parent_path() / (raiz.filename().string() + ".lck");
-}
-uint64_t ByteDelDia(int32_t nid_Medida, int32_t kDia) {
-    return (uint64_t{static_cast<uint32_t>(nid_Medida)} << 24) |
-           (static_cast<uint32_t>(kDia) & 0xffffffu);
-}
-
 // How long a download waits for another process's download of the same day:
 // that one ends within its own deadline, plus a little to install the file.
 std::chrono::milliseconds EsperaBloqueo() {
@@ -218,6 +204,19 @@ bool BajarBajoBloqueo(const std::string& codigo, int32_t nid_Medida, int32_t kDi
 
 }  // namespace
 
+// Beside the root folder (the root holds only year folders). Days up to year
+// 9999 need 22 bits: two days never share a byte.
+fs::path ArchivoBloqueoDiarios() {
+    fs::path raiz = CarpetaDatosScada();
+    if (!raiz.has_filename()) raiz = raiz.parent_path();  // a trailing separator
+    return raiz.parent_path() / (raiz.filename().string() + ".lck");
+}
+
+uint64_t ByteBloqueoDia(int32_t nid_Medida, int32_t kDia) {
+    return (uint64_t{static_cast<uint32_t>(nid_Medida)} << 24) |
+           (static_cast<uint32_t>(kDia) & 0xffffffu);
+}
+
 std::string SqlIndiceDiarios(int32_t nid_Medida, int32_t kDiaDesde, int32_t kDiaHasta) {
     return "SELECT dia, dt_ultima_actualizacion, dt_ultimo_dump, medida FROM tsdb_diarios "
            "WHERE medida = " +
@@ -284,8 +283,8 @@ bool SincronizarDiarios(TDBrosxCon& conexion, int32_t nid_Medida, int32_t kDiaDe
             const fs::path dat = NombreArchivoDiario(d.medida, d.dia, true);
             // One process at a time fetches a day; the others wait for it and
             // then find the day current.
-            const auto bloqueo =
-                TBloqueoArchivo::Tomar(ArchivoBloqueo(), ByteDelDia(d.medida, d.dia), espera);
+            const auto bloqueo = TBloqueoArchivo::Tomar(ArchivoBloqueoDiarios(),
+                                                        ByteBloqueoDia(d.medida, d.dia), espera);
             if (!bloqueo) {
                 throw Excepcion(NoFuePosibleBajar(d.medida, d.dia) +
                                 ": el almacén está ocupado: otro proceso baja ese día en " +
@@ -314,8 +313,8 @@ bool SincronizarDiarios(TDBrosxCon& conexion, int32_t nid_Medida, int32_t kDiaDe
 bool BajarArchivoDiario(const std::string& codigo, int32_t nid_Medida, int32_t kDia,
                         std::string* causa) {
     const fs::path dat = NombreArchivoDiario(nid_Medida, kDia, true);
-    const auto bloqueo =
-        TBloqueoArchivo::Tomar(ArchivoBloqueo(), ByteDelDia(nid_Medida, kDia), EsperaBloqueo());
+    const auto bloqueo = TBloqueoArchivo::Tomar(ArchivoBloqueoDiarios(),
+                                                ByteBloqueoDia(nid_Medida, kDia), EsperaBloqueo());
     if (!bloqueo) {
         if (causa) {
             *causa = "el almacén está ocupado: otro proceso baja ese día en " +

@@ -11,9 +11,49 @@
 // folder, keeping the previous .dat as .dbk.
 //
 // Files of one day, in its measure folder: .dat (current), .dbk (previous
-// version, left by the last refresh), .zip (only during a download, or after
-// one whose unpacking failed). Each day is downloaded at most once per call
-// and its files are touched by one transfer only; nothing else is locked.
+// version, left by the last refresh), .zip (an answer that could not be
+// used, left for whoever wants to look at it; removed by the next successful
+// download of the day). While a day is being fetched its transients (the
+// answer as it arrives, the entry being extracted, the backup being made)
+// have short names of their own per process and task ("~varn.*.tmp",
+// temporales.h), so no other process or thread ever reads or removes them.
+//
+// Several processes on one store (the desktop program and a scheduled
+// varn_batch, or two jobs). What a reader may assume while another process
+// writes:
+//  - a day's .dat is always either the previous whole file or the new whole
+//    file, never absent, never partial: the new file is written and checked
+//    under a transient name and renamed over the .dat in one step; the
+//    previous one is kept as .dbk by a hard link (a copy where the file
+//    system has no links) made and renamed over the .dbk before that rename,
+//    never by moving the .dat away;
+//  - a .dat that exists was checked as that day's daily file before it was
+//    installed; a failed download (transfer, answer or extraction) leaves
+//    the day's .dat and .dbk exactly as they were;
+//  - the .dbk is replaced in one step as well, and only by a refresh that
+//    installs a new .dat: a failed refresh never loses the previous version;
+//  - readers take no lock: reading a day never waits for a writer.
+//
+// The lock. Two processes that need the same day never both fetch it. The
+// store has one lock file beside its root folder (ArchivoBloqueoDiarios(),
+// "datos_scada.lck", empty, never removed); each day of each measure is one
+// byte of it (ByteBloqueoDia()), locked through the OS (TBloqueoArchivo:
+// open file description locks on POSIX, LockFileEx on Windows). A download
+// takes its day's byte, checks the local file again (another process may have
+// fetched it meanwhile: then the day counts as current and nothing is sent),
+// downloads and installs, and lets go. A second process that needs the day
+// waits for it at most plazo_segundos + 5 s (the holder's transfer ends
+// within plazo_segundos), then uses the fresh file, or fails with a message
+// that the store is busy, naming the day and the folder. Days of other
+// measures, and other days of the same measure, never wait for each other.
+// The OS drops the lock of a process that dies; nothing is left to clean.
+// The same code runs in both programs, so they exclude each other too, and
+// so do two synchronisations of one process (each task holds its own lock).
+//
+// Dead runs. A process killed while fetching leaves at most its transients;
+// the next synchronisation that writes into a measure folder removes from it
+// the transients of runs that are no longer alive (temporales.h says how a
+// live run is told apart).
 //
 // Threads: the index query, the freshness checks and the progress callback
 // run on the caller's thread; the downloads (BajarArchivoDiario, one call per
@@ -28,6 +68,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -55,18 +96,29 @@ struct TResumenSincronizacion {
     size_t diasAlDia = 0;
 };
 
+// The store's lock file and the byte of it that stands for a day of a
+// measure (the measure's 32 bits, then the day's low 24 bits).
+std::filesystem::path ArchivoBloqueoDiarios();
+uint64_t ByteBloqueoDia(int32_t nid_Medida, int32_t kDia);
+
 // Brings the days kDiaDesde - 1 .. kDiaHasta of the measure up to date with
 // the index. Returns true when nothing had to be downloaded, false when at
-// least one day was. Throws, after every transfer in flight has ended:
+// least one day was (a day that another process fetched while this one
+// waited for it counts as current, not as downloaded). Throws, after every
+// transfer in flight has ended:
 //  - ErrorEntradaSalida when the store root cannot be created;
 //  - Excepcion "No fue posible consultar el índice de diarios de la medida N: "
 //    + the connection's ultimoError when the index query gives no result;
-//  - Excepcion "No fue posible bajar el archivo Medida: N kDia: K" for the
-//    first day, in index order, whose download fails (or the error that
-//    BajarArchivoDiario threw for it), followed by " (" + the network cause
-//    + ")" when the transfer itself failed. Every earlier day has been
-//    attempted and the days downloaded stay in the store; no day is started
-//    once a failure is known, but days already in flight complete;
+//  - Excepcion "No fue posible bajar el archivo Medida: N kDia: K (yyyy-mm-dd)"
+//    + ": " + the cause, for the first day, in index order, whose download
+//    fails. The cause is the network's (the transfer did not complete), or
+//    what was wrong with the answer: not a ZIP (with the HTTP status and
+//    content type, and a hint to check archive_code), a damaged ZIP, no
+//    entry of that day, an entry that is not that day's daily file, a full
+//    disk; or that the store is busy (another process held the day longer
+//    than the wait). Every earlier day has been attempted and the days
+//    downloaded stay in the store; no day is started once a failure is
+//    known, but days already in flight complete;
 //  - the errors of the index fields' conversions, after the earlier days
 //    were downloaded.
 // A local daily file that cannot be read (damaged, or another day's) counts
@@ -79,22 +131,23 @@ bool SincronizarDiarios(TDBrosxCon& conexion, int32_t nid_Medida, int32_t kDiaDe
                         int32_t kDiaHasta, const ProgresoDescargas& progreso = {},
                         TResumenSincronizacion* resumen = nullptr);
 
-// Downloads one day: posts p = codigo, a = year, m = nid_Medida, d = kDia to
-// <archive_host>/zeros/getvhdiario.php (plain HTTP unless the setting
-// carries its scheme) into the day's .zip, moves an existing .dat to .dbk,
-// and extracts the archive's entry of that day's file name (other entries are
-// skipped) as the new .dat once it reads as the daily file of that measure
-// and day. Returns true when the .dat exists afterwards (the .zip is then
-// gone). On a download or archive that cannot be used it returns false: an
-// empty or foreign answer, a damaged or unsafe archive, an entry over
-// kMaxBytesExtraidosZip, or an entry that is not a valid daily file of the
-// day, restores the previous .dat from .dbk and leaves the .zip on disk; an
-// archive without the day's entry leaves the previous version only as .dbk.
-// A transfer that did not complete (unreachable service, a reply cut short,
-// the deadline passed, an oversized reply) leaves no .zip and the .dat
-// untouched, and puts its reason in *causa when given.
-// Throws when archive_host is not set, or ErrorEntradaSalida when the
-// folders or the .zip cannot be made.
+// Downloads one day, holding the day's lock (waiting for it as
+// SincronizarDiarios does): posts p = codigo, a = year, m = nid_Medida,
+// d = kDia to <archive_host>/zeros/getvhdiario.php (plain HTTP unless the
+// setting carries its scheme) into a transient file of its own, extracts the
+// archive's entry of that day's file name (other entries are skipped), and
+// once it reads as the daily file of that measure and day keeps the current
+// .dat as .dbk and renames the new file over the .dat. Returns true when the
+// new .dat is in place (an old .zip of the day is then removed). Otherwise
+// returns false with the reason in *causa when given, and the day's .dat and
+// .dbk as they were: an answer that was received but cannot be used (empty
+// or not a ZIP, damaged or unsafe, an entry over kMaxBytesExtraidosZip, no
+// entry of the day, an entry that is not the day's daily file, a disk that
+// is full) is left as the day's .zip; a transfer that did not complete
+// (unreachable service, a reply cut short, the deadline passed, an oversized
+// reply) leaves no .zip; a day whose lock stayed taken gives "el almacén
+// está ocupado...". Throws when archive_host is not set, or
+// ErrorEntradaSalida when the folders cannot be made.
 bool BajarArchivoDiario(const std::string& codigo, int32_t nid_Medida, int32_t kDia,
                         std::string* causa = nullptr);
 

@@ -4,7 +4,9 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -16,11 +18,13 @@
 #include <utility>
 #include <vector>
 
+#include "comun/entorno.h"
 #include "comun/servidor_crudo.h"
 #include "comun/servidor_loopback.h"
 #include "query/urosx.h"
 #include "scada_store/almacen_prueba.h"
 #include "scada_store/extraccion_zip.h"
+#include "support/bloqueo_archivo.h"
 #include "support/errores.h"
 #include "support/fechas.h"
 
@@ -95,6 +99,26 @@ std::string Bajar(int32_t dia) {
     return "No fue posible bajar el archivo Medida: " + std::to_string(kNid) +
            " kDia: " + std::to_string(dia) + " (" + FechaHoraAIso(dia) + "): ";
 }
+
+// A one-way gate between threads: Esperar() blocks until Abrir().
+class Puerta {
+  public:
+    void Abrir() {
+        std::lock_guard<std::mutex> l(m_);
+        abierta_ = true;
+        cv_.notify_all();
+    }
+    // False when it was not opened within the time given.
+    bool Esperar(std::chrono::seconds limite = std::chrono::seconds(20)) {
+        std::unique_lock<std::mutex> l(m_);
+        return cv_.wait_for(l, limite, [this] { return abierta_; });
+    }
+
+  private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool abierta_ = false;
+};
 
 // A store, a query service and an archive service on loopback, with the
 // deployment settings pointed at them.
@@ -741,6 +765,165 @@ TEST_F(Sincronizacion, IndiceSinResultadoEsError) {
               "No fue posible consultar el índice de diarios de la medida 1234: "
               "TResultadoQuery.ros: error, no se recibió +inicio_query");
     EXPECT_TRUE(Cuerpos().empty());
+}
+
+// Two synchronisations of one day at once, each with its own connection (as
+// two processes): the first is held inside its download until the second
+// has decided to fetch the day too; then the first is let go. The second
+// waits for the first's lock and looks again: when the first installed a
+// current file it sends nothing and finds the day current; when the index
+// is newer still it fetches, and its unusable answer leaves the first's new
+// file and the backup of the one before it.
+TEST_F(Sincronizacion, DosProcesosSobreUnDiaNoChocan) {
+    const double s1 = kSello + 1.0;
+    const struct {
+        const char* nombre;
+        double indice;     // the stamp the index gives both
+        bool segundoBaja;  // the first's file is still stale for the second
+    } casos[] = {
+        {"el segundo halla el dia al dia", s1, false},
+        {"el segundo baja y falla", s1 + 1.0, true},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        NuevoAlmacen(1);
+        const std::string v0 = Local(45000, kSello, 1);
+        const double sello1 = IsoAFechaHora(TextoFechaHora(s1));
+        const std::string v1 = Diario(45000, sello1, 2);
+        respuestaIndice_ = RespuestaIndice({{45000, TextoFechaHora(c.indice)}});
+        zips_[45000] = Zip({{NombreDat(45000), v1}});
+        Puerta primeroLlego, soltarPrimero, segundoDecidio;
+        std::atomic<int> llegadas{0};
+        antesDeResponder_ = [&](int32_t) {
+            if (++llegadas == 1) {
+                primeroLlego.Abrir();
+                ASSERT_TRUE(soltarPrimero.Esperar());
+            }
+        };
+        auto conA = CrearConexionSeries(), conB = CrearConexionSeries();
+        std::string errorA = "sin terminar", errorB = "sin terminar";
+        bool nadaB = false;
+        TResumenSincronizacion resumenB;
+        std::thread a([&] {
+            try {
+                SincronizarDiarios(*conA, kNid, 45000, 45000);
+                errorA.clear();
+            } catch (const std::exception& e) {
+                errorA = e.what();
+            }
+        });
+        ASSERT_TRUE(primeroLlego.Esperar());
+        {
+            // From here on the second answer is not a ZIP.
+            std::lock_guard<std::mutex> l(mutex_);
+            zips_[45000] = "<html>otra cosa</html>";
+        }
+        std::thread b([&] {
+            try {
+                nadaB = SincronizarDiarios(
+                    *conB, kNid, 45000, 45000,
+                    [&](size_t hechos, size_t total) {
+                        if (hechos == 0 && total == 1) segundoDecidio.Abrir();
+                    },
+                    &resumenB);
+                errorB.clear();
+            } catch (const std::exception& e) {
+                errorB = e.what();
+            }
+        });
+        EXPECT_TRUE(segundoDecidio.Esperar());  // both saw the day stale
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(Cuerpos().size(), 1u);  // the second waits, it does not fetch
+        soltarPrimero.Abrir();
+        a.join();
+        b.join();
+        antesDeResponder_ = {};
+
+        EXPECT_EQ(errorA, "");
+        EXPECT_EQ(prueba::LeerArchivo(Ruta(45000)), v1);
+        EXPECT_EQ(prueba::LeerArchivo(Ruta(45000, ".dbk")), v0);
+        if (c.segundoBaja) {
+            EXPECT_EQ(errorB, NoEsZip(45000));
+            EXPECT_EQ(Cuerpos().size(), 2u);
+            EXPECT_EQ(prueba::LeerArchivo(Ruta(45000, ".zip")), "<html>otra cosa</html>");
+        } else {
+            EXPECT_EQ(errorB, "");
+            EXPECT_TRUE(nadaB);
+            EXPECT_EQ(resumenB.diasBajados, 0u);
+            EXPECT_EQ(resumenB.diasAlDia, 1u);
+            EXPECT_EQ(Cuerpos().size(), 1u);
+        }
+        EXPECT_EQ(Archivos().count("m1234d45000.zip"), c.segundoBaja ? 1u : 0u);
+        for (const std::string& nombre : Archivos()) {
+            EXPECT_FALSE(nombre.starts_with("~")) << nombre;  // no transient left
+        }
+    }
+}
+
+// While one synchronisation refreshes a day again and again, a reader of
+// that day (as another process's job) always finds a whole daily file:
+// either the previous version or the new one, never none.
+TEST_F(Sincronizacion, UnLectorSiempreHallaElDiaEntero) {
+    constexpr int kRefrescos = 30;
+    Local(45000, kSello, 0);
+    std::atomic<bool> fin{false};
+    std::atomic<int> lecturas{0}, vacias{0}, errores{0};
+    std::thread lector([&] {
+        while (!fin) {
+            try {
+                const auto v = TVentanaDiaria::CreateFromFile(kNid, 45000);
+                if (v->muestras.size() != 1) ++vacias;
+            } catch (const std::exception&) {
+                ++errores;
+            }
+            ++lecturas;
+        }
+    });
+    for (int i = 1; i <= kRefrescos; ++i) {
+        const double sello = IsoAFechaHora(TextoFechaHora(kSello + i));
+        respuestaIndice_ = RespuestaIndice({{45000, TextoFechaHora(kSello + i)}});
+        zips_[45000] = Zip({{NombreDat(45000), Diario(45000, sello, i)}});
+        ASSERT_FALSE(SincronizarDiarios(*conexion_, kNid, 45000, 45000)) << i;
+    }
+    fin = true;
+    lector.join();
+    EXPECT_EQ(vacias, 0);
+    EXPECT_EQ(errores, 0);
+    EXPECT_GT(lecturas, kRefrescos);
+    EXPECT_EQ(TVentanaDiaria::CreateFromFile(kNid, 45000)->muestras.at(0).valor, kRefrescos);
+}
+
+// A day whose lock another process keeps (a stuck job) is waited for a
+// bounded time; then the job stops with a message that says the store is
+// busy, which day and folder, and what to do. Nothing is sent, nothing
+// changes.
+TEST_F(Sincronizacion, DiaTomadoPorOtroProcesoEsAlmacenOcupado) {
+    prueba::Entorno plazo("VARN_PLAZO_SEGUNDOS", "1");
+    const std::string viejo = Local(45000, kSello, 1);
+    respuestaIndice_ = RespuestaIndice({{45000, TextoFechaHora(kSello + 1.0)}});
+    zips_[45000] = Zip({{NombreDat(45000), Diario(45000, kSello + 1.0, 2)}});
+    // Another day of the same measure is not held up by it.
+    const auto otro =
+        TBloqueoArchivo::Intentar(ArchivoBloqueoDiarios(), ByteBloqueoDia(kNid, 45001));
+    ASSERT_TRUE(otro);
+    {
+        const auto tomado =
+            TBloqueoArchivo::Intentar(ArchivoBloqueoDiarios(), ByteBloqueoDia(kNid, 45000));
+        ASSERT_TRUE(tomado);
+        const auto inicio = std::chrono::steady_clock::now();
+        EXPECT_EQ(Falla(45000, 45000),
+                  Bajar(45000) + "el almacén está ocupado: otro proceso baja ese día en " +
+                      Ruta(45000).parent_path().string() +
+                      " desde hace más de 6 s; espere a que termine y vuelva a intentarlo");
+        const auto espera = std::chrono::steady_clock::now() - inicio;
+        EXPECT_GE(espera, std::chrono::seconds(6));
+        EXPECT_LT(espera, std::chrono::seconds(20));
+        EXPECT_TRUE(Cuerpos().empty());
+        EXPECT_EQ(prueba::LeerArchivo(Ruta(45000)), viejo);
+    }
+    // Let go, the day comes.
+    EXPECT_FALSE(SincronizarDiarios(*conexion_, kNid, 45000, 45000));
+    EXPECT_EQ(Cuerpos().size(), 1u);
 }
 
 TEST(ExtraccionZip, NombresDeEntrada) {
