@@ -8,8 +8,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 #include "comun/carpeta_temporal.h"
@@ -23,11 +25,13 @@ std::string Programa(const std::string& nombre) {
     return std::string(VARN_BIN_DIR) + "/" + nombre;
 }
 
-ResultadoProceso Ejecutar(const std::string& programa, const std::vector<std::string>& argumentos,
-                          const std::map<std::string, std::string>& entorno,
-                          const std::string& carpeta, int limiteSegundos) {
-    CarpetaTemporal tmp("proceso");
-    const std::string fSalida = (tmp / "stdout").string(), fError = (tmp / "stderr").string();
+namespace {
+
+// Starts the program with its standard output and error in files; -1 when
+// it could not be started.
+pid_t Lanzar(const std::string& programa, const std::vector<std::string>& argumentos,
+             const std::map<std::string, std::string>& entorno, const std::string& carpeta,
+             const std::string& fSalida, const std::string& fError) {
     const std::string ruta = Programa(programa);
 
     // Environment of the child: ours, with the overrides applied.
@@ -53,7 +57,6 @@ ResultadoProceso Ejecutar(const std::string& programa, const std::vector<std::st
     for (auto& s : args) argv.push_back(s.data());
     argv.push_back(nullptr);
 
-    ResultadoProceso r;
     const pid_t pid = fork();
     if (pid == 0) {
         const int o = open(fSalida.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -67,23 +70,82 @@ ResultadoProceso Ejecutar(const std::string& programa, const std::vector<std::st
         execve(ruta.c_str(), argv.data(), envp.data());
         _exit(127);
     }
-    if (pid < 0) return r;
+    return pid;
+}
+
+// Waits for the child until the limit, killing it then.
+void EsperarHijo(pid_t pid, int limiteSegundos, int& estado, bool& agotado) {
     const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(limiteSegundos);
-    int estado = 0;
     for (;;) {
         const pid_t w = waitpid(pid, &estado, WNOHANG);
-        if (w == pid) break;
+        if (w == pid) return;
         if (std::chrono::steady_clock::now() > limite) {
             kill(pid, SIGKILL);
             waitpid(pid, &estado, 0);
-            r.agotado = true;
-            break;
+            agotado = true;
+            return;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+}
+
+}  // namespace
+
+ResultadoProceso Ejecutar(const std::string& programa, const std::vector<std::string>& argumentos,
+                          const std::map<std::string, std::string>& entorno,
+                          const std::string& carpeta, int limiteSegundos) {
+    CarpetaTemporal tmp("proceso");
+    const std::string fSalida = (tmp / "stdout").string(), fError = (tmp / "stderr").string();
+    ResultadoProceso r;
+    const pid_t pid = Lanzar(programa, argumentos, entorno, carpeta, fSalida, fError);
+    if (pid < 0) return r;
+    int estado = 0;
+    EsperarHijo(pid, limiteSegundos, estado, r.agotado);
     if (!r.agotado && WIFEXITED(estado)) r.estado = WEXITSTATUS(estado);
     r.salida = LeerArchivo(fSalida);
     r.error = LeerArchivo(fError);
+    return r;
+}
+
+ProcesoHijo::ProcesoHijo(const std::string& programa, const std::vector<std::string>& argumentos,
+                         const std::map<std::string, std::string>& entorno) {
+    char plantilla[] = "/tmp/varn_hijo_XXXXXX";
+    if (!mkdtemp(plantilla)) throw std::runtime_error("mkdtemp");
+    dir_ = plantilla;
+    fSalida_ = dir_ + "/stdout";
+    fError_ = dir_ + "/stderr";
+    pid_ = Lanzar(programa, argumentos, entorno, {}, fSalida_, fError_);
+    if (pid_ < 0) throw std::runtime_error("fork");
+}
+
+ProcesoHijo::~ProcesoHijo() {
+    if (!terminado_) Matar();
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+}
+
+bool ProcesoHijo::Vivo() {
+    if (terminado_) return false;
+    if (waitpid(pid_, &estado_, WNOHANG) == pid_) terminado_ = true;
+    return !terminado_;
+}
+
+void ProcesoHijo::Matar() {
+    if (terminado_) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, &estado_, 0);
+    terminado_ = true;
+}
+
+ResultadoProceso ProcesoHijo::Esperar(int limiteSegundos) {
+    ResultadoProceso r;
+    if (!terminado_) {
+        EsperarHijo(pid_, limiteSegundos, estado_, r.agotado);
+        terminado_ = true;
+    }
+    if (!r.agotado && WIFEXITED(estado_)) r.estado = WEXITSTATUS(estado_);
+    r.salida = LeerArchivo(fSalida_);
+    r.error = LeerArchivo(fError_);
     return r;
 }
 

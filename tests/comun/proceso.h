@@ -11,7 +11,7 @@
 namespace varn::prueba {
 
 struct ResultadoProceso {
-    int estado = -1;  // exit status; -1 when killed or not started
+    int estado = -1;       // exit status; -1 when killed or not started
     bool agotado = false;  // killed for exceeding the time limit
     std::string salida, error;
 };
@@ -22,6 +22,31 @@ struct ResultadoProceso {
 ResultadoProceso Ejecutar(const std::string& programa, const std::vector<std::string>& argumentos,
                           const std::map<std::string, std::string>& entorno = {},
                           const std::string& carpeta = {}, int limiteSegundos = 60);
+
+// A program started as a child and left running, for tests that kill it at
+// a chosen moment. Standard output and error go to files; the child is
+// killed (SIGKILL) by the destructor when still running.
+class ProcesoHijo {
+  public:
+    ProcesoHijo(const std::string& programa, const std::vector<std::string>& argumentos,
+                const std::map<std::string, std::string>& entorno = {});
+    ~ProcesoHijo();
+    ProcesoHijo(const ProcesoHijo&) = delete;
+    ProcesoHijo& operator=(const ProcesoHijo&) = delete;
+
+    // True while the child has not exited.
+    bool Vivo();
+    // Kills it with SIGKILL and reaps it.
+    void Matar();
+    // Waits for it (killing it past the limit) and gives what it wrote.
+    ResultadoProceso Esperar(int limiteSegundos = 60);
+
+  private:
+    std::string dir_, fSalida_, fError_;
+    int pid_ = -1;
+    int estado_ = 0;
+    bool terminado_ = false;
+};
 
 // Full path of a program built into build/bin.
 std::string Programa(const std::string& nombre);

@@ -1,0 +1,243 @@
+// varn_batch killed at chosen moments (SIGKILL: nothing of its own runs)
+// against varn_sim: while a day is downloading, and while its outputs are
+// being written. Nothing it had is lost, and the next run leaves nothing of
+// the dead one behind. Two jobs on one store at once share the downloads.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "comun/carpeta_temporal.h"
+#include "comun/proceso.h"
+#include "comun/simulador.h"
+#include "scada_store/formato_diario.h"
+#include "scada_store/ventana_diaria.h"
+#include "series/parametros.h"
+#include "support/fechas.h"
+
+namespace varn {
+namespace {
+
+namespace fs = std::filesystem;
+using prueba::CarpetaTemporal;
+using prueba::LeerArchivo;
+using prueba::ProcesoHijo;
+using prueba::ResultadoProceso;
+using prueba::SimuladorEnMarcha;
+
+// Every answer of this simulator takes 300 ms: a download lasts long enough
+// to be caught in flight.
+SimuladorEnMarcha& SimLento() {
+    static SimuladorEnMarcha sim(
+        {"--seed", "5", "--desde", "2024-03-01", "--hasta", "2024-03-31", "--latencia-ms", "300"});
+    return sim;
+}
+
+struct Trabajo {
+    CarpetaTemporal dir{"muertes"};
+    std::string params = (dir / "c1_params.txt").string();
+    fs::path salida = dir / "salida";
+    std::string serie = (salida / "c1_series10min.sas").string();
+    std::string ods = (salida / "c1_series10min.ods").string();
+    fs::path home = dir / "home";
+    fs::path raiz = home / "varn_data" / "datos_scada";
+
+    Trabajo(int32_t desde, int32_t hasta) {
+        fs::create_directories(salida);
+        const TDAofNInt medidas = {SimLento().Demo("potencia"), SimLento().Demo("velocidad"),
+                                   SimLento().Demo("direccion")};
+        EscribirParametros(params, desde, hasta, 10, true, {0, 0, 1}, medidas,
+                           {"Potencia activa", "Velocidad", "Direccion"});
+    }
+    std::map<std::string, std::string> Entorno() const {
+        return {{"VARN_CONFIG", SimLento().RutaIni()}, {"VARN_HOME", home.string()}};
+    }
+    ResultadoProceso Correr() const {
+        return prueba::Ejecutar("varn_batch", {params, serie}, Entorno(), {}, 120);
+    }
+    std::unique_ptr<ProcesoHijo> Lanzar() const {
+        return std::make_unique<ProcesoHijo>("varn_batch", std::vector<std::string>{params, serie},
+                                             Entorno());
+    }
+    // Files under a folder (recursively): path -> bytes.
+    static std::map<fs::path, std::string> Archivos(const fs::path& carpeta) {
+        std::map<fs::path, std::string> r;
+        std::error_code ec;
+        for (fs::recursive_directory_iterator it(carpeta, ec), fin; !ec && it != fin;
+             it.increment(ec)) {
+            if (it->is_regular_file()) r[it->path()] = LeerArchivo(it->path());
+        }
+        return r;
+    }
+    // Names of transient files (ours, and the older form) under a folder.
+    static std::vector<std::string> Transitorios(const fs::path& carpeta) {
+        std::vector<std::string> r;
+        std::error_code ec;
+        for (fs::recursive_directory_iterator it(carpeta, ec), fin; !ec && it != fin;
+             it.increment(ec)) {
+            const std::string n = it->path().filename().string();
+            if (n.starts_with("~varn.") || n.find(".tmp") != std::string::npos) r.push_back(n);
+        }
+        return r;
+    }
+};
+
+// Polls until a transient file shows under the folder or the child ends.
+bool EsperarTransitorio(ProcesoHijo& hijo, const fs::path& carpeta) {
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < limite) {
+        if (!Trabajo::Transitorios(carpeta).empty()) return true;
+        if (!hijo.Vivo()) return false;
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    return false;
+}
+
+// A pid no process has (a child that ended and was reaped).
+std::string PidMuerto() {
+    const pid_t h = ::fork();
+    if (h == 0) ::_exit(0);
+    ::waitpid(h, nullptr, 0);
+    return std::to_string(h);
+}
+
+// Killed while days of a stale store are downloading: every daily file is
+// still there and whole (the previous version, or a new one already
+// installed with the previous kept as .dbk), the outputs of the earlier job
+// are untouched, and the next job finishes, produces the same outputs and
+// leaves no transient of the dead run (nor of older versions) anywhere.
+TEST(Muertes, MuertoEnPlenaDescargaNoPierdeNadaYElSiguienteLimpia) {
+    Trabajo t(DiaDeFecha(2024, 3, 4), DiaDeFecha(2024, 3, 6));
+    const ResultadoProceso primero = t.Correr();
+    ASSERT_EQ(primero.estado, 0) << primero.error;
+    const std::string serie = LeerArchivo(t.serie), ods = LeerArchivo(t.ods);
+    ASSERT_TRUE(ods.starts_with("PK"));
+
+    // Every day made stale (its stamp set to 1.0): the next job fetches them all.
+    std::map<fs::path, std::string> viejos;
+    for (auto [ruta, bytes] : Trabajo::Archivos(t.raiz)) {
+        if (ruta.extension() != ".dat") continue;
+        diario::EscribirF64(
+            reinterpret_cast<unsigned char*>(bytes.data()) + diario::kPosDtUltimaActualizacion,
+            1.0);
+        prueba::EscribirArchivo(ruta, bytes);
+        viejos[ruta] = bytes;
+    }
+    ASSERT_EQ(viejos.size(), 15u);
+
+    auto hijo = t.Lanzar();
+    ASSERT_TRUE(EsperarTransitorio(*hijo, t.raiz)) << hijo->Esperar().error;
+    hijo->Matar();
+
+    EXPECT_FALSE(Trabajo::Transitorios(t.raiz).empty());  // caught in flight
+    size_t nuevos = 0;
+    for (const auto& [dat, viejo] : viejos) {
+        SCOPED_TRACE(dat.string());
+        ASSERT_TRUE(fs::exists(dat));
+        const std::string ahora = LeerArchivo(dat);
+        fs::path dbk = dat;
+        dbk.replace_extension(".dbk");
+        if (ahora == viejo) {
+            EXPECT_FALSE(fs::exists(dbk));
+        } else {
+            ++nuevos;
+            const std::string nombre = dat.filename().string();
+            const int32_t dia = std::stoi(nombre.substr(nombre.find('d') + 1));
+            const int32_t nid = std::stoi(nombre.substr(1, nombre.find('d') - 1));
+            EXPECT_NO_THROW(TVentanaDiaria::LeerArchivo(dat, nid, dia));
+            EXPECT_TRUE(LeerArchivo(dbk) == viejo);
+        }
+    }
+    EXPECT_LT(nuevos, viejos.size());
+    EXPECT_TRUE(LeerArchivo(t.serie) == serie);
+    EXPECT_TRUE(LeerArchivo(t.ods) == ods);
+
+    // Leftovers of runs of older versions, beside the outputs and in the store.
+    const std::string muerto = PidMuerto();
+    const fs::path carpetaMedida = viejos.begin()->first.parent_path();
+    const std::vector<fs::path> antiguos = {
+        t.salida / ("c1_series10min.sas." + muerto + "-1.tmp"),
+        t.salida / ("c1_series10min.ods." + muerto + "-2.tmp.AbC123"),
+        carpetaMedida / (viejos.begin()->first.filename().string() + "." + muerto + "-3.tmp")};
+    for (const auto& a : antiguos) prueba::EscribirArchivo(a, "resto");
+
+    const ResultadoProceso segundo = t.Correr();
+    ASSERT_EQ(segundo.estado, 0) << segundo.error;
+    EXPECT_EQ(Trabajo::Transitorios(t.raiz), std::vector<std::string>{});
+    EXPECT_EQ(Trabajo::Transitorios(t.salida), std::vector<std::string>{});
+    EXPECT_TRUE(LeerArchivo(t.serie) == serie);  // the same data: the same series
+    EXPECT_TRUE(LeerArchivo(t.ods).starts_with("PK"));
+    for (const auto& [dat, viejo] : viejos) {
+        fs::path dbk = dat;
+        dbk.replace_extension(".dbk");
+        EXPECT_TRUE(LeerArchivo(dbk) == viejo) << dat;
+    }
+}
+
+// Killed while its outputs are being written (caught as soon as a transient
+// shows beside them; a job that ends first is tried again): the previous
+// outputs are whole and untouched, and the next job clears the leftover.
+TEST(Muertes, MuertoEscribiendoLasSalidasConservaLasAnteriores) {
+    Trabajo t(DiaDeFecha(2024, 3, 1), DiaDeFecha(2024, 3, 12));
+    prueba::EscribirArchivo(t.serie, "serie anterior");
+    prueba::EscribirArchivo(t.ods, "libro anterior");
+    const ResultadoProceso calentar = t.Correr();  // the store gets its days
+    ASSERT_EQ(calentar.estado, 0) << calentar.error;
+    const std::string serie = LeerArchivo(t.serie);
+    ASSERT_TRUE(LeerArchivo(t.ods).starts_with("PK"));
+    prueba::EscribirArchivo(t.serie, "serie anterior");
+    prueba::EscribirArchivo(t.ods, "libro anterior");
+
+    bool atrapado = false;
+    for (int intento = 0; intento < 15 && !atrapado; ++intento) {
+        auto hijo = t.Lanzar();
+        atrapado = EsperarTransitorio(*hijo, t.salida);
+        hijo->Matar();
+        if (!atrapado) {  // it finished first: the outputs are the new ones
+            EXPECT_TRUE(LeerArchivo(t.serie) == serie);
+            prueba::EscribirArchivo(t.serie, "serie anterior");
+            prueba::EscribirArchivo(t.ods, "libro anterior");
+        }
+    }
+    ASSERT_TRUE(atrapado);
+    EXPECT_EQ(LeerArchivo(t.serie), "serie anterior");
+    EXPECT_EQ(LeerArchivo(t.ods), "libro anterior");
+
+    const ResultadoProceso r = t.Correr();
+    ASSERT_EQ(r.estado, 0) << r.error;
+    EXPECT_TRUE(LeerArchivo(t.serie) == serie);
+    EXPECT_TRUE(LeerArchivo(t.ods).starts_with("PK"));
+    EXPECT_EQ(Trabajo::Transitorios(t.salida), std::vector<std::string>{});
+    EXPECT_EQ(Trabajo::Transitorios(t.raiz), std::vector<std::string>{});
+}
+
+// Two jobs on one cold store at once: both succeed with the same series,
+// and each day travels once (the archive service is asked once per day).
+TEST(Muertes, DosTrabajosSobreUnAlmacenFrioSeRepartenLosDias) {
+    Trabajo a(DiaDeFecha(2024, 3, 14), DiaDeFecha(2024, 3, 16));
+    Trabajo b(DiaDeFecha(2024, 3, 14), DiaDeFecha(2024, 3, 16));
+    b.home = a.home;
+    b.raiz = a.raiz;
+    auto hijoA = a.Lanzar();
+    auto hijoB = b.Lanzar();
+    const ResultadoProceso ra = hijoA->Esperar(120), rb = hijoB->Esperar(120);
+    ASSERT_EQ(ra.estado, 0) << ra.error;
+    ASSERT_EQ(rb.estado, 0) << rb.error;
+    EXPECT_EQ(LeerArchivo(a.serie), LeerArchivo(b.serie));
+    const auto almacen = Trabajo::Archivos(a.raiz);
+    size_t dats = 0;
+    for (const auto& [ruta, _] : almacen) {
+        EXPECT_EQ(ruta.extension(), ".dat") << ruta;  // no .dbk: nothing fetched twice
+        dats += ruta.extension() == ".dat";
+    }
+    EXPECT_EQ(dats, 15u);
+}
+
+}  // namespace
+}  // namespace varn
