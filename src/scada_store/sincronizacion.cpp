@@ -23,6 +23,7 @@
 #include "support/errores.h"
 #include "support/fechas.h"
 #include "support/temporales.h"
+#include "support/texto_visible.h"
 
 namespace varn {
 namespace {
@@ -163,7 +164,8 @@ bool BajarBajoBloqueo(const std::string& codigo, int32_t nid_Medida, int32_t kDi
     std::string motivo;
     try {
         if (!PareceZip(respuesta)) {
-            const std::string tipo = SinFinDeLinea(robot.tipoContenido);
+            // The server's own text, shown without its control bytes.
+            const std::string tipo = TextoVisible(SinFinDeLinea(robot.tipoContenido), kLargoCita);
             motivo = "la respuesta del servicio de archivos no es un archivo ZIP (HTTP " +
                      std::to_string(robot.estadoHttp) + ", " +
                      (tipo.empty() ? std::string("sin tipo de contenido") : "tipo " + tipo) +

@@ -526,6 +526,10 @@ TEST_F(Sincronizacion, RespuestaInservibleConservaElDatYDiceLaCausa) {
          "la respuesta del servicio de archivos no es un archivo ZIP (HTTP 200, tipo "
          "application/zip); revise el ajuste archive_code; la respuesta quedó en " +
              zip},
+        {"tipo con un escape", 200, "text/html\x1b]0;x", "<html/>",
+         "la respuesta del servicio de archivos no es un archivo ZIP (HTTP 200, tipo "
+         "text/html\\x1b]0;x); revise el ajuste archive_code; la respuesta quedó en " +
+             zip},
         {"vacia", 200, "text/plain", "",
          "la respuesta del servicio de archivos no es un archivo ZIP (HTTP 200, tipo text/plain); "
          "revise el ajuste archive_code; la respuesta quedó en " +
