@@ -239,5 +239,33 @@ TEST(Muertes, DosTrabajosSobreUnAlmacenFrioSeRepartenLosDias) {
     EXPECT_EQ(dats, 15u);
 }
 
+// A store on a full disk (a 200 KiB file system of its own, mounted in a
+// user namespace; skipped where the system does not allow one): the job
+// stops with the day, its date and the cause, and leaves no transient.
+TEST(Muertes, DiscoLlenoDiceLaCausa) {
+    Trabajo t(DiaDeFecha(2024, 3, 4), DiaDeFecha(2024, 3, 20));
+    fs::create_directories(t.home);
+    const ResultadoProceso prueba =
+        prueba::Ejecutar("/usr/bin/unshare", {"-Urm", "true"}, {}, {}, 30);
+    if (prueba.estado != 0) GTEST_SKIP() << "no user namespaces here: " << prueba.error;
+    // The job runs in the namespace; what it left is listed on standard
+    // error after its message, and its status is the shell's.
+    const std::string orden = "mount -t tmpfs -o size=200k none '" + t.home.string() + "' && '" +
+                              prueba::Programa("varn_batch") + "' '" + t.params + "' '" + t.serie +
+                              "'; e=$?; find '" + t.home.string() +
+                              "' -name '~varn.*' >&2; exit $e";
+    const ResultadoProceso r =
+        prueba::Ejecutar("/usr/bin/unshare", {"-Urm", "sh", "-c", orden}, t.Entorno(), {}, 120);
+    EXPECT_NE(r.estado, 0);
+    const std::string medida = std::to_string(SimLento().Demo("potencia"));
+    EXPECT_EQ(r.error.rfind("No fue posible bajar el archivo Medida: " + medida + " kDia: ", 0), 0u)
+        << r.error;
+    // The disk fills while the answer or the extracted day is written.
+    EXPECT_NE(r.error.find("): No "), std::string::npos) << r.error;
+    EXPECT_NE(r.error.find(" (no queda espacio en el disco)"), std::string::npos) << r.error;
+    EXPECT_EQ(r.error.find("~varn."), std::string::npos) << r.error;  // nothing left behind
+    EXPECT_FALSE(fs::exists(t.serie));
+}
+
 }  // namespace
 }  // namespace varn
