@@ -323,6 +323,82 @@ TEST(Lote, ErroresDeArgumentosNoEscribenNada) {
     EXPECT_EQ(fs::symlink_status(fifo).type(), fs::file_type::fifo);
 }
 
+// Inputs that are not what they should be, and outputs that would destroy an
+// input or cannot be written, end the job before anything is downloaded,
+// with a message that says what and where; every input stays as it was.
+TEST(Lote, EntradasYSalidasRechazadasAntesDeBajar) {
+    Trabajo t(DiaDeFecha(2024, 3, 1), DiaDeFecha(2024, 3, 1), true);
+    const std::string texto = LeerArchivo(t.params);
+    const fs::path dir = t.dir.ruta();
+    // A parameters file named like the workbook copy of the series file.
+    const std::string libro = (dir / "c1_series.ods").string();
+    prueba::EscribirArchivo(libro, texto);
+    fs::create_hard_link(t.params, dir / "enlace.sas");
+    const std::string fecha = (dir / "fecha_params.txt").string();
+    prueba::EscribirArchivo(fecha, "09/12/2026" + texto.substr(texto.find('\t')));
+    const std::string escape = (dir / "escape_params.txt").string();
+    prueba::EscribirArchivo(escape, "2024-03-01\tx\r\n2024-03-01\tx\r\n\x1b]0;titulo\x07\r\n");
+    struct Caso {
+        std::vector<std::string> args;
+        std::string error;
+    } casos[] = {
+        {{t.params, t.params},
+         "El archivo de series y el archivo de parámetros son el mismo archivo (" + t.params +
+             ", " + t.params +
+             "): escribir uno destruiría el otro; elija otro nombre para el "
+             "archivo de series"},
+        {{t.params, (dir / "." / "c1_params.txt").string()}, "son el mismo archivo"},
+        {{t.params, (dir / "enlace.sas").string()}, "son el mismo archivo"},
+        {{libro, (dir / "c1_series.sas").string()},
+         "La copia en libro del archivo de series y el archivo de parámetros son el mismo archivo"},
+        {{"/dev/zero", t.serie},
+         "No se puede leer el archivo de parámetros /dev/zero: no es un archivo común"},
+        {{dir.string(), t.serie},
+         "No se puede leer el archivo de parámetros " + dir.string() + ": es una carpeta"},
+        {{fecha, t.serie},
+         fecha + ", línea 1 (primer día, una fecha aaaa-mm-dd): \"09/12/2026\" no es una fecha "
+                 "aaaa-mm-dd"},
+        {{escape, t.serie},
+         escape + ", línea 3 (minutos entre muestras): \"\\x1b]0\" no es un valor entero válido"},
+        {{t.params, t.serie, "09/12/2026"},
+         "PRIMER_DIA (tercer argumento, una fecha aaaa-mm-dd): \"09/12/2026\" no es una fecha "
+         "aaaa-mm-dd"},
+        {{t.params, t.serie, "2024-03-01", "2024-3-1"},
+         "ULTIMO_DIA (cuarto argumento, una fecha aaaa-mm-dd): \"2024-3-1\" no es una fecha"},
+        {{t.params, (dir / "serie.xlsx").string()},
+         "El archivo de series no puede ser un libro (" + (dir / "serie.xlsx").string() +
+             "): varn_batch escribe la serie como texto. Nómbrelo con la extensión .sas"},
+        {{t.params, (dir / "SERIE.ODS").string()}, "no puede ser un libro"},
+        {{t.params, (dir / "serie.Xls").string()}, "no puede ser un libro"},
+        // Not even root may create files in /proc/self.
+        {{t.params, "/proc/self/serie.sas"},
+         "No se puede escribir el archivo de series en la carpeta /proc/self: no tiene permiso"},
+        {{t.params, (dir / "c1_params.txt" / "serie.sas").string()},
+         "No se puede crear la carpeta " + t.params +
+             " para el archivo de series: una parte de la ruta no es una carpeta"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.error);
+        const ResultadoProceso r =
+            Ejecutar("varn_batch", c.args,
+                     {{"VARN_CONFIG", Sim().RutaIni()}, {"VARN_HOME", t.home}}, {}, 60);
+        EXPECT_FALSE(r.agotado);
+        EXPECT_EQ(r.estado, 1);
+        EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
+        EXPECT_EQ(r.error.find('\x1b'), std::string::npos) << r.error;
+        EXPECT_EQ(r.salida, "");
+    }
+    // Nothing was downloaded, no output was written, and every input is whole.
+    EXPECT_TRUE(t.Diarios().empty());
+    EXPECT_EQ(prueba::NombresEn(t.dir / "salida"), std::vector<std::string>{});
+    EXPECT_EQ(LeerArchivo(t.params), texto);
+    EXPECT_EQ(LeerArchivo(libro), texto);
+    EXPECT_EQ(
+        prueba::NombresEn(dir),
+        (std::vector<std::string>{"c1_params.txt", "c1_series.ods", "enlace.sas",
+                                  "escape_params.txt", "fecha_params.txt", "home", "salida"}));
+}
+
 TEST(Lote, LibroQueNoSePuedeEscribirConservaLaSerieAnterior) {
     Trabajo t(DiaDeFecha(2024, 3, 1), DiaDeFecha(2024, 3, 1), true);
     prueba::EscribirArchivo(t.serie, "serie anterior");

@@ -1,12 +1,49 @@
 #include "lote.h"
 
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <filesystem>
+#include <string_view>
+
 #include "codigos.h"
 #include "series/generador_series.h"
 #include "series/parametros.h"
+#include "support/archivo_entrada.h"
 #include "support/errores.h"
 #include "support/fechas.h"
+#include "support/texto_visible.h"
 
 namespace varn {
+namespace {
+
+// The day of a command-line argument; an error names the argument and the
+// form it must have before the conversion's own text:
+//   PRIMER_DIA (tercer argumento, una fecha aaaa-mm-dd): "09/12/2026" no es una fecha aaaa-mm-dd
+int32_t DiaDeArgumento(const std::string& texto, const char* nombre, const char* posicion) {
+    try {
+        return IsoADiaEscrito(texto);
+    } catch (const ErrorConversion& e) {
+        throw ErrorConversion(std::string(nombre) + " (" + posicion +
+                              " argumento, una fecha aaaa-mm-dd): " + e.what());
+    }
+}
+
+// varn_batch writes the series file as text whatever its name: a name ending
+// like a workbook would give a text file that no spreadsheet opens.
+void ExigirSerieDeTexto(const std::string& archivoSeries) {
+    std::string extension = std::filesystem::path(archivoSeries).extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    constexpr std::array<std::string_view, 3> kLibros{".ods", ".xlsx", ".xls"};
+    if (std::find(kLibros.begin(), kLibros.end(), extension) == kLibros.end()) return;
+    throw Excepcion(
+        "El archivo de series no puede ser un libro (" + TextoVisible(archivoSeries) +
+        "): varn_batch escribe la serie como texto. Nómbrelo con la extensión .sas y, para tener "
+        "también el libro, ponga 1 en la línea 4 del archivo de parámetros (Generar ODS): la "
+        "copia se escribe junto a la serie, con el mismo nombre y la extensión .ods");
+}
+
+}  // namespace
 
 void EjecutarLote(TDBrosxCon& conexion, const std::vector<std::string>& argumentos) {
     const std::string archivoParametros = argumentos.empty() ? std::string() : argumentos[0];
@@ -14,9 +51,20 @@ void EjecutarLote(TDBrosxCon& conexion, const std::vector<std::string>& argument
     if (archivoSeries.empty()) {
         throw Excepcion("Falta el archivo de series a escribir (segundo argumento)");
     }
+    ExigirSerieDeTexto(archivoSeries);
+    // No output may replace the parameters file, whatever the names look like.
+    constexpr const char* kRemedio = "elija otro nombre para el archivo de series";
+    ExigirSalidaDistintaDeEntrada(archivoSeries, "el archivo de series", archivoParametros,
+                                  "el archivo de parámetros", kRemedio);
     TParametrosLote p = LeerParametros(archivoParametros);
-    if (argumentos.size() > 2) p.diaDesde = IsoADia(argumentos[2]);
-    if (argumentos.size() > 3) p.diaHasta = IsoADia(argumentos[3]);
+    if (argumentos.size() > 2) p.diaDesde = DiaDeArgumento(argumentos[2], "PRIMER_DIA", "tercer");
+    if (argumentos.size() > 3) p.diaHasta = DiaDeArgumento(argumentos[3], "ULTIMO_DIA", "cuarto");
+    if (p.generarODS) {
+        ExigirSalidaDistintaDeEntrada(
+            std::filesystem::path(archivoSeries).replace_extension(".ods"),
+            "la copia en libro del archivo de series", archivoParametros,
+            "el archivo de parámetros", kRemedio);
+    }
     GenerarSeries(conexion, archivoSeries, p.diaDesde, p.diaHasta, p.minutos, p.generarODS,
                   p.esAngulo, p.nidMedida, p.nombreSerie,
                   [](const std::string& linea) { EscribirLinea(linea); });

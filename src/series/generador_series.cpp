@@ -10,6 +10,7 @@
 #include "series/parametros.h"
 #include "series/series_datos.h"
 #include "support/archivo_atomico.h"
+#include "support/carpeta_salida.h"
 #include "support/errores.h"
 #include "support/fechas.h"
 
@@ -63,6 +64,9 @@ void GenerarSeriesConSeguimiento(TDBrosxCon& conexion, const std::string& archiv
     const double dtHasta = diaHasta + 1.0;
     const double dtPaso = PasoEnDias(minutos);
     ComprobarArgumentosSeries(nidMedida, nombreSerie, dtDesde, dtHasta, dtPaso);
+    // A folder where the result cannot be written is found now, not after
+    // the whole download (the workbook copy goes to the same folder).
+    PrepararCarpetaDeSalida(archivoSeries, "el archivo de series");
     TArchivoAtomico serie(archivoSeries, {.crearCarpetas = true});
     const std::string archivoODS =
         std::filesystem::path(archivoSeries).replace_extension(seguimiento.extensionLibro).string();

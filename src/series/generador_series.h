@@ -80,7 +80,8 @@ class TProgresoAcumulado {
 // Runs a job. The step (minutos) must be at least one minute, diaHasta not
 // before diaDesde, and the job must name at least one measure, with as many
 // names as measures and no name holding a TAB, CR or LF; the series file (and
-// the workbook when asked) must be absent or regular files. Otherwise
+// the workbook when asked) must be absent or regular files, and their folder
+// is created and must accept new files (PrepararCarpetaDeSalida). Otherwise
 // Excepcion (ErrorEntradaSalida for the files), before anything is
 // downloaded or written.
 void GenerarSeries(TDBrosxCon& conexion, const std::string& archivoSeries, int32_t diaDesde,

@@ -1,13 +1,14 @@
 #include "series/parametros.h"
 
-#include <fstream>
 #include <sstream>
 #include <string_view>
 
 #include "scada_store/escritor_series.h"
 #include "support/archivo_atomico.h"
+#include "support/archivo_entrada.h"
 #include "support/errores.h"
 #include "support/fechas.h"
+#include "support/texto_visible.h"
 #include "support/tokenizador.h"
 
 namespace varn {
@@ -15,16 +16,71 @@ namespace {
 
 constexpr const char* kFinLinea = "\r\n";
 
-// Reads one line without its end (LF, CR LF); past the end of the file it
-// gives the empty text, so a short file fails at its first missing value.
-std::string LeerLinea(std::istream& f) {
-    std::string linea;
-    if (!std::getline(f, linea)) return {};
-    if (!linea.empty() && linea.back() == '\r') linea.pop_back();
-    return linea;
+// Reads the lines of a parameters file and says, in every error, which file,
+// which line and what that line must hold, before the error's own text:
+//   c10_params.txt, línea 3 (minutos entre muestras): "abc" no es un valor entero válido
+class LectorParametros {
+  public:
+    LectorParametros(const std::string& archivo, std::string_view texto)
+        : archivo_(TextoVisible(archivo)), resto_(texto) {}
+
+    // The next line without its end (LF or CR LF). `que` says what it holds.
+    // When the file has ended, a line that is required throws ErrorConversion
+    // naming the last line read; one that is not gives empty text.
+    std::string Linea(const std::string& que, bool requerida = true) {
+        ++numero_;
+        que_ = que;
+        if (resto_.empty()) {
+            if (!requerida) return {};
+            const std::string fin =
+                leidas_ == 0 ? std::string("el archivo está vacío")
+                             : "el archivo termina en la línea " + std::to_string(leidas_);
+            throw ErrorConversion(Prefijo() + "falta esta línea; " + fin);
+        }
+        ++leidas_;
+        const size_t lf = resto_.find('\n');
+        std::string_view linea = resto_.substr(0, lf);
+        resto_ = lf == std::string_view::npos ? std::string_view{} : resto_.substr(lf + 1);
+        if (!linea.empty() && linea.back() == '\r') linea.remove_suffix(1);
+        return std::string(linea);
+    }
+
+    // Runs `leer` over the value of the current line (`que` narrows what it
+    // must hold, when not empty); a conversion error gets the line's prefix.
+    template <typename F>
+    auto Valor(const std::string& que, F leer) {
+        try {
+            return leer();
+        } catch (const ErrorConversion& e) {
+            throw ErrorConversion(Prefijo(que) + e.what());
+        }
+    }
+
+    // "c10_params.txt, línea 3 (minutos entre muestras): "
+    std::string Prefijo(const std::string& que = {}) const {
+        return archivo_ + ", línea " + std::to_string(numero_) + " (" + (que.empty() ? que_ : que) +
+               "): ";
+    }
+
+  private:
+    std::string archivo_;
+    std::string_view resto_;
+    int numero_ = 0;  // number of the current line
+    int leidas_ = 0;  // lines the file really had so far
+    std::string que_;
+};
+
+constexpr const char* kFormatoFecha = ", una fecha aaaa-mm-dd";
+
+int32_t LeerDia(LectorParametros& l, const std::string& que) {
+    std::string linea = l.Linea(que + kFormatoFecha);
+    return l.Valor({}, [&] { return IsoADiaEscrito(SiguientePalabra(linea)); });
 }
 
-int32_t LeerDia(std::string linea) { return IsoADia(SiguientePalabra(linea)); }
+int32_t LeerEntero(LectorParametros& l, const std::string& que) {
+    std::string linea = l.Linea(que);
+    return l.Valor({}, [&] { return SiguienteEntero(linea); });
+}
 
 }  // namespace
 
@@ -51,29 +107,31 @@ void EscribirParametros(const std::string& archivo, int32_t diaDesde, int32_t di
 }
 
 TParametrosLote LeerParametros(const std::string& archivo) {
-    std::ifstream f(archivo, std::ios::binary);
-    if (!f) throw ErrorEntradaSalida("No se puede abrir el archivo de parámetros: " + archivo);
+    const std::string texto = LeerArchivoEntrada(archivo, "el archivo de parámetros");
+    LectorParametros l(archivo, texto);
     TParametrosLote p;
-    p.diaDesde = LeerDia(LeerLinea(f));
-    p.diaHasta = LeerDia(LeerLinea(f));
-    std::string linea = LeerLinea(f);
-    p.minutos = SiguienteEntero(linea);
-    linea = LeerLinea(f);
-    p.generarODS = SiguienteEntero(linea) != 0;
-    linea = LeerLinea(f);
-    const int32_t n = SiguienteEntero(linea);
+    p.diaDesde = LeerDia(l, "primer día");
+    p.diaHasta = LeerDia(l, "último día");
+    p.minutos = LeerEntero(l, "minutos entre muestras");
+    p.generarODS = LeerEntero(l, "Generar ODS, 0 o 1") != 0;
+    const int32_t n = LeerEntero(l, "cantidad de medidas");
     if (n < 0) {
-        throw Excepcion("Cantidad de medidas negativa (" + std::to_string(n) +
-                        ") en el archivo de parámetros: " + archivo);
+        throw Excepcion(l.Prefijo() + "cantidad de medidas negativa (" + std::to_string(n) + ")");
     }
-    LeerLinea(f);
-    LeerLinea(f);
+    // Two lines of labels, never looked at (a file of a job without
+    // measures may end before them).
+    l.Linea("Para cada medida un renglón con:", false);
+    l.Linea("EsAngulo{0|1} nid_Medida Nombre_Serie", false);
     // The arrays grow line by line: a count larger than the file fails at the
     // first missing line instead of reserving room for it.
     for (int32_t i = 0; i < n; ++i) {
-        linea = LeerLinea(f);
-        p.esAngulo.push_back(SiguienteEntero(linea) != 0);
-        p.nidMedida.push_back(SiguienteEntero(linea));
+        const std::string medida =
+            "medida " + std::to_string(i + 1) + " de " + std::to_string(n) + ": ";
+        std::string linea = l.Linea(medida + "EsAngulo{0|1} nid_Medida Nombre_Serie");
+        p.esAngulo.push_back(
+            l.Valor(medida + "EsAngulo{0|1}", [&] { return SiguienteEntero(linea); }) != 0);
+        p.nidMedida.push_back(
+            l.Valor(medida + "nid_Medida", [&] { return SiguienteEntero(linea); }));
         // Blanks become '_'. So do TABs and other control characters left
         // inside the name (a hand-edited line "0<TAB>1201<TAB>Potencia<TAB>
         // activa"): they separate words here as blanks do, and in a series

@@ -44,12 +44,20 @@ void EscribirParametros(const std::string& archivo, int32_t diaDesde, int32_t di
                         int32_t minutos, bool generarODS, const TDAOfBoolean& esAngulo,
                         const TDAofNInt& nidMedida, const TDAofString& nombreSerie);
 
-// Reads a job back. A missing file throws ErrorEntradaSalida; a value that is
-// not an integer (also one missing because the file is too short) throws
-// ErrorConversion; a malformed or impossible date ("2026-02-30") fails as
-// IsoAFechaHora does, naming the text; a negative measure count throws
-// Excepcion. No range is checked otherwise: a reversed interval passes
-// through (the job driver refuses it), and so does an unknown measure.
+// Reads a job back. The file is read whole through LeerArchivoEntrada: a
+// missing file, a folder, a device or FIFO, or a file over 1 MiB throws
+// ErrorEntradaSalida naming it. Every error in the content names the file,
+// the line and what that line must hold, before its own text:
+//   p.txt, línea 3 (minutos entre muestras): "abc" no es un valor entero válido
+//   p.txt, línea 1 (primer día, una fecha aaaa-mm-dd): "09/12/2026" no es una fecha aaaa-mm-dd
+//   p.txt, línea 9 (medida 2 de 2: EsAngulo{0|1} nid_Medida Nombre_Serie): falta esta
+//     línea; el archivo termina en la línea 8
+// A value that is not an integer, a line that is missing (lines 6 and 7 may
+// be missing when there are no measures) and a malformed or impossible date
+// ("Fecha u hora inválida: \"2026-02-30\"") throw ErrorConversion; a
+// negative measure count throws Excepcion. Quoted text has its control bytes
+// escaped. No range is checked otherwise: a reversed interval passes through
+// (the job driver refuses it), and so does an unknown measure.
 TParametrosLote LeerParametros(const std::string& archivo);
 
 }  // namespace varn

@@ -121,7 +121,84 @@ TEST(Parametros, FechasInexistentesSonErroresQueNombranElTexto) {
             EXPECT_EQ(FechaHoraAIso(p.diaDesde), c.desde);
         } catch (const ErrorConversion& e) {
             ASSERT_NE(c.error, nullptr) << e.what();
-            EXPECT_EQ(e.what(), "Fecha u hora inválida: \"" + std::string(c.error) + "\"");
+            const std::string linea = c.error == std::string(c.desde) ? "1 (primer" : "2 (último";
+            EXPECT_EQ(e.what(), (dir / "p.txt").string() + ", línea " + linea +
+                                    " día, una fecha aaaa-mm-dd): Fecha u hora inválida: \"" +
+                                    std::string(c.error) + "\"");
+        }
+    }
+}
+
+// Every error names the file, the line and what the line must hold, then
+// the conversion's own text; bytes that cannot be shown are escaped.
+TEST(Parametros, ErroresNombranArchivoLineaYContenido) {
+    CarpetaTemporal dir("parametros");
+    const std::string archivo = (dir / "c10_params.txt").string();
+    const std::string d = "2023-01-01\tx\r\n";
+    const std::string cabecera = d + d + "10\tx\r\n1\tx\r\n";
+    struct Caso {
+        std::string texto;
+        std::string error;  // after "<archivo>, "
+    } casos[] = {
+        {d + d + "abc\tminutos\r\n",
+         "línea 3 (minutos entre muestras): \"abc\" no es un valor entero válido"},
+        {"09/12/2026\tx\r\n",
+         "línea 1 (primer día, una fecha aaaa-mm-dd): \"09/12/2026\" no es una fecha aaaa-mm-dd"},
+        {d + "2023-1-5\tx\r\n",
+         "línea 2 (último día, una fecha aaaa-mm-dd): \"2023-1-5\" no es una fecha aaaa-mm-dd"},
+        {"", "línea 1 (primer día, una fecha aaaa-mm-dd): falta esta línea; el archivo está vacío"},
+        {d + d,
+         "línea 3 (minutos entre muestras): falta esta línea; el archivo termina en la línea 2"},
+        {d + d + "10\r\n\x1b]0;x\x07\r\n",
+         "línea 4 (Generar ODS, 0 o 1): \"\\x1b]0\" no es un valor entero válido"},
+        {cabecera + "2\tx\r\na\r\nb\r\n0\t1201\tP\r\n",
+         "línea 9 (medida 2 de 2: EsAngulo{0|1} nid_Medida Nombre_Serie): falta esta línea; el "
+         "archivo termina en la línea 8"},
+        {cabecera + "1\tx\r\na\r\nb\r\nno\t1201\tP\r\n",
+         "línea 8 (medida 1 de 1: EsAngulo{0|1}): \"no\" no es un valor entero válido"},
+        {cabecera + "1\tx\r\na\r\nb\r\n0\t12\xf1"
+                    "1\tP\r\n",
+         "línea 8 (medida 1 de 1: nid_Medida): \"12\\xf11\" no es un valor entero válido"},
+        {cabecera + "-1\tx\r\n",
+         "línea 5 (cantidad de medidas): cantidad de medidas negativa (-1)"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.error);
+        EscribirArchivo(archivo, c.texto);
+        try {
+            LeerParametros(archivo);
+            ADD_FAILURE() << "accepted";
+        } catch (const Excepcion& e) {
+            EXPECT_EQ(e.what(), archivo + ", " + c.error);
+        }
+    }
+    // A file of a job without measures may end before the two label lines.
+    EscribirArchivo(archivo, cabecera + "0\tx\r\n");
+    EXPECT_TRUE(LeerParametros(archivo).nidMedida.empty());
+}
+
+// What is not a small regular file is refused before it is read, naming it.
+TEST(Parametros, SoloArchivosComunesYPequenos) {
+    CarpetaTemporal dir("parametros");
+    EscribirArchivo(dir / "grande.txt", std::string((1 << 20) + 1, '1'));
+    struct Caso {
+        std::string ruta;
+        std::string causa;
+    } casos[] = {
+        {dir.ruta().string(), "es una carpeta"},
+        {"/dev/zero", "no es un archivo común"},
+        {(dir / "grande.txt").string(), "mide 1048577 bytes y se aceptan hasta 1 MiB"},
+    };
+    for (const Caso& c : casos) {
+        try {
+            LeerParametros(c.ruta);
+            ADD_FAILURE() << "accepted " << c.ruta;
+        } catch (const ErrorEntradaSalida& e) {
+            EXPECT_EQ(
+                std::string(e.what()).rfind(
+                    "No se puede leer el archivo de parámetros " + c.ruta + ": " + c.causa, 0),
+                0u)
+                << e.what();
         }
     }
 }

@@ -1,11 +1,10 @@
 #include "settings/configuracion.h"
 
 #include <charconv>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "support/archivo_atomico.h"
+#include "support/archivo_entrada.h"
 #include "support/errores.h"
 #include "support/texto_visible.h"
 
@@ -96,11 +95,10 @@ TConfiguracion::TConfiguracion(std::shared_ptr<TAlmacenClaves> almacen)
 void TConfiguracion::cargar() {
     std::error_code ec;
     if (!std::filesystem::exists(archivo, ec)) return;
-    std::ifstream f(archivo, std::ios::binary);
-    std::ostringstream contenido;
-    if (f) contenido << f.rdbuf();
-    if (!f || f.bad()) throw ErrorEntradaSalida("No se puede leer el archivo " + archivo.string());
-    const std::vector<std::string> lineas = Lineas(contenido.str());
+    // A folder, a FIFO (it would block the window forever) or a huge file
+    // under this name is refused with a message naming it.
+    const std::vector<std::string> lineas =
+        Lineas(LeerArchivoEntrada(archivo, "el archivo de configuración"));
 
     size_t i = 0;
     if (i < lineas.size()) ExigirEntero(lineas[i++], archivo);

@@ -43,8 +43,9 @@ class TConfiguracion {
     // Fills the fields from `archivo`; when it does not exist nothing
     // changes. Fields are assigned line by line, so on an error the ones
     // read before the failing line hold their new values. Throws:
-    //  - ErrorEntradaSalida when the file cannot be read, or when line 1 is
-    //    not a decimal integer;
+    //  - ErrorEntradaSalida when the file cannot be read, is not a regular
+    //    file (a folder, a FIFO) or is larger than 1 MiB (LeerArchivoEntrada),
+    //    or when line 1 is not a decimal integer;
     //  - Excepcion "uros.digHexToInt: caracter inválido \"c\"" for a line
     //    with a character other than 0-9 A-F.
     // When the password is remembered but the protected store cannot be

@@ -1,7 +1,9 @@
 #include "settings/configuracion.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "comun/carpeta_temporal.h"
@@ -67,7 +69,9 @@ TEST(Codificacion, DecodingEdgeCasesAndErrors) {
         {"G0", "uros.digHexToInt: caracter inválido \"G\""},
         {"1 ", "uros.digHexToInt: caracter inválido \" \""},
         // Bytes that cannot be shown are escaped, a NUL included.
-        {"\x1b" "0", "uros.digHexToInt: caracter inválido \"\\x1b\""},
+        {"\x1b"
+         "0",
+         "uros.digHexToInt: caracter inválido \"\\x1b\""},
         {std::string("0\0", 2), "uros.digHexToInt: caracter inválido \"\\x00\""},
         {"\xc3\xb1", "uros.digHexToInt: caracter inválido \"\\xc3\""},
     };
@@ -215,6 +219,44 @@ TEST_F(Archivo, ReadingErrorsKeepWhatWasNotReachedYet) {
         }
         EXPECT_EQ(c.datos_scada_archivo, caso.datos) << caso.nombre;
         EXPECT_EQ(c.proxy_host, caso.host) << caso.nombre;
+    }
+}
+
+// What is not a small regular file is refused at once, naming it, and
+// changes nothing: a FIFO would block the window forever, a huge file would
+// freeze its start.
+TEST_F(Archivo, OnlyASmallRegularFileIsRead) {
+    const auto carpeta = carpeta_ / "carpeta.cfg";
+    const auto fifo = carpeta_ / "fifo.cfg";
+    const auto grande = carpeta_ / "grande.cfg";
+    std::filesystem::create_directory(carpeta);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EscribirArchivo(grande, "1\r\n" + std::string(2 << 20, 'A'));
+    const struct Caso {
+        std::filesystem::path ruta;
+        std::string causa;
+    } casos[] = {
+        {carpeta, "es una carpeta, no un archivo"},
+        {fifo, "no es un archivo común (es un dispositivo, una tubería o un socket)"},
+        {grande, "mide 2097155 bytes y se aceptan hasta 1 MiB"},
+    };
+    for (const Caso& caso : casos) {
+        TConfiguracion c = Nueva();
+        c.archivo = caso.ruta;
+        c.datos_scada_archivo = "antes";
+        const auto inicio = std::chrono::steady_clock::now();
+        try {
+            c.cargar();
+            ADD_FAILURE() << caso.ruta << " was read";
+        } catch (const ErrorEntradaSalida& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("No se puede leer el archivo de configuración " +
+                                                      caso.ruta.string() + ": " + caso.causa,
+                                                  0),
+                      0u)
+                << e.what();
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(5));
+        EXPECT_EQ(c.datos_scada_archivo, "antes");
     }
 }
 

@@ -2,10 +2,8 @@
 
 #include <charconv>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <mutex>
-#include <sstream>
 #include <utility>
 #include <vector>
 
@@ -13,6 +11,7 @@
 #include <windows.h>
 #endif
 
+#include "support/archivo_entrada.h"
 #include "support/errores.h"
 #include "support/fechas.h"
 #include "support/texto_visible.h"
@@ -147,11 +146,7 @@ AjustesDespliegue AjustesDespliegue::Cargar(const std::filesystem::path& archivo
     }
     std::error_code ec;
     if (!ruta.empty() && std::filesystem::exists(ruta, ec)) {
-        std::ifstream f(ruta, std::ios::binary);
-        if (!f) throw Excepcion("No se puede leer el archivo de ajustes " + ruta.string());
-        std::ostringstream ss;
-        ss << f.rdbuf();
-        a.AplicarIni(ss.str(), ruta.string());
+        a.AplicarIni(LeerArchivoEntrada(ruta, "el archivo de ajustes"), ruta.string());
         a.origen = ruta;
     } else if (explicito) {
         throw Excepcion("No se encuentra el archivo de ajustes " + ruta.string() +

@@ -136,6 +136,16 @@ int32_t IsoADia(std::string_view texto) {
     return static_cast<int32_t>(RedondearPar(IsoAFechaHora(texto)));
 }
 
+int32_t IsoADiaEscrito(std::string_view texto) {
+    const auto digito = [&](size_t i) {
+        return i < texto.size() && texto[i] >= '0' && texto[i] <= '9';
+    };
+    for (size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u}) {
+        if (!digito(i)) throw ErrorConversion(Citar(texto) + " no es una fecha aaaa-mm-dd");
+    }
+    return IsoADia(texto);
+}
+
 std::string FechaHoraAIso(double fechaHora) {
     const PartesFechaHora p = DescomponerFechaHora(fechaHora);
     std::string r = std::to_string(p.anio);

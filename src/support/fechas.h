@@ -48,6 +48,14 @@ double IsoAFechaHora(std::string_view texto);
 // as IsoAFechaHora does.
 int32_t IsoADia(std::string_view texto);
 
+// IsoADia for a date that a person wrote (a parameters file, the command
+// line). A text that does not have the form aaaa-mm-dd (digits at positions
+// 1-4, 6-7 and 9-10) throws ErrorConversion
+// "\"09/12/2026\" no es una fecha aaaa-mm-dd" instead of naming the part that
+// is not a number; a date of that form that does not exist fails as
+// IsoAFechaHora does ("Fecha u hora inválida: \"2026-02-30\"").
+int32_t IsoADiaEscrito(std::string_view texto);
+
 // "2023-01-05", with " 06:30" appended when hour or minute is not zero;
 // the year is not padded and seconds never appear.
 std::string FechaHoraAIso(double fechaHora);
