@@ -13,6 +13,7 @@
 #include "support/carpeta_salida.h"
 #include "support/errores.h"
 #include "support/fechas.h"
+#include "support/texto_visible.h"
 
 namespace varn {
 
@@ -90,7 +91,9 @@ void GenerarSeriesConSeguimiento(TDBrosxCon& conexion, const std::string& archiv
         calidad[i].nidMedida = nidMedida[i];
         calidad[i].diasBajados = resumen.diasBajados;
         calidad[i].diasAlDia = resumen.diasAlDia;
-        if (informar) informar("descargando medidas para: " + nombreSerie[i]);
+        // The name may come from outside (the catalogue, a hand-edited
+        // file): shown with the bytes that cannot be shown escaped.
+        if (informar) informar("descargando medidas para: " + TextoVisible(nombreSerie[i]));
     }
     if (informar) informar("generando archivo: " + archivoSeries);
     if (seguimiento.escribiendo) seguimiento.escribiendo();

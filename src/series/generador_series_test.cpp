@@ -39,6 +39,23 @@ struct IndiceVacio {
     }
 };
 
+// A name from outside reaches the console and the log panel with the bytes
+// that cannot be shown escaped; the series file keeps it as it is.
+TEST(GeneradorSeries, ProgresoMuestraElNombreSinBytesDeControl) {
+    AlmacenPrueba almacen;
+    IndiceVacio indice;
+    const std::string sas = (almacen.home() / "c7_horaria.sas").string();
+    const std::string nombre =
+        "Pot\x7f\xc2\x9b"
+        "2J\xf1";
+    std::vector<std::string> lineas;
+    GenerarSeries(*indice.conexion, sas, kDia, kDia, 60, false, {0}, {1201}, {nombre},
+                  [&](const std::string& l) { lineas.push_back(l); });
+    ASSERT_FALSE(lineas.empty());
+    EXPECT_EQ(lineas[0], "descargando medidas para: Pot\\x7f\\xc2\\x9b2J\\xf1");
+    EXPECT_EQ(TSeriesDeDatos::CreateFromArchivo(sas)->nombres[0], nombre);
+}
+
 TEST(GeneradorSeries, ProgresoArchivoYCopiaEnLibro) {
     AlmacenPrueba almacen;
     IndiceVacio indice;
