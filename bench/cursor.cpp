@@ -27,6 +27,7 @@
 #include "scada_store/escritor_diario.h"
 #include "scada_store/ventana_diaria.h"
 #include "support/ajustes_despliegue.h"
+#include "support/plataforma.h"
 
 namespace {
 
@@ -119,7 +120,7 @@ int Correr(int repeticiones) {
     HomeTemporal home;
     home.ruta = fs::temp_directory_path() / ("varn_bench_cursor_" + std::to_string(::getpid()));
     fs::create_directories(home.ruta);
-    ::setenv("VARN_HOME", home.ruta.c_str(), 1);
+    varn::FijarVariableEntorno("VARN_HOME", home.ruta.c_str());
     varn::RecargarAjustes();
     varn::IniciarCarpetasFijas();
 

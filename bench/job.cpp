@@ -13,10 +13,10 @@
 //   build/bin/varn_bench_job
 #include <httplib.h>
 
-#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -34,6 +34,7 @@
 #include "series/generador_series.h"
 #include "support/ajustes_despliegue.h"
 #include "support/fechas.h"
+#include "support/plataforma.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ int main() {
     namespace fs = std::filesystem;
     const fs::path home =
         fs::temp_directory_path() / ("varn_bench_job_" + std::to_string(::getpid()));
-    ::setenv("VARN_HOME", home.c_str(), 1);
+    varn::FijarVariableEntorno("VARN_HOME", home.c_str());
     varn::RecargarAjustes();
     varn::IniciarCarpetasFijas();
 
@@ -125,8 +126,8 @@ int main() {
     };
     auto trabajo = [&] {
         varn::GenerarSeries(conexion, serie, kPrimerDia, kPrimerDia + kDias - 1, 10, false,
-                            {0, 0, 0}, {kMedidas[0], kMedidas[1], kMedidas[2]},
-                            {"a", "b", "c"}, {});
+                            {0, 0, 0}, {kMedidas[0], kMedidas[1], kMedidas[2]}, {"a", "b", "c"},
+                            {});
     };
 
     // The job's two phases on their own, to tell where its time goes.
@@ -136,9 +137,9 @@ int main() {
         }
     };
     auto escribir = [&] {
-        varn::EscribirArchivoSeries(serie, {kMedidas[0], kMedidas[1], kMedidas[2]},
-                                    {"a", "b", "c"}, kPrimerDia, kPrimerDia + kDias,
-                                    varn::PasoEnDias(10), {0, 0, 0});
+        varn::EscribirArchivoSeries(serie, {kMedidas[0], kMedidas[1], kMedidas[2]}, {"a", "b", "c"},
+                                    kPrimerDia, kPrimerDia + kDias, varn::PasoEnDias(10),
+                                    {0, 0, 0});
     };
 
     piso();  // warm the page cache
@@ -166,8 +167,7 @@ int main() {
     std::printf("store: %zu files, %.1f MB\n", archivos.size(), static_cast<double>(bytes) / 1e6);
     std::printf("floor (read files): %.0f samples/s\n", muestrasTotales / mejorPiso);
     // The first measure's walk also sums its squares (deviation column).
-    std::printf("job (sync + 3 cursors + file): %.0f samples/s\n",
-                muestrasTotales / mejorTrabajo);
+    std::printf("job (sync + 3 cursors + file): %.0f samples/s\n", muestrasTotales / mejorTrabajo);
     std::printf("  of which synchronisation check: %.4f s, series file: %.4f s (floor %.4f s)\n",
                 mejorSinc, mejorEscritura, mejorPiso);
     std::printf("ratio=%.3f\n", mejorTrabajo / mejorPiso);

@@ -38,6 +38,7 @@
 #include "scada_store/sincronizacion.h"
 #include "support/ajustes_despliegue.h"
 #include "support/fechas.h"
+#include "support/plataforma.h"
 
 namespace {
 
@@ -50,8 +51,8 @@ constexpr int kRepeticiones = 3;
 // number of simultaneous downloads; throws when a day is missing afterwards.
 double Sincronizar(const std::vector<int32_t>& medidas, int32_t desde, int simultaneas) {
     varn::prueba::CarpetaTemporal home("bench_sync");
-    ::setenv("VARN_HOME", home.ruta().c_str(), 1);
-    ::setenv("VARN_DESCARGAS_SIMULTANEAS", std::to_string(simultaneas).c_str(), 1);
+    varn::FijarVariableEntorno("VARN_HOME", home.ruta().c_str());
+    varn::FijarVariableEntorno("VARN_DESCARGAS_SIMULTANEAS", std::to_string(simultaneas).c_str());
     varn::RecargarAjustes();
     varn::IniciarCarpetasFijas();
     const auto conexion = varn::CrearConexionSeries();
@@ -79,7 +80,7 @@ int main(int argc, char** argv) {
         const varn::prueba::SimuladorEnMarcha sim({"--seed", "3", "--desde", "2024-03-01",
                                                    "--hasta", "2024-03-31", "--latencia-ms",
                                                    std::to_string(latenciaMs)});
-        ::setenv("VARN_CONFIG", sim.RutaIni().c_str(), 1);
+        varn::FijarVariableEntorno("VARN_CONFIG", sim.RutaIni().c_str());
 
         // The archive front: each form's answer fetched from varn_sim once.
         const std::string archivo = sim.Valor("archive_host");
@@ -113,7 +114,8 @@ int main(int argc, char** argv) {
                 res.set_content(zip, "application/zip");
             });
         frente.Iniciar();
-        ::setenv("VARN_ARCHIVE_HOST", ("127.0.0.1:" + std::to_string(frente.puerto())).c_str(), 1);
+        varn::FijarVariableEntorno("VARN_ARCHIVE_HOST",
+                                   ("127.0.0.1:" + std::to_string(frente.puerto())).c_str());
         const std::vector<int32_t> medidas = {sim.Demo("potencia"), sim.Demo("velocidad"),
                                               sim.Demo("direccion")};
         const int32_t desde = varn::DiaDeFecha(2024, 3, 1);

@@ -15,6 +15,7 @@
 #include <set>
 #include <sstream>
 
+#include "comun/entorno.h"
 #include "comun/proceso.h"
 #include "query/urosx.h"
 #include "scada_store/carpetas.h"
@@ -455,8 +456,8 @@ TEST(Simulador, TheStoreSynchronisesFromItThroughItsIni) {
     const char* variables[] = {"VARN_QUERY_HOST",   "VARN_QUERY_PORT", "VARN_ARCHIVE_HOST",
                                "VARN_ARCHIVE_CODE", "VARN_LOGIN_HOST", "VARN_PSP",
                                "VARN_HOME",         "VARN_CA_FILE"};
-    for (const char* v : variables) ::unsetenv(v);
-    ::setenv("VARN_CONFIG", Sim().RutaIni().c_str(), 1);
+    for (const char* v : variables) prueba::FijarEntorno(v, nullptr);
+    prueba::FijarEntorno("VARN_CONFIG", Sim().RutaIni().c_str());
     RecargarAjustes();
     IniciarCarpetasFijas();
     ASSERT_EQ(CarpetaHome(), std::filesystem::path(Sim().Home()));
@@ -486,7 +487,7 @@ TEST(Simulador, TheStoreSynchronisesFromItThroughItsIni) {
                       "en " +
                       zip.string());
     }
-    ::unsetenv("VARN_CONFIG");
+    prueba::FijarEntorno("VARN_CONFIG", nullptr);
     RecargarAjustes();
 }
 

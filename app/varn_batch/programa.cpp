@@ -11,6 +11,7 @@
 #include "scada_store/carpetas.h"
 #include "series/libro_opencalc.h"
 #include "support/texto_visible.h"
+#include "support/plataforma.h"
 
 namespace varn {
 namespace {
@@ -39,7 +40,12 @@ constexpr const char* kUso =
 }  // namespace
 
 int EjecutarPrograma(int argc, char** argv) {
-    const std::vector<std::string> argumentos(argv + (argc > 0 ? 1 : 0), argv + argc);
+    // Exact bytes on the console, and the arguments as UTF-8 (on Windows the
+    // narrow argv holds only what the ANSI code page can say).
+    PrepararConsola();
+    const std::vector<std::string> todos = ArgumentosPrograma(argc, argv);
+    const std::vector<std::string> argumentos(todos.begin() + (todos.empty() ? 0 : 1),
+                                              todos.end());
     if (argumentos.empty() || argumentos[0] == "-h" || argumentos[0] == "--help") {
         std::cout << kUso;
         return 2;

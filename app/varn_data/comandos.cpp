@@ -14,6 +14,7 @@
 #include "support/ajustes_despliegue.h"
 #include "support/errores.h"
 #include "support/fechas.h"
+#include "support/plataforma.h"
 #include "support/tokenizador.h"
 
 namespace varn {
@@ -25,7 +26,7 @@ void Avisar(const std::function<void(const std::string&)>& aviso, const std::str
 
 // The file's folder with all its missing parents.
 void CrearCarpetaDe(const std::string& archivo) {
-    const std::filesystem::path carpeta = std::filesystem::path(archivo).parent_path();
+    const std::filesystem::path carpeta = RutaDeTexto(archivo).parent_path();
     if (!carpeta.empty()) AsegurarCarpetaConPadres(carpeta);
 }
 

@@ -37,6 +37,7 @@
 #include "series/escalas_grafico.h"
 #include "series/series_datos.h"
 #include "support/fechas.h"
+#include "support/plataforma.h"
 
 namespace varn {
 namespace {
@@ -130,7 +131,7 @@ QIcon Muestra(const QColor& color) {
 }  // namespace
 
 int32_t IdCentralDeArchivo(const std::string& archivo) {
-    const std::string nombre = std::filesystem::path(archivo).filename().string();
+    const std::string nombre = TextoDeRuta(RutaDeTexto(archivo).filename());
     if (nombre.size() < 3 || nombre[0] != 'c') return -1;
     int64_t id = 0;
     size_t i = 1;
@@ -327,7 +328,7 @@ void TGraficoSeries::Mostrar(const TSeriesDeDatos& serie, const TDAOfBoolean& es
     archivo_ = serie.archivo;
     lArchivo->setText(Texto(serie.archivo));
     const QString cabeza = central.isEmpty()
-                               ? Texto(std::filesystem::path(serie.archivo).filename().string())
+                               ? Texto(TextoDeRuta(RutaDeTexto(serie.archivo).filename()))
                                : QStringLiteral("Central ") + central;
     grafico_->setTitle(
         QStringLiteral("<b>%1</b><br>paso de %2, %3")
@@ -564,7 +565,7 @@ void TGraficoSeries::RestablecerZoom() {
 bool TGraficoSeries::GuardarImagen() {
     if (curvas_.empty()) return false;
     const QString sugerido =
-        Texto(std::filesystem::path(archivo_).replace_extension(".png").string());
+        Texto(TextoDeRuta(RutaDeTexto(archivo_).replace_extension(".png")));
     const std::optional<QString> elegido = Presentador().ElegirArchivoParaGuardar(
         this, QStringLiteral("Guardar imagen"), QStringLiteral("Imagen PNG (*.png)"), sugerido);
     if (!elegido) return false;

@@ -10,6 +10,7 @@
 #include "presentador_mensajes.h"
 #include "scada_store/carpetas.h"
 #include "series/libro_opencalc.h"
+#include "support/plataforma.h"
 #include "ventana_principal.h"
 
 namespace varn {
@@ -36,6 +37,8 @@ void CargarTraduccionesDeQt() {
 }  // namespace
 
 void IniciarPrograma() {
+    // Progress lines also go to the console, byte for byte and as UTF-8.
+    PrepararConsola();
     QApplication::setOrganizationName(QString::fromLatin1(kCompanyName));
     QApplication::setApplicationName(QStringLiteral("varn_data"));
     QApplication::setApplicationVersion(QString::fromLatin1(kFileVersion));

@@ -21,6 +21,7 @@
 #include "comun/carpeta_temporal.h"
 #include "controles.h"
 #include "support/ajustes_despliegue.h"
+#include "comun/entorno.h"
 
 namespace varn::prueba {
 namespace {
@@ -67,9 +68,9 @@ void ApuntarAjustesA(const SimuladorEnMarcha& sim) {
     for (const char* v :
          {"VARN_QUERY_HOST", "VARN_QUERY_PORT", "VARN_ARCHIVE_HOST", "VARN_ARCHIVE_CODE",
           "VARN_LOGIN_HOST", "VARN_PSP", "VARN_HOME", "VARN_CA_FILE"}) {
-        unsetenv(v);
+        FijarEntorno(v, nullptr);
     }
-    setenv("VARN_CONFIG", sim.RutaIni().c_str(), 1);
+    FijarEntorno("VARN_CONFIG", sim.RutaIni().c_str());
     RecargarAjustes();
 }
 

@@ -35,6 +35,7 @@
 #include "support/errores.h"
 #include "support/fechas.h"
 #include "support/tokenizador.h"
+#include "support/plataforma.h"
 
 namespace varn {
 namespace {
@@ -166,15 +167,11 @@ void TForm1::FormCreate() {
         configuracion_->cargar();
         AplicarConfiguracion();
         if (Recortar(configuracion_->datos_scada_archivo).empty()) {
-#ifdef _WIN32
-            const std::filesystem::path raiz("C:\\Plenix");
-#else
-            const std::filesystem::path raiz = CarpetaHome();
-#endif
+            const std::filesystem::path raiz = RaizSalidasPorDefecto(CarpetaHome());
             AsegurarCarpeta(raiz);
-            configuracion_->datos_scada_archivo = (raiz / "modelado_ro").string();
+            configuracion_->datos_scada_archivo = TextoDeRuta(raiz / "modelado_ro");
         }
-        AsegurarCarpeta(configuracion_->datos_scada_archivo);
+        AsegurarCarpeta(RutaDeTexto(configuracion_->datos_scada_archivo));
         RestaurarOpciones();
         FijarFormatosRegionales();
         const QDateTime ahora = QDateTime::currentDateTime();

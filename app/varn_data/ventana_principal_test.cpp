@@ -231,9 +231,9 @@ class PruebaVentana : public QObject {
 
     void cleanupTestCase() {
         if (configAntes_) {
-            setenv("VARN_CONFIG", configAntes_->c_str(), 1);
+            prueba::FijarEntorno("VARN_CONFIG", configAntes_->c_str());
         } else {
-            unsetenv("VARN_CONFIG");
+            prueba::FijarEntorno("VARN_CONFIG", nullptr);
         }
         RecargarAjustes();
     }

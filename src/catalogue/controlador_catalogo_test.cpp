@@ -140,7 +140,7 @@ TEST(ControladorCatalogo, AgainstTheSimulator) {
     prueba::SimuladorEnMarcha sim({"--desde", "2024-03-01", "--hasta", "2024-03-05"});
     prueba::Entorno config("VARN_CONFIG", sim.RutaIni().c_str());
     for (const char* v : {"VARN_QUERY_HOST", "VARN_QUERY_PORT", "VARN_ARCHIVE_HOST", "VARN_HOME"}) {
-        unsetenv(v);
+        prueba::FijarEntorno(v, nullptr);
     }
     RecargarAjustes();
     TukestroController c(CrearConexionSeries());

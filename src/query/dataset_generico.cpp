@@ -7,6 +7,7 @@
 
 #include "support/archivo_atomico.h"
 #include "support/errores.h"
+#include "support/plataforma.h"
 #include "support/tokenizador.h"
 
 namespace varn {
@@ -161,7 +162,7 @@ void TDataSetGenerico::SavaDataSet(const std::string& archivo) {
     // earlier list of that name stays as it was.
     if (nCampos < 1) throw Excepcion("SavaDataSet ( Datast vacío ) ");
     const std::string ruta = archivo + ".xlt";
-    TArchivoAtomico salida(ruta);
+    TArchivoAtomico salida(RutaDeTexto(ruta));
     std::FILE* f = salida.Abrir();
     const auto escribir = [&](const std::string& linea) {
         if (std::fwrite(linea.data(), 1, linea.size(), f) != linea.size()) {

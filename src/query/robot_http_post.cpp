@@ -8,6 +8,7 @@
 #include "query/transporte_http.h"
 #include "support/archivo_atomico.h"
 #include "support/errores.h"
+#include "support/plataforma.h"
 
 namespace varn {
 namespace {
@@ -71,19 +72,19 @@ bool TRobotHttpPost::Ejecutar(std::string_view metodo, const std::filesystem::pa
     if (!carpeta.empty() && !fs::is_directory(carpeta, ec)) {
         fs::create_directories(carpeta, ec);
         if (ec) {
-            throw ErrorEntradaSalida("No se puede crear la carpeta " + carpeta.string() + ": " +
+            throw ErrorEntradaSalida("No se puede crear la carpeta " + TextoDeRuta(carpeta) + ": " +
                                      ec.message());
         }
     }
     if (fs::exists(fs::symlink_status(archivo, ec))) {
         fs::remove(archivo, ec);
         if (ec) {
-            throw ErrorEntradaSalida("No se puede borrar el archivo " + archivo.string() + ": " +
+            throw ErrorEntradaSalida("No se puede borrar el archivo " + TextoDeRuta(archivo) + ": " +
                                      ec.message());
         }
     }
     std::ofstream f(archivo, std::ios::binary | std::ios::trunc);
-    if (!f) throw ErrorEntradaSalida("No se puede crear el archivo " + archivo.string());
+    if (!f) throw ErrorEntradaSalida("No se puede crear el archivo " + TextoDeRuta(archivo));
 
     // The body goes to the file as it arrives; what a failed exchange left
     // there is removed afterwards.
@@ -107,7 +108,7 @@ bool TRobotHttpPost::Ejecutar(std::string_view metodo, const std::filesystem::pa
     }
     fs::resize_file(archivo, 0, ec);
     if (!escrito) {
-        throw ErrorEntradaSalida("No se puede escribir el archivo " + archivo.string() +
+        throw ErrorEntradaSalida("No se puede escribir el archivo " + TextoDeRuta(archivo) +
                                  (numero ? " (" + CausaDeErrorSistema(numero) + ")" : ""));
     }
     ultimoError = r.error;

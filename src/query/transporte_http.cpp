@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "support/ajustes_despliegue.h"
+#include "support/plataforma.h"
 
 namespace varn {
 namespace {
@@ -86,7 +87,7 @@ std::string TextoTamano(uint64_t bytes) {
 }
 
 bool LeerArchivo(const std::string& ruta, std::string& destino) {
-    std::ifstream f(ruta, std::ios::binary);
+    std::ifstream f(RutaDeTexto(ruta), std::ios::binary);
     if (!f) return false;
     std::ostringstream ss;
     ss << f.rdbuf();
@@ -96,8 +97,9 @@ bool LeerArchivo(const std::string& ruta, std::string& destino) {
 
 // The trusted certificates when the deployment adds some: the system bundle
 // that libcurl would use by itself, followed by the extra file. Empty when
-// ca_file is not set (libcurl then uses its own store). Returns false with a
-// message when the extra file cannot be read.
+// ca_file is not set (libcurl then uses its own store). On Windows there is
+// no bundle (Schannel reads the Windows store) and this is the extra file
+// alone. Returns false with a message when the extra file cannot be read.
 bool CertificadosDeConfianza(CURL* c, std::string& bundle, std::string& error) {
     std::string extra;
     try {
@@ -212,12 +214,16 @@ ResultadoPeticion TransporteHttp::Ejecutar() const {
     std::string bundle;
     if (!CertificadosDeConfianza(h, bundle, r.error)) return r;
     curl_blob blob{};
-    if (!bundle.empty()) {
-        blob.data = bundle.data();
-        blob.len = bundle.size();
-        blob.flags = CURL_BLOB_NOCOPY;
-        curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
-    }
+    blob.data = bundle.data();
+    blob.len = bundle.size();
+    blob.flags = CURL_BLOB_NOCOPY;
+#ifdef _WIN32
+    // Schannel checks revocation where the certificate names a list, and
+    // lets a certificate without one (a private CA's) through.
+    curl_easy_setopt(h, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
+#else
+    if (!bundle.empty()) curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
+#endif
 
     // Proxy: "" switches off the environment's proxies for a direct request.
     if (a.proxyHost.empty()) {
@@ -270,7 +276,19 @@ ResultadoPeticion TransporteHttp::Ejecutar() const {
     }
 
     const auto inicio = std::chrono::steady_clock::now();
-    const CURLcode codigo = curl_easy_perform(h);
+    CURLcode codigo = curl_easy_perform(h);
+#ifdef _WIN32
+    // With Schannel a CA file given to libcurl replaces the Windows store
+    // instead of adding to it. So the store alone is tried first, and only a
+    // certificate it could not verify is checked again against ca_file, on
+    // a new connection: the handshake failed before any request was sent.
+    if (codigo == CURLE_PEER_FAILED_VERIFICATION && !bundle.empty() && recepcion.recibidos == 0) {
+        curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
+        curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
+        detalle[0] = '\0';
+        codigo = curl_easy_perform(h);
+    }
+#endif
     const auto transcurridoMs = std::chrono::duration_cast<std::chrono::milliseconds>(
                                     std::chrono::steady_clock::now() - inicio)
                                     .count();
@@ -295,8 +313,8 @@ ResultadoPeticion TransporteHttp::Ejecutar() const {
         long errorSistema = 0;
         curl_easy_getinfo(h, CURLINFO_OS_ERRNO, &errorSistema);
         r.error = DescribirFallo(codigo, detalle, a, plazo ? plazoMs : 0, errorSistema);
-        r.fallaDelProxy = !a.proxyHost.empty() &&
-                          (codigo == CURLE_COULDNT_RESOLVE_PROXY || codigo == CURLE_COULDNT_CONNECT);
+        r.fallaDelProxy = !a.proxyHost.empty() && (codigo == CURLE_COULDNT_RESOLVE_PROXY ||
+                                                   codigo == CURLE_COULDNT_CONNECT);
     }
     // What arrived of a failed exchange is not a reply.
     std::string().swap(r.cuerpo);

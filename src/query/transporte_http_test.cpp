@@ -50,9 +50,9 @@ TEST_F(TransporteHttpTest, ErrorStatusStillGivesTheWholeBody) {
 
 TEST_F(TransporteHttpTest, EnvironmentProxiesAreNotObeyed) {
     const char* variables[] = {"http_proxy", "HTTP_PROXY", "ALL_PROXY", "all_proxy"};
-    for (const char* v : variables) setenv(v, "http://127.0.0.1:1", 1);
+    for (const char* v : variables) prueba::FijarEntorno(v, "http://127.0.0.1:1");
     const ResultadoPeticion r = TransporteHttp(Peticion("/eco")).Ejecutar();
-    for (const char* v : variables) unsetenv(v);
+    for (const char* v : variables) prueba::FijarEntorno(v, nullptr);
     EXPECT_TRUE(r.transporteOk) << r.error;
     EXPECT_EQ(r.cuerpo, "eco:a=1");
 }

@@ -7,22 +7,24 @@
 #include <span>
 
 #include "comun/carpeta_temporal.h"
+#include "comun/entorno.h"
 #include "scada_store/carpetas.h"
 #include "scada_store/escritor_diario.h"
 #include "scada_store/ventana_diaria.h"
 #include "support/ajustes_despliegue.h"
+#include "support/plataforma.h"
 
 namespace varn::prueba {
 
 class AlmacenPrueba {
   public:
     AlmacenPrueba() : carpeta_("almacen") {
-        ::setenv("VARN_HOME", carpeta_.ruta().c_str(), 1);
+        FijarEntorno("VARN_HOME", TextoDeRuta(carpeta_.ruta()).c_str());
         RecargarAjustes();
         IniciarCarpetasFijas();
     }
     ~AlmacenPrueba() {
-        ::unsetenv("VARN_HOME");
+        FijarEntorno("VARN_HOME", nullptr);
         RecargarAjustes();
     }
     AlmacenPrueba(const AlmacenPrueba&) = delete;

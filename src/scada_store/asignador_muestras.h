@@ -64,7 +64,10 @@ class BloquesGuardados {
     bool cerrado_ = false;
 };
 
-inline thread_local BloquesGuardados tBloques;
+// Defined once, in asignador_muestras.cpp: an inline thread_local object with
+// a constructor gets one initialisation function per translation unit from
+// MinGW, and the Windows link then fails on their multiple definitions.
+extern thread_local BloquesGuardados tBloques;
 
 inline std::size_t TamBloque(std::size_t bytes) {
     return (bytes + kUnidadBloque - 1) / kUnidadBloque * kUnidadBloque;

@@ -6,6 +6,7 @@
 #include "support/ajustes_despliegue.h"
 #include "support/convenciones.h"
 #include "support/errores.h"
+#include "support/plataforma.h"
 
 namespace varn {
 namespace {
@@ -35,7 +36,7 @@ CarpetasFijas gCarpetas;
 
 CarpetasFijas Actuales() {
     std::lock_guard<std::mutex> l(gMutex);
-    if (!gIniciadas) return CarpetasBajo(fs::path(Ajustes().home));
+    if (!gIniciadas) return CarpetasBajo(RutaDeTexto(Ajustes().home));
     return gCarpetas;
 }
 
@@ -46,7 +47,7 @@ fs::path AsegurarCarpeta(const fs::path& carpeta) {
     if (fs::is_directory(carpeta, ec)) return carpeta;
     fs::create_directory(carpeta, ec);
     if (ec || !fs::is_directory(carpeta, ec)) {
-        throw ErrorEntradaSalida("Error al intentar crear la carpeta: " + carpeta.string());
+        throw ErrorEntradaSalida("Error al intentar crear la carpeta: " + TextoDeRuta(carpeta));
     }
     return carpeta;
 }
@@ -54,11 +55,11 @@ fs::path AsegurarCarpeta(const fs::path& carpeta) {
 void AsegurarCarpetaConPadres(const fs::path& carpeta) {
     std::error_code ec;
     fs::create_directories(carpeta, ec);
-    if (ec) throw ErrorEntradaSalida("Error al intentar crear la carpeta: " + carpeta.string());
+    if (ec) throw ErrorEntradaSalida("Error al intentar crear la carpeta: " + TextoDeRuta(carpeta));
 }
 
 void IniciarCarpetasFijas() {
-    const CarpetasFijas c = CarpetasBajo(fs::path(Ajustes().home));
+    const CarpetasFijas c = CarpetasBajo(RutaDeTexto(Ajustes().home));
     AsegurarCarpeta(c.home);
     AsegurarCarpeta(c.basura);
     AsegurarCarpeta(c.varnData);

@@ -13,6 +13,7 @@
 #include "support/fechas.h"
 #include "support/formato_real.h"
 #include "support/texto_visible.h"
+#include "support/plataforma.h"
 
 namespace varn {
 namespace {
@@ -135,7 +136,7 @@ void EscribirArchivoSeries(const std::string& archivoSeries, const TDAofNInt& ni
                            double dtPaso, const TDAOfBoolean& esAngulo,
                            std::vector<TCuentaPasos>* cuentas) {
     ComprobarArgumentosSeries(nidMedida, nombreSerie, dtDesde, dtHasta, dtPaso);
-    TArchivoAtomico salida(archivoSeries, {.crearCarpetas = true});
+    TArchivoAtomico salida(RutaDeTexto(archivoSeries), {.crearCarpetas = true});
     std::vector<TCuentaPasos> escritas;
     EscribirArchivoSeries(salida, nidMedida, nombreSerie, dtDesde, dtHasta, dtPaso, esAngulo,
                           &escritas);
@@ -150,7 +151,7 @@ void EscribirArchivoSeries(TArchivoAtomico& salida, const TDAofNInt& nidMedida,
     ComprobarArgumentosSeries(nidMedida, nombreSerie, dtDesde, dtHasta, dtPaso);
     const size_t n = nidMedida.size();
     FijarFormatosRegionales();
-    const std::string nombreArchivo = salida.Destino().string();
+    const std::string nombreArchivo = TextoDeRuta(salida.Destino());
     SalidaBuffer out(salida.Abrir(), nombreArchivo);
 
     const int32_t nPasos = static_cast<int32_t>(RedondearPar((dtHasta - dtDesde) / dtPaso));

@@ -13,6 +13,7 @@
 #include "support/archivo_atomico.h"
 #include "support/errores.h"
 #include "support/texto_visible.h"
+#include "support/plataforma.h"
 
 namespace varn {
 namespace {
@@ -27,7 +28,7 @@ struct CerrarEntrada {
 };
 
 [[noreturn]] void Danado(const fs::path& archivo, const std::string& motivo) {
-    throw Excepcion("Archivo ZIP dañado: " + archivo.string() + ": " + motivo);
+    throw Excepcion("Archivo ZIP dañado: " + TextoDeRuta(archivo) + ": " + motivo);
 }
 
 struct Entrada {
@@ -57,7 +58,7 @@ void EscribirEntrada(zip_t* z, const fs::path& archivoZip, const Entrada& e,
         if (total > e.tam) Danado(archivoZip, "la entrada " + e.nombre + " excede su tamaño");
         if (std::fwrite(buf.data(), 1, static_cast<size_t>(n), f) != static_cast<size_t>(n)) {
             const int numero = errno;
-            throw ErrorEntradaSalida("No fue posible escribir el archivo: " + destino.string() +
+            throw ErrorEntradaSalida("No fue posible escribir el archivo: " + TextoDeRuta(destino) +
                                      " (" + CausaDeErrorSistema(numero) + ")");
         }
     }
@@ -95,7 +96,7 @@ bool ExtraerEntradaZip(const fs::path& archivo, const std::string& entrada, cons
 
     int error = 0;
     std::unique_ptr<zip_t, CerrarZip> z(
-        zip_open(archivo.string().c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
+        zip_open(TextoDeRuta(archivo).c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &error));
     if (!z) {
         zip_error_t ze;
         zip_error_init_with_code(&ze, error);

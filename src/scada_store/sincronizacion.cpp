@@ -24,6 +24,7 @@
 #include "support/fechas.h"
 #include "support/temporales.h"
 #include "support/texto_visible.h"
+#include "support/plataforma.h"
 
 namespace varn {
 namespace {
@@ -106,7 +107,7 @@ void Respaldar(const fs::path& dat, const fs::path& dbk) {
     if (ec) {
         std::error_code ec2;
         fs::remove(transitorio, ec2);
-        throw ErrorEntradaSalida("No fue posible respaldar el archivo: " + dat.string() + " (" +
+        throw ErrorEntradaSalida("No fue posible respaldar el archivo: " + TextoDeRuta(dat) + " (" +
                                  CausaDeErrorSistema(ec.value()) + ")");
     }
 }
@@ -114,7 +115,7 @@ void Respaldar(const fs::path& dat, const fs::path& dbk) {
 // True when the file starts like a ZIP archive (a local file header, or the
 // end record of an empty archive).
 bool PareceZip(const fs::path& archivo) {
-    std::FILE* f = std::fopen(archivo.string().c_str(), "rb");
+    std::FILE* f = AbrirArchivoC(archivo, "rb");
     if (!f) return false;
     unsigned char b[4] = {};
     const size_t n = std::fread(b, 1, sizeof b, f);
@@ -132,7 +133,7 @@ bool BajarBajoBloqueo(const std::string& codigo, int32_t nid_Medida, int32_t kDi
     const fs::path carpeta = dat.parent_path();
     const fs::path zip = ConExtension(dat, ".zip");
     const fs::path dbk = ConExtension(dat, ".dbk");
-    const std::string entrada = dat.filename().string();
+    const std::string entrada = TextoDeRuta(dat.filename());
 
     // The answer arrives under a name of this process and task: another
     // process or thread never reads or removes it.
@@ -157,7 +158,7 @@ bool BajarBajoBloqueo(const std::string& codigo, int32_t nid_Medida, int32_t kDi
             return false;
         }
     } catch (const Excepcion& e) {
-        causa = Reemplazar(e.what(), respuesta.string(), carpeta.string());
+        causa = Reemplazar(e.what(), TextoDeRuta(respuesta), TextoDeRuta(carpeta));
         return false;
     }
 
@@ -182,7 +183,7 @@ bool BajarBajoBloqueo(const std::string& codigo, int32_t nid_Medida, int32_t kDi
                     } catch (const Excepcion& e) {
                         throw Excepcion("la entrada " + entrada +
                                         " del archivo ZIP no es el archivo diario de ese día: " +
-                                        Reemplazar(e.what(), extraido.string(), entrada));
+                                        Reemplazar(e.what(), TextoDeRuta(extraido), entrada));
                     }
                     Respaldar(dat, dbk);
                 });
@@ -194,13 +195,13 @@ bool BajarBajoBloqueo(const std::string& codigo, int32_t nid_Medida, int32_t kDi
             motivo = "el archivo ZIP no contiene la entrada " + entrada;
         }
     } catch (const std::exception& e) {
-        motivo = Reemplazar(e.what(), respuesta.string(), zip.string());
+        motivo = Reemplazar(e.what(), TextoDeRuta(respuesta), TextoDeRuta(zip));
     }
     // The unusable answer stays under the day's .zip, for whoever looks.
     std::error_code ec;
     fs::rename(respuesta, zip, ec);
-    const bool nombrada = motivo.find(zip.string()) != std::string::npos;
-    causa = motivo + (ec || nombrada ? "" : "; la respuesta quedó en " + zip.string());
+    const bool nombrada = motivo.find(TextoDeRuta(zip)) != std::string::npos;
+    causa = motivo + (ec || nombrada ? "" : "; la respuesta quedó en " + TextoDeRuta(zip));
     return false;
 }
 
@@ -211,7 +212,7 @@ bool BajarBajoBloqueo(const std::string& codigo, int32_t nid_Medida, int32_t kDi
 fs::path ArchivoBloqueoDiarios() {
     fs::path raiz = CarpetaDatosScada();
     if (!raiz.has_filename()) raiz = raiz.parent_path();  // a trailing separator
-    return raiz.parent_path() / (raiz.filename().string() + ".lck");
+    return raiz.parent_path() / (TextoDeRuta(raiz.filename()) + ".lck");
 }
 
 uint64_t ByteBloqueoDia(int32_t nid_Medida, int32_t kDia) {
@@ -290,7 +291,7 @@ bool SincronizarDiarios(TDBrosxCon& conexion, int32_t nid_Medida, int32_t kDiaDe
             if (!bloqueo) {
                 throw Excepcion(NoFuePosibleBajar(d.medida, d.dia) +
                                 ": el almacén está ocupado: otro proceso baja ese día en " +
-                                dat.parent_path().string() + " desde hace más de " +
+                                TextoDeRuta(dat.parent_path()) + " desde hace más de " +
                                 std::to_string(espera.count() / 1000) +
                                 " s; espere a que termine y vuelva a intentarlo");
             }
@@ -320,7 +321,7 @@ bool BajarArchivoDiario(const std::string& codigo, int32_t nid_Medida, int32_t k
     if (!bloqueo) {
         if (causa) {
             *causa = "el almacén está ocupado: otro proceso baja ese día en " +
-                     dat.parent_path().string();
+                     TextoDeRuta(dat.parent_path());
         }
         return false;
     }

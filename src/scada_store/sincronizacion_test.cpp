@@ -150,11 +150,11 @@ class Sincronizacion : public ::testing::Test {
             });
         consulta_.Iniciar();
         archivo_.Iniciar();
-        ::setenv("VARN_QUERY_HOST", "127.0.0.1", 1);
-        ::setenv("VARN_QUERY_PORT", std::to_string(consulta_.puerto()).c_str(), 1);
-        ::setenv("VARN_ARCHIVE_HOST", ("127.0.0.1:" + std::to_string(archivo_.puerto())).c_str(),
-                 1);
-        ::unsetenv("VARN_ARCHIVE_CODE");
+        prueba::FijarEntorno("VARN_QUERY_HOST", "127.0.0.1");
+        prueba::FijarEntorno("VARN_QUERY_PORT", std::to_string(consulta_.puerto()).c_str());
+        prueba::FijarEntorno("VARN_ARCHIVE_HOST",
+                             ("127.0.0.1:" + std::to_string(archivo_.puerto())).c_str());
+        prueba::FijarEntorno("VARN_ARCHIVE_CODE", nullptr);
         almacen_ = std::make_unique<AlmacenPrueba>();  // sets VARN_HOME and reloads
         conexion_ = CrearConexionSeries();
     }
@@ -162,7 +162,7 @@ class Sincronizacion : public ::testing::Test {
         almacen_.reset();
         for (const char* v : {"VARN_QUERY_HOST", "VARN_QUERY_PORT", "VARN_ARCHIVE_HOST",
                               "VARN_DESCARGAS_SIMULTANEAS"}) {
-            ::unsetenv(v);
+            prueba::FijarEntorno(v, nullptr);
         }
         RecargarAjustes();
     }
@@ -201,7 +201,7 @@ class Sincronizacion : public ::testing::Test {
     // Sets descargas_simultaneas and starts over with an empty store and no
     // request seen.
     void NuevoAlmacen(int simultaneas) {
-        ::setenv("VARN_DESCARGAS_SIMULTANEAS", std::to_string(simultaneas).c_str(), 1);
+        prueba::FijarEntorno("VARN_DESCARGAS_SIMULTANEAS", std::to_string(simultaneas).c_str());
         almacen_.reset();
         almacen_ = std::make_unique<AlmacenPrueba>();
         archivo_.ReiniciarMaximoSimultaneas();
@@ -274,7 +274,7 @@ TEST_F(Sincronizacion, BajaLosDiasFaltantesYViejosYLuegoNada) {
         zips_[44999] = Zip({{NombreDat(44999), Diario(44999, kSello, 7)}});
         zips_[45001] = Zip({{NombreDat(45001), Diario(45001, nuevo, 8)}});
         // The scheme in the setting is used as it is.
-        ::setenv("VARN_ARCHIVE_HOST", archivo_.url().c_str(), 1);
+        prueba::FijarEntorno("VARN_ARCHIVE_HOST", archivo_.url().c_str());
         RecargarAjustes();
 
         std::vector<std::pair<size_t, size_t>> progreso;
@@ -752,7 +752,8 @@ TEST_F(Sincronizacion, DescargaIncompletaDejaElDiaComoEstaba) {
     };
     for (const auto& c : casos) {
         SCOPED_TRACE(c.nombre);
-        ::setenv("VARN_ARCHIVE_HOST", ("127.0.0.1:" + std::to_string(c.puerto)).c_str(), 1);
+        prueba::FijarEntorno("VARN_ARCHIVE_HOST",
+                             ("127.0.0.1:" + std::to_string(c.puerto)).c_str());
         RecargarAjustes();
         const std::string viejo = Local(45000, kSello, 1);
         respuestaIndice_ = RespuestaIndice({{45000, TextoFechaHora(kSello + 1.0)}});

@@ -10,6 +10,7 @@
 #include "scada_store/carpetas.h"
 #include "support/errores.h"
 #include "support/fechas.h"
+#include "support/plataforma.h"
 
 namespace varn {
 namespace {
@@ -222,10 +223,10 @@ std::unique_ptr<TVentanaDiaria> TVentanaDiaria::CreateFromStream(std::istream& f
 std::unique_ptr<TVentanaDiaria> TVentanaDiaria::LeerArchivo(const fs::path& ruta,
                                                             int32_t nid_Medida, int32_t kDia,
                                                             bool soloCabecera) {
-    const std::string nombre = ruta.string();
+    const std::string nombre = TextoDeRuta(ruta);
     std::error_code ec;
     const auto tam = static_cast<unsigned long long>(fs::file_size(ruta, ec));
-    std::unique_ptr<std::FILE, CerrarArchivo> f(ec ? nullptr : std::fopen(nombre.c_str(), "rb"));
+    std::unique_ptr<std::FILE, CerrarArchivo> f(ec ? nullptr : AbrirArchivoC(ruta, "rb"));
     if (!f) throw ErrorEntradaSalida("No fue posible abrir el archivo diario: " + nombre);
     // Unbuffered: the header and the sample block are each one read call,
     // the samples going straight into the window's vector.

@@ -49,6 +49,24 @@ TEST(BuscarIndice, CasosDeUnDia) {
     }
 }
 
+// The store's tree below home, with the platform's own separator (on
+// Windows exactly c:\plenix\varn_data\datos_scada\<year>\<nid>\...).
+TEST(VentanaDiaria, ArbolDelAlmacen) {
+    prueba::AlmacenPrueba almacen;
+    const std::filesystem::path ruta = NombreArchivoDiario(1201, 44927, true);
+    EXPECT_EQ(ruta,
+              almacen.home() / "varn_data" / "datos_scada" / "2023" / "1201" / "m1201d44927.dat");
+    EXPECT_TRUE(std::filesystem::is_directory(ruta.parent_path()));
+    const std::string home = TextoDeRuta(almacen.home());
+#ifdef _WIN32
+    EXPECT_EQ(TextoDeRuta(ruta).substr(home.size()),
+              "\\varn_data\\datos_scada\\2023\\1201\\m1201d44927.dat");
+#else
+    EXPECT_EQ(TextoDeRuta(ruta).substr(home.size()),
+              "/varn_data/datos_scada/2023/1201/m1201d44927.dat");
+#endif
+}
+
 TEST(VentanaDiaria, IdaYVueltaPorArchivoYFlujo) {
     AlmacenPrueba almacen;
     const std::vector<TRecMedida> m = {{kDia0, 1.5, 0}, {kDia0 + 0.25, -2.25, -3}};

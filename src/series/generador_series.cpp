@@ -14,6 +14,7 @@
 #include "support/errores.h"
 #include "support/fechas.h"
 #include "support/texto_visible.h"
+#include "support/plataforma.h"
 
 namespace varn {
 
@@ -68,9 +69,9 @@ void GenerarSeriesConSeguimiento(TDBrosxCon& conexion, const std::string& archiv
     // A folder where the result cannot be written is found now, not after
     // the whole download (the workbook copy goes to the same folder).
     PrepararCarpetaDeSalida(archivoSeries, "el archivo de series");
-    TArchivoAtomico serie(archivoSeries, {.crearCarpetas = true});
+    TArchivoAtomico serie(RutaDeTexto(archivoSeries), {.crearCarpetas = true});
     const std::string archivoODS =
-        std::filesystem::path(archivoSeries).replace_extension(seguimiento.extensionLibro).string();
+        TextoDeRuta(RutaDeTexto(archivoSeries).replace_extension(seguimiento.extensionLibro));
     if (generarODS) FromatOfExt(seguimiento.extensionLibro);  // an unknown one fails first
     // A series file named like its copy would be replaced by it.
     if (generarODS && archivoODS == archivoSeries) {
@@ -105,7 +106,7 @@ void GenerarSeriesConSeguimiento(TDBrosxCon& conexion, const std::string& archiv
     // The workbook is built from the new series file before either is
     // installed: a job whose copy fails leaves both earlier files as they were.
     if (libro) {
-        const auto datos = TSeriesDeDatos::CreateFromArchivo(serie.Temporal().string());
+        const auto datos = TSeriesDeDatos::CreateFromArchivo(TextoDeRuta(serie.Temporal()));
         if (informar) informar("generando archivo: " + archivoODS);
         if (seguimiento.escribiendo) seguimiento.escribiendo();
         datos->EscribirLibro(*libro);

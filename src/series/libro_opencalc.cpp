@@ -12,13 +12,14 @@
 #include "support/archivo_atomico.h"
 #include "support/convenciones.h"
 #include "support/errores.h"
+#include "support/plataforma.h"
 
 namespace varn {
 namespace {
 
 // Extension exactly as written, dot included ("" when there is none).
 std::string Extension(const std::string& archivo) {
-    return std::filesystem::path(archivo).extension().string();
+    return TextoDeRuta(RutaDeTexto(archivo).extension());
 }
 
 }  // namespace
@@ -184,7 +185,7 @@ TLibroOpenCalc::TLibroOpenCalc(bool escribir, std::string archivo)
 }
 
 void TLibroOpenCalc::Guardar() {
-    TArchivoAtomico salida(archivo_);
+    TArchivoAtomico salida(RutaDeTexto(archivo_));
     Guardar(salida);
     salida.Instalar();
 }

@@ -8,6 +8,7 @@
 #include "support/archivo_atomico.h"
 #include "support/errores.h"
 #include "support/fechas.h"
+#include "support/plataforma.h"
 
 namespace varn {
 namespace {
@@ -514,7 +515,7 @@ void EscribirOds(const std::vector<THojaLibro>& hojas, TArchivoAtomico& salida) 
     for (const THojaLibro& hoja : hojas) {
         if (hoja.filas.size() > kMaxFilas || hoja.MaxColumnas() > kMaxColumnas ||
             hoja.anchos.size() > kMaxColumnas) {
-            throw Excepcion("No se puede escribir el libro \"" + salida.Destino().string() +
+            throw Excepcion("No se puede escribir el libro \"" + TextoDeRuta(salida.Destino()) +
                             "\": la hoja excede 1048576 filas o 16384 columnas");
         }
     }

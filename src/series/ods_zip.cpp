@@ -7,6 +7,7 @@
 
 #include "support/archivo_atomico.h"
 #include "support/errores.h"
+#include "support/plataforma.h"
 
 namespace varn {
 namespace {
@@ -88,9 +89,9 @@ size_t TZipFlujo::Leer(char* destino, size_t n) {
     return static_cast<size_t>(r);
 }
 
-TZipEscritura::TZipEscritura(TArchivoAtomico& salida) : archivo_(salida.Destino().string()) {
+TZipEscritura::TZipEscritura(TArchivoAtomico& salida) : archivo_(TextoDeRuta(salida.Destino())) {
     int codigo = 0;
-    zip_ = zip_open(salida.Temporal().string().c_str(), ZIP_CREATE | ZIP_EXCL, &codigo);
+    zip_ = zip_open(TextoDeRuta(salida.Temporal()).c_str(), ZIP_CREATE | ZIP_EXCL, &codigo);
     if (zip_ == nullptr) {
         throw Excepcion("No se puede escribir el libro \"" + archivo_ +
                         "\": " + TextoErrorZip(codigo));

@@ -9,6 +9,7 @@
 #include "support/errores.h"
 #include "support/fechas.h"
 #include "support/texto_visible.h"
+#include "support/plataforma.h"
 #include "support/tokenizador.h"
 
 namespace varn {
@@ -103,7 +104,7 @@ void EscribirParametros(const std::string& archivo, int32_t diaDesde, int32_t di
         f << (angulo ? 1 : 0) << '\t' << nidMedida[i] << '\t'
           << (i < nombreSerie.size() ? nombreSerie[i] : std::string{}) << kFinLinea;
     }
-    EscribirArchivoAtomico(archivo, f.view());
+    EscribirArchivoAtomico(RutaDeTexto(archivo), f.view());
 }
 
 TParametrosLote LeerParametros(const std::string& archivo) {

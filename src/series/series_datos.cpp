@@ -15,6 +15,7 @@
 #include "support/errores.h"
 #include "support/evaluador.h"
 #include "support/fechas.h"
+#include "support/plataforma.h"
 #include "support/tokenizador.h"
 
 namespace varn {
@@ -38,10 +39,10 @@ class FuenteLineas {
 class FuenteTexto : public FuenteLineas {
   public:
     explicit FuenteTexto(const std::string& archivo) {
-        f_ = std::fopen(archivo.c_str(), "rb");
+        f_ = AbrirArchivoC(RutaDeTexto(archivo), "rb");
         if (f_ == nullptr) return;
         std::error_code ec;
-        if (!std::filesystem::is_regular_file(archivo, ec)) {
+        if (!std::filesystem::is_regular_file(RutaDeTexto(archivo), ec)) {
             std::fclose(f_);
             f_ = nullptr;
             return;
@@ -433,13 +434,13 @@ void TSeriesDeDatos::SeleccionarCronica(int32_t k) {
 }
 
 void TSeriesDeDatos::EscribirLibro(const std::string& destino) {
-    TArchivoAtomico salida(destino);
+    TArchivoAtomico salida(RutaDeTexto(destino));
     EscribirLibro(salida);
     salida.Instalar();
 }
 
 void TSeriesDeDatos::EscribirLibro(TArchivoAtomico& salida) {
-    TLibroOpenCalc libro(true, salida.Destino().string());
+    TLibroOpenCalc libro(true, TextoDeRuta(salida.Destino()));
     SeccionFormatoEstandar seccion;
     CalcularDerivados();
     const char* const formatoInstante = FormatoInstantesLibro(periodoHoras, minuto, segundo);

@@ -9,6 +9,7 @@
 #include "series/xlsx_formato.h"
 #include "support/archivo_atomico.h"
 #include "support/errores.h"
+#include "support/plataforma.h"
 
 namespace varn {
 namespace {
@@ -395,7 +396,7 @@ std::string FlujoLibro(const std::vector<THojaLibro>& hojas) {
 }  // namespace
 
 void EscribirXls(const std::vector<THojaLibro>& hojas, TArchivoAtomico& salida) {
-    const std::string archivo = salida.Destino().string();
+    const std::string archivo = TextoDeRuta(salida.Destino());
     const auto fallo = [&](const std::string& motivo) {
         return Excepcion("No se puede escribir el libro \"" + archivo + "\": " + motivo);
     };

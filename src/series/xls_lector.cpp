@@ -9,6 +9,7 @@
 #include "series/xls_formato.h"
 #include "series/xlsx_formato.h"
 #include "support/errores.h"
+#include "support/plataforma.h"
 
 namespace varn {
 namespace {
@@ -353,7 +354,7 @@ THojaLibro LeerXls(const std::string& archivo) {
     const auto fallo = [&](const std::string& motivo) {
         return Excepcion("No se puede leer el libro \"" + archivo + "\": " + motivo);
     };
-    std::ifstream entrada(archivo, std::ios::binary | std::ios::ate);
+    std::ifstream entrada(RutaDeTexto(archivo), std::ios::binary | std::ios::ate);
     if (!entrada) throw fallo("no se puede abrir");
     const std::streamoff tamano = entrada.tellg();
     if (tamano < 0 || static_cast<uint64_t>(tamano) > kMaxArchivo) throw fallo("tamaño inválido");

@@ -10,6 +10,7 @@
 #include "series/ods_zip.h"
 #include "support/archivo_atomico.h"
 #include "support/errores.h"
+#include "support/plataforma.h"
 
 namespace varn {
 namespace {
@@ -523,7 +524,7 @@ bool EsFormatoFechaExcel(std::string_view codigo) {
 }
 
 void EscribirXlsx(const std::vector<THojaLibro>& hojas, TArchivoAtomico& salida) {
-    const std::string archivo = salida.Destino().string();
+    const std::string archivo = TextoDeRuta(salida.Destino());
     size_t textos = 0;
     for (const THojaLibro& hoja : hojas) {
         if (hoja.filas.size() > kMaxFilas || hoja.MaxColumnas() > kMaxColumnas ||

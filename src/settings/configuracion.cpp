@@ -7,6 +7,7 @@
 #include "support/archivo_entrada.h"
 #include "support/errores.h"
 #include "support/texto_visible.h"
+#include "support/plataforma.h"
 
 namespace varn {
 namespace {
@@ -45,7 +46,7 @@ void ExigirEntero(const std::string& linea, const std::filesystem::path& archivo
     int32_t valor = 0;
     const auto [q, ec] = std::from_chars(p, fin, valor);
     if (p == fin || ec != std::errc() || q != fin) {
-        throw ErrorEntradaSalida("Formato numérico no válido en la línea 1 de " + archivo.string());
+        throw ErrorEntradaSalida("Formato numérico no válido en la línea 1 de " + TextoDeRuta(archivo));
     }
 }
 

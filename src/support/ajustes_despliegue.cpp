@@ -16,6 +16,7 @@
 #include "support/fechas.h"
 #include "support/texto_visible.h"
 #include "support/tokenizador.h"
+#include "support/plataforma.h"
 
 namespace varn {
 namespace {
@@ -59,14 +60,7 @@ int LeerDescargasSimultaneas(std::string_view valor, const std::string& origen) 
     return n;
 }
 
-std::string HomePorDefecto() {
-#ifdef _WIN32
-    return "C:\\plenix";
-#else
-    const char* h = std::getenv("HOME");
-    return (std::filesystem::path(h && *h ? h : ".") / "plenix").string();
-#endif
-}
+std::string HomePorDefecto() { return TextoDeRuta(CarpetaPersonalPorDefecto()); }
 
 std::mutex gMutex;
 AjustesDespliegue* gAjustes = nullptr;
@@ -123,11 +117,11 @@ void AjustesDespliegue::AplicarIni(std::string_view texto, const std::string& no
 
 void AjustesDespliegue::AplicarEntorno() {
     for (const Clave& c : kClaves) {
-        if (const char* v = std::getenv(c.entorno)) this->*c.campo = v;
+        if (auto v = LeerVariableEntorno(c.entorno)) this->*c.campo = std::move(*v);
     }
-    if (const char* v = std::getenv(kEntornoDescargas)) {
+    if (auto v = LeerVariableEntorno(kEntornoDescargas)) {
         descargas_simultaneas = LeerDescargasSimultaneas(
-            v, "(variable de entorno " + std::string(kEntornoDescargas) + ")");
+            *v, "(variable de entorno " + std::string(kEntornoDescargas) + ")");
     }
 }
 
@@ -137,8 +131,8 @@ AjustesDespliegue AjustesDespliegue::Cargar(const std::filesystem::path& archivo
     std::filesystem::path ruta = archivo;
     bool explicito = !ruta.empty();
     if (ruta.empty()) {
-        if (const char* c = std::getenv("VARN_CONFIG"); c && *c) {
-            ruta = c;
+        if (auto c = LeerVariableEntorno("VARN_CONFIG"); c && !c->empty()) {
+            ruta = RutaDeTexto(*c);
             explicito = true;
         } else if (const auto dir = CarpetaDelEjecutable(); !dir.empty()) {
             ruta = dir / "varn.ini";
@@ -146,10 +140,10 @@ AjustesDespliegue AjustesDespliegue::Cargar(const std::filesystem::path& archivo
     }
     std::error_code ec;
     if (!ruta.empty() && std::filesystem::exists(ruta, ec)) {
-        a.AplicarIni(LeerArchivoEntrada(ruta, "el archivo de ajustes"), ruta.string());
+        a.AplicarIni(LeerArchivoEntrada(ruta, "el archivo de ajustes"), TextoDeRuta(ruta));
         a.origen = ruta;
     } else if (explicito) {
-        throw Excepcion("No se encuentra el archivo de ajustes " + ruta.string() +
+        throw Excepcion("No se encuentra el archivo de ajustes " + TextoDeRuta(ruta) +
                         " (VARN_CONFIG)");
     }
     a.AplicarEntorno();

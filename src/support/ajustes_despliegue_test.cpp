@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "comun/entorno.h"
 #include "support/errores.h"
 
 namespace varn {
@@ -18,10 +19,10 @@ TEST(AjustesDespliegue, IniYEntorno) {
                                          << "query_host = http://consultas.ejemplo\r\n"
                                          << "archive_host=\"127.0.0.1:8081\"\r\n; otro\r\n"
                                          << "psp = secreto\r\nclave_desconocida = 1\r\n";
-    ::unsetenv("VARN_QUERY_PORT");
-    ::setenv("VARN_PSP", "del_entorno", 1);
+    prueba::FijarEntorno("VARN_QUERY_PORT", nullptr);
+    prueba::FijarEntorno("VARN_PSP", "del_entorno");
     const AjustesDespliegue a = AjustesDespliegue::Cargar(ini);
-    ::unsetenv("VARN_PSP");
+    prueba::FijarEntorno("VARN_PSP", nullptr);
     EXPECT_EQ(a.query_host, "http://consultas.ejemplo");
     EXPECT_EQ(a.query_port, "80");
     EXPECT_EQ(a.archive_host, "127.0.0.1:8081");
@@ -41,11 +42,11 @@ TEST(AjustesDespliegue, DescargasSimultaneas) {
         int esperado;  // 0: an error
     } casos[] = {{"1", 1},  {"4", 4},   {" 16 ", 16}, {"+2", 2}, {"0", 0},   {"-3", 0},
                  {"17", 0}, {"abc", 0}, {"4x", 0},    {"", 0},   {"2.5", 0}, {"99999999999", 0}};
-    ::unsetenv("VARN_DESCARGAS_SIMULTANEAS");
+    prueba::FijarEntorno("VARN_DESCARGAS_SIMULTANEAS", nullptr);
     for (const auto& c : casos) {
         AjustesDespliegue a;
         AjustesDespliegue b;
-        ::setenv("VARN_DESCARGAS_SIMULTANEAS", c.valor, 1);
+        prueba::FijarEntorno("VARN_DESCARGAS_SIMULTANEAS", c.valor);
         if (c.esperado > 0) {
             a.AplicarIni(std::string("descargas_simultaneas = ") + c.valor + "\n", "x.ini");
             EXPECT_EQ(a.descargas_simultaneas, c.esperado) << c.valor;
@@ -73,7 +74,7 @@ TEST(AjustesDespliegue, DescargasSimultaneas) {
             }
         }
     }
-    ::unsetenv("VARN_DESCARGAS_SIMULTANEAS");
+    prueba::FijarEntorno("VARN_DESCARGAS_SIMULTANEAS", nullptr);
 }
 
 TEST(AjustesDespliegue, ErroresClaros) {
@@ -116,9 +117,9 @@ TEST(AjustesDespliegue, PlazoSegundos) {
                 << e.what();
         }
     }
-    ::setenv("VARN_PLAZO_SEGUNDOS", "2", 1);
+    prueba::FijarEntorno("VARN_PLAZO_SEGUNDOS", "2");
     const AjustesDespliegue b = AjustesDespliegue::Cargar("/dev/null");
-    ::unsetenv("VARN_PLAZO_SEGUNDOS");
+    prueba::FijarEntorno("VARN_PLAZO_SEGUNDOS", nullptr);
     EXPECT_EQ(b.PlazoSegundos(), 2);
 }
 

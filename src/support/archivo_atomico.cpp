@@ -5,6 +5,7 @@
 
 #include "support/errores.h"
 #include "support/temporales.h"
+#include "support/plataforma.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -47,11 +48,11 @@ void ExigirArchivoRegularOAusente(const fs::path& ruta) {
     std::error_code ec;
     const fs::file_status s = fs::symlink_status(ruta, ec);
     if (ec && s.type() != fs::file_type::not_found) {
-        throw ErrorEntradaSalida("No se puede examinar el archivo: " + ruta.string() + " (" +
+        throw ErrorEntradaSalida("No se puede examinar el archivo: " + TextoDeRuta(ruta) + " (" +
                                  ec.message() + ")");
     }
     if (s.type() == fs::file_type::not_found || s.type() == fs::file_type::regular) return;
-    throw ErrorEntradaSalida("No se reemplaza lo que no es un archivo común: " + ruta.string());
+    throw ErrorEntradaSalida("No se reemplaza lo que no es un archivo común: " + TextoDeRuta(ruta));
 }
 
 TArchivoAtomico::TArchivoAtomico(fs::path destino, TOpcionesSalida opciones)
@@ -64,7 +65,7 @@ TArchivoAtomico::TArchivoAtomico(fs::path destino, TOpcionesSalida opciones)
         fs::create_directories(destino_.parent_path(), ec);
         if (ec) {
             throw ErrorEntradaSalida("No se puede crear la carpeta: " +
-                                     destino_.parent_path().string() + " (" + ec.message() + ")");
+                                     TextoDeRuta(destino_.parent_path()) + " (" + ec.message() + ")");
         }
     }
     // What killed runs left in this folder goes before we add our own.
@@ -80,7 +81,7 @@ TArchivoAtomico::~TArchivoAtomico() {
 std::FILE* TArchivoAtomico::Abrir() {
     if (f_) return f_;
 #ifdef _WIN32
-    f_ = std::fopen(temporal_.string().c_str(), "wbx");
+    f_ = AbrirArchivoC(temporal_, "wbx");
 #else
     const int fd = ::open(temporal_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                           opciones_.soloPropietario ? 0600 : 0666);
@@ -97,7 +98,7 @@ std::FILE* TArchivoAtomico::Abrir() {
 #endif
     if (!f_) {
         const std::error_code ec(errno, std::generic_category());
-        throw ErrorEntradaSalida("No se puede crear el archivo: " + destino_.string() + " (" +
+        throw ErrorEntradaSalida("No se puede crear el archivo: " + TextoDeRuta(destino_) + " (" +
                                  ec.message() + ")");
     }
     return f_;
@@ -112,7 +113,7 @@ void TArchivoAtomico::Cerrar() {
     f_ = nullptr;
     if (errorEscritura || r != 0) {
         Descartar();
-        throw ErrorEntradaSalida("Error al escribir el archivo: " + destino_.string() +
+        throw ErrorEntradaSalida("Error al escribir el archivo: " + TextoDeRuta(destino_) +
                                  (numero ? " (" + CausaDeErrorSistema(numero) + ")" : ""));
     }
 }
@@ -120,22 +121,14 @@ void TArchivoAtomico::Cerrar() {
 void TArchivoAtomico::Instalar() { InstalarJuntos({this}); }
 
 void TArchivoAtomico::Renombrar() {
-    std::error_code ec;
-    fs::rename(temporal_, destino_, ec);
-#ifdef _WIN32
-    // A reader that has the destination open (without sharing deletion)
-    // makes the replacement fail for as long as it reads: a daily file is
-    // read in one go, so a short wait lets it finish.
-    for (int intento = 0; ec && intento < 40; ++intento) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-        ec.clear();
-        fs::rename(temporal_, destino_, ec);
-    }
-#endif
-    if (ec) {
+    // On Windows a reader that has the destination open (without sharing
+    // deletion) makes the replacement fail for as long as it reads: the
+    // helper waits a moment for it and then gives the reason.
+    const std::string motivo = ReemplazarArchivo(temporal_, destino_);
+    if (!motivo.empty()) {
         Descartar();
-        throw ErrorEntradaSalida("No se puede reemplazar el archivo: " + destino_.string() + " (" +
-                                 ec.message() + ")");
+        throw ErrorEntradaSalida("No se puede reemplazar el archivo: " + TextoDeRuta(destino_) +
+                                 " (" + motivo + ")");
     }
     instalado_ = true;
 }
@@ -169,7 +162,7 @@ void EscribirArchivoAtomico(const fs::path& destino, std::string_view contenido,
     if (!contenido.empty() &&
         std::fwrite(contenido.data(), 1, contenido.size(), f) != contenido.size()) {
         const int numero = errno;
-        throw ErrorEntradaSalida("Error al escribir el archivo: " + destino.string() + " (" +
+        throw ErrorEntradaSalida("Error al escribir el archivo: " + TextoDeRuta(destino) + " (" +
                                  CausaDeErrorSistema(numero) + ")");
     }
     salida.Instalar();

@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <process.h>
+#define getpid _getpid
+#endif
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "support/errores.h"
+#include "support/plataforma.h"
 
 namespace varn {
 namespace {
@@ -66,6 +71,7 @@ TEST_F(ArchivoAtomicoTest, SinInstalarNoQuedaNada) {
     EXPECT_EQ(Entradas(), 1u);
 }
 
+#ifndef _WIN32
 TEST_F(ArchivoAtomicoTest, RechazaLoQueNoEsArchivoComun) {
     const fs::path carpeta = dir_ / "carpeta";
     fs::create_directory(carpeta);
@@ -91,6 +97,7 @@ TEST_F(ArchivoAtomicoTest, RechazaLoQueNoEsArchivoComun) {
     EXPECT_EQ(Leer(blanco), "intacto");
     EXPECT_EQ(Entradas(), 4u);  // no temporary file left behind
 }
+#endif
 
 TEST_F(ArchivoAtomicoTest, DestinoCambiadoDuranteLaEscrituraSeRechaza) {
     // The destination turns into a folder while the content is being
@@ -159,6 +166,32 @@ TEST_F(ArchivoAtomicoTest, SalidasQueVanJuntasSeInstalanTodasONinguna) {
     EXPECT_EQ(Entradas(), 2u);
 }
 
+#ifdef _WIN32
+// Windows refuses to replace a file that another program holds open (a
+// reader with the series in a spreadsheet): the error names the file, the
+// previous content stays whole and no temporary file is left; once it is
+// closed the same output goes through.
+TEST_F(ArchivoAtomicoTest, DestinoAbiertoPorOtroProgramaNoSeReemplaza) {
+    const fs::path d = dir_ / RutaDeTexto("año_serie.sas");
+    EscribirArchivoAtomico(d, "viejo");
+    std::FILE* lector = AbrirArchivoC(d, "rb");
+    ASSERT_NE(lector, nullptr);
+    try {
+        EscribirArchivoAtomico(d, "nuevo");
+        ADD_FAILURE() << "replaced a file held open";
+    } catch (const ErrorEntradaSalida& e) {
+        EXPECT_NE(
+            std::string(e.what()).find("No se puede reemplazar el archivo: " + TextoDeRuta(d)),
+            std::string::npos)
+            << e.what();
+    }
+    std::fclose(lector);
+    EXPECT_EQ(Leer(d), "viejo");
+    EXPECT_EQ(Entradas(), 1u);
+    EscribirArchivoAtomico(d, "nuevo");
+    EXPECT_EQ(Leer(d), "nuevo");
+}
+#else
 TEST_F(ArchivoAtomicoTest, CarpetasYPermisos) {
     const mode_t mascara = ::umask(022);
     struct Caso {
@@ -182,6 +215,7 @@ TEST_F(ArchivoAtomicoTest, CarpetasYPermisos) {
     }
     ::umask(mascara);
 }
+#endif
 
 }  // namespace
 }  // namespace varn

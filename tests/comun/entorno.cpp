@@ -1,30 +1,23 @@
 #include "comun/entorno.h"
 
-#include <stdlib.h>
-
 #include "support/ajustes_despliegue.h"
+#include "support/plataforma.h"
 
 namespace varn::prueba {
 
+void FijarEntorno(const char* nombre, const char* valor) { FijarVariableEntorno(nombre, valor); }
+
 Entorno::Entorno(const char* nombre, const char* valor) : nombre_(nombre) {
-    if (const char* v = getenv(nombre)) {
-        antes_ = v;
+    if (auto v = LeerVariableEntorno(nombre)) {
+        antes_ = std::move(*v);
         habia_ = true;
     }
-    if (valor) {
-        setenv(nombre, valor, 1);
-    } else {
-        unsetenv(nombre);
-    }
+    FijarEntorno(nombre, valor);
     RecargarAjustes();
 }
 
 Entorno::~Entorno() {
-    if (habia_) {
-        setenv(nombre_.c_str(), antes_.c_str(), 1);
-    } else {
-        unsetenv(nombre_.c_str());
-    }
+    FijarEntorno(nombre_.c_str(), habia_ ? antes_.c_str() : nullptr);
     RecargarAjustes();
 }
 

@@ -11,6 +11,11 @@
 
 namespace varn::prueba {
 
+// Sets (or, with nullptr, removes) an environment variable, and nothing else
+// (the settings are not reloaded). The one way tests change the environment:
+// it works on Windows too (UTF-8 values included).
+void FijarEntorno(const char* nombre, const char* valor);
+
 class Entorno {
   public:
     Entorno(const char* nombre, const char* valor);

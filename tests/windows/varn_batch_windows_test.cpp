@@ -1,0 +1,328 @@
+// End-to-end tests of the Windows build of varn_batch (varn_batch.exe, run
+// through Wine) against the Linux varn_sim, each one beside the Linux build
+// of the same program on the same input:
+//  - the console gets the same bytes (no CR added, UTF-8 text);
+//  - the code lists are byte for byte the Linux ones;
+//  - a job's series file equals the Linux one except where the platforms'
+//    sin/cos/atan2 round differently: angle columns, at most 2 units in the
+//    last place (the number of such cells is printed);
+//  - a parameters file, an output folder and a store whose names are not
+//    ASCII;
+//  - a query over HTTPS verified with ca_file, at 127.0.0.1 and localhost;
+//  - a failing day: exit status 1, the same message, the same store.
+// Not part of ctest: scripts/test --windows runs it with
+//   VARN_BATCH_EXE=build-windows/varn/bin/varn_batch.exe build/bin/varn_batch_windows_tests
+// Each run uses its own WINEPREFIX.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <sstream>
+
+#include "comun/carpeta_temporal.h"
+#include "comun/proceso.h"
+#include "comun/servidor_loopback.h"
+#include "comun/simulador.h"
+#include "series/parametros.h"
+#include "support/fechas.h"
+
+namespace varn {
+namespace {
+
+namespace fs = std::filesystem;
+using prueba::CarpetaTemporal;
+using prueba::Ejecutar;
+using prueba::LeerArchivo;
+using prueba::ResultadoProceso;
+using prueba::SimuladorEnMarcha;
+
+const int32_t kDiaQueFalla = DiaDeFecha(2024, 3, 20);
+
+SimuladorEnMarcha& Sim() {
+    static SimuladorEnMarcha sim({"--seed", "1", "--desde", "2024-03-01", "--hasta", "2024-03-31",
+                                  "--fallar-dias", "2024-03-20"});
+    return sim;
+}
+
+// The Wine prefix of this run: created on first use, removed at exit.
+const std::string& PrefijoWine() {
+    static CarpetaTemporal prefijo("wine");
+    static const std::string ruta = prefijo.ruta().string();
+    return ruta;
+}
+
+std::string Exe() {
+    const char* exe = std::getenv("VARN_BATCH_EXE");
+    return exe ? exe : "";
+}
+
+// One run of a program: the Windows one through Wine, or the Linux one.
+enum class Plataforma { Linux, Windows };
+
+ResultadoProceso Correr(Plataforma p, std::vector<std::string> args,
+                        std::map<std::string, std::string> entorno) {
+    if (p == Plataforma::Linux) return Ejecutar("varn_batch", args, entorno, {}, 180);
+    entorno["WINEPREFIX"] = PrefijoWine();
+    entorno["WINEDEBUG"] = "-all";
+    // Wine reads the command line and the environment in the locale's
+    // character set: UTF-8, as a Windows user's text would arrive in UTF-16.
+    entorno["LC_ALL"] = "C.UTF-8";
+    args.insert(args.begin(), Exe());
+    return Ejecutar("/usr/bin/wine", args, entorno, {}, 300);
+}
+
+class VarnBatchWindows : public testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        ASSERT_FALSE(Exe().empty()) << "VARN_BATCH_EXE must name varn_batch.exe";
+        ASSERT_TRUE(fs::exists(Exe())) << Exe();
+    }
+};
+
+// Text cells of a file: lines split at tabs and spaces.
+std::vector<std::vector<std::string>> Celdas(const std::string& texto) {
+    std::vector<std::vector<std::string>> filas;
+    std::istringstream in(texto);
+    std::string linea;
+    while (std::getline(in, linea)) {
+        std::vector<std::string> fila;
+        std::string celda;
+        for (char c : linea) {
+            if (c == '\t' || c == ' ' || c == '\r') {
+                if (!celda.empty()) fila.push_back(celda);
+                celda.clear();
+            } else {
+                celda += c;
+            }
+        }
+        if (!celda.empty()) fila.push_back(celda);
+        filas.push_back(fila);
+    }
+    return filas;
+}
+
+// Units in the last place between two numbers written as text; -1 when
+// either is not a number.
+long long DistanciaUlp(const std::string& a, const std::string& b) {
+    double x = 0, y = 0;
+    auto ra = std::from_chars(a.data(), a.data() + a.size(), x);
+    auto rb = std::from_chars(b.data(), b.data() + b.size(), y);
+    if (ra.ec != std::errc() || rb.ec != std::errc() || ra.ptr != a.data() + a.size() ||
+        rb.ptr != b.data() + b.size()) {
+        return -1;
+    }
+    if ((x < 0) != (y < 0)) return -1;
+    const auto ix = std::bit_cast<long long>(x), iy = std::bit_cast<long long>(y);
+    return ix > iy ? ix - iy : iy - ix;
+}
+
+// A job on the demo plant: active power, wind speed, wind direction (an
+// angle), a week at 10 minutes, with the workbook copy.
+struct Trabajo {
+    CarpetaTemporal dir;
+    std::string params, serie, home;
+    TDAofNInt medidas;
+    explicit Trabajo(const std::string& carpeta, int32_t desde, int32_t hasta,
+                     const std::string& nombreParams = "c1_params.txt",
+                     const std::string& subcarpeta = "salida")
+        : dir("win") {
+        const fs::path base = dir.ruta() / fs::path(std::u8string(carpeta.begin(), carpeta.end()));
+        params = (base / nombreParams).string();
+        serie = (base / subcarpeta / "c1_series10min.sas").string();
+        home = (base / "home").string();
+        fs::create_directories(base);
+        medidas = {Sim().Demo("potencia"), Sim().Demo("velocidad"), Sim().Demo("direccion")};
+        EscribirParametros(params, desde, hasta, 10, true, {0, 0, 1}, medidas,
+                           {"Potencia activa", "Velocidad", "Direccion"});
+    }
+    ResultadoProceso Correr(Plataforma p) const {
+        return varn::Correr(p, {params, serie},
+                            {{"VARN_CONFIG", Sim().RutaIni()}, {"VARN_HOME", home}});
+    }
+    // Every file of the store: path below its root -> bytes.
+    std::map<std::string, std::string> Almacen() const {
+        std::map<std::string, std::string> r;
+        const fs::path raiz = fs::path(home) / "varn_data" / "datos_scada";
+        if (!fs::exists(raiz)) return r;
+        for (const auto& e : fs::recursive_directory_iterator(raiz)) {
+            if (e.is_regular_file())
+                r[fs::relative(e.path(), raiz).string()] = LeerArchivo(e.path());
+        }
+        return r;
+    }
+};
+
+// Usage, a refused call and an error: the console gets the Linux program's
+// bytes exactly (LF line ends, UTF-8 text such as "líneas").
+TEST_F(VarnBatchWindows, ConsolaRecibeLosMismosBytes) {
+    CarpetaTemporal dir("consola");
+    const std::vector<std::vector<std::string>> casos = {
+        {"--help"},
+        {"bajarCodigosLineas"},
+        {(dir / "no_existe.txt").string(), (dir / "s.sas").string()}};
+    for (const auto& args : casos) {
+        const std::map<std::string, std::string> entorno{{"VARN_CONFIG", Sim().RutaIni()},
+                                                         {"VARN_HOME", (dir / "home").string()}};
+        const ResultadoProceso l = Correr(Plataforma::Linux, args, entorno);
+        const ResultadoProceso w = Correr(Plataforma::Windows, args, entorno);
+        EXPECT_EQ(w.estado, l.estado) << args[0];
+        EXPECT_EQ(w.salida, l.salida) << args[0];
+        EXPECT_EQ(w.error, l.error) << args[0];
+        EXPECT_EQ(w.salida.find('\r'), std::string::npos) << args[0];
+    }
+}
+
+TEST_F(VarnBatchWindows, ListasDeCodigosIgualesALasDeLinux) {
+    CarpetaTemporal dir("codigos");
+    fs::create_directories(dir / "linux");
+    fs::create_directories(dir / "windows");
+    const std::map<std::string, std::string> entorno{{"VARN_CONFIG", Sim().RutaIni()},
+                                                     {"VARN_HOME", (dir / "home").string()}};
+    const ResultadoProceso l =
+        Correr(Plataforma::Linux, {"bajarCodigosLineas", (dir / "linux").string() + "/"}, entorno);
+    ASSERT_EQ(l.estado, 0) << l.error;
+    const ResultadoProceso w = Correr(
+        Plataforma::Windows, {"bajarCodigosLineas", (dir / "windows").string() + "/"}, entorno);
+    ASSERT_EQ(w.estado, 0) << w.error;
+    for (const char* lista : {"demandas.xlt", "lineas.xlt", "centrales.xlt"}) {
+        const std::string a = LeerArchivo(dir / "linux" / lista);
+        EXPECT_FALSE(a.empty()) << lista;
+        EXPECT_EQ(LeerArchivo(dir / "windows" / lista), a) << lista;
+    }
+}
+
+// The demo job on both platforms, each in folders whose names are not ASCII
+// on the Windows side: the same series file but for angle cells within
+// 2 units in the last place; the same store.
+TEST_F(VarnBatchWindows, TrabajoDeDemostracionComoEnLinux) {
+    const int32_t desde = DiaDeFecha(2024, 3, 10), hasta = DiaDeFecha(2024, 3, 16);
+    Trabajo linux("linux", desde, hasta);
+    Trabajo windows("año ñandú", desde, hasta, "parámetros_ñ.txt", "salida €");
+    const ResultadoProceso l = linux.Correr(Plataforma::Linux);
+    ASSERT_EQ(l.estado, 0) << l.error;
+    const ResultadoProceso w = windows.Correr(Plataforma::Windows);
+    ASSERT_EQ(w.estado, 0) << w.error;
+    EXPECT_EQ(w.error, "");
+    // The progress lines name the outputs as given (UTF-8).
+    EXPECT_NE(w.salida.find("generando archivo: " + windows.serie + "\n"), std::string::npos)
+        << w.salida;
+    EXPECT_TRUE(fs::exists(fs::path(windows.serie).replace_extension(".ods")));
+
+    const auto fl = Celdas(LeerArchivo(linux.serie));
+    const auto fw = Celdas(LeerArchivo(windows.serie));
+    ASSERT_EQ(fw.size(), fl.size());
+    ASSERT_GT(fl.size(), 7u * 144u);
+    // The column of the angle measure: the third series after the date.
+    size_t distintas = 0, maxUlp = 0;
+    std::map<size_t, size_t> porColumna;
+    for (size_t i = 0; i < fl.size(); ++i) {
+        ASSERT_EQ(fw[i].size(), fl[i].size()) << "line " << i + 1;
+        for (size_t j = 0; j < fl[i].size(); ++j) {
+            if (fw[i][j] == fl[i][j]) continue;
+            const long long d = DistanciaUlp(fw[i][j], fl[i][j]);
+            EXPECT_GE(d, 0) << "line " << i + 1 << ": " << fw[i][j] << " vs " << fl[i][j];
+            EXPECT_LE(d, 2) << "line " << i + 1 << ": " << fw[i][j] << " vs " << fl[i][j];
+            ++distintas;
+            ++porColumna[j];
+            maxUlp = std::max(maxUlp, static_cast<size_t>(d < 0 ? 0 : d));
+        }
+    }
+    // Only the angle column may differ.
+    for (const auto& [columna, n] : porColumna) {
+        EXPECT_EQ(columna, porColumna.begin()->first) << n << " cells in column " << columna;
+    }
+    std::cout << "[ cells ] " << distintas << " of " << fl.size() << " rows differ (max " << maxUlp
+              << " ulp, columns:";
+    for (const auto& [columna, n] : porColumna) std::cout << " " << columna << "=" << n;
+    std::cout << ")\n";
+    RecordProperty("celdas_distintas", static_cast<int>(distintas));
+
+    EXPECT_EQ(windows.Almacen(), linux.Almacen());
+}
+
+// A failing day: exit status 1, the Linux message, the earlier series kept,
+// and the store as the Linux program leaves it.
+TEST_F(VarnBatchWindows, DiaQueFallaComoEnLinux) {
+    Trabajo linux("linux", kDiaQueFalla - 1, kDiaQueFalla + 1);
+    Trabajo windows("windows", kDiaQueFalla - 1, kDiaQueFalla + 1);
+    for (const Trabajo* t : {&linux, &windows}) {
+        fs::create_directories(fs::path(t->serie).parent_path());
+        prueba::EscribirArchivo(t->serie, "serie anterior");
+    }
+    const ResultadoProceso l = linux.Correr(Plataforma::Linux);
+    const ResultadoProceso w = windows.Correr(Plataforma::Windows);
+    EXPECT_EQ(l.estado, 1);
+    EXPECT_EQ(w.estado, 1);
+    EXPECT_EQ(w.error,
+              "No fue posible bajar el archivo Medida: " + std::to_string(windows.medidas[0]) +
+                  " kDia: " + std::to_string(kDiaQueFalla) + "\n");
+    EXPECT_EQ(w.error, l.error);
+    EXPECT_EQ(w.salida, l.salida);
+    EXPECT_EQ(LeerArchivo(windows.serie), "serie anterior");
+    EXPECT_EQ(windows.Almacen(), linux.Almacen());
+}
+
+// The query service behind HTTPS (a loopback front with a self-signed
+// certificate for 127.0.0.1 and localhost, forwarding to the simulator):
+// with ca_file both names verify and the lists match the Linux ones; without
+// it the connection is refused (the certificate is in no Windows store).
+TEST_F(VarnBatchWindows, ConsultaPorHttpsConCaFile) {
+    CarpetaTemporal dir("https");
+    const prueba::CertificadoPrueba cert = prueba::CrearCertificadoAutofirmado(dir.ruta().string());
+    prueba::ServidorLoopback frente(cert.certificado, cert.clave);
+    const std::string puertoSim = Sim().Valor("query_port");
+    frente.servidor().Post(
+        "/scripts/rosx.php", [&](const httplib::Request& pet, httplib::Response& resp) {
+            httplib::Client sim("127.0.0.1", std::stoi(puertoSim));
+            std::string cuerpo = pet.body;
+            auto r = sim.Post("/scripts/rosx.php", cuerpo, "application/x-www-form-urlencoded");
+            if (!r) {
+                resp.status = 502;
+                return;
+            }
+            resp.status = r->status;
+            resp.set_content(r->body, "text/plain");
+        });
+    frente.Iniciar();
+
+    fs::create_directories(dir / "linux");
+    const std::map<std::string, std::string> base{{"VARN_CONFIG", Sim().RutaIni()},
+                                                  {"VARN_HOME", (dir / "home").string()}};
+    const ResultadoProceso l =
+        Correr(Plataforma::Linux, {"bajarCodigosLineas", (dir / "linux").string() + "/"}, base);
+    ASSERT_EQ(l.estado, 0) << l.error;
+    for (const char* host : {"https://127.0.0.1", "https://localhost"}) {
+        const fs::path salida = dir / (std::string(host).substr(8));
+        fs::create_directories(salida);
+        auto entorno = base;
+        entorno["VARN_QUERY_HOST"] = host;
+        entorno["VARN_QUERY_PORT"] = std::to_string(frente.puerto());
+        entorno["VARN_CA_FILE"] = cert.certificado;
+        const ResultadoProceso w =
+            Correr(Plataforma::Windows, {"bajarCodigosLineas", salida.string() + "/"}, entorno);
+        ASSERT_EQ(w.estado, 0) << host << ": " << w.error;
+        for (const char* lista : {"demandas.xlt", "lineas.xlt", "centrales.xlt"}) {
+            EXPECT_EQ(LeerArchivo(salida / lista), LeerArchivo(dir / "linux" / lista))
+                << host << " " << lista;
+        }
+    }
+    auto sinCa = base;
+    sinCa["VARN_QUERY_HOST"] = "https://127.0.0.1";
+    sinCa["VARN_QUERY_PORT"] = std::to_string(frente.puerto());
+    sinCa["VARN_CA_FILE"] = "";
+    fs::create_directories(dir / "sin_ca");
+    const ResultadoProceso w =
+        Correr(Plataforma::Windows, {"bajarCodigosLineas", (dir / "sin_ca").string() + "/"}, sinCa);
+    EXPECT_EQ(w.estado, 1);
+    EXPECT_NE(w.error.find("No se pudo verificar la conexión segura con https://127.0.0.1"),
+              std::string::npos)
+        << w.error;
+}
+
+}  // namespace
+}  // namespace varn
