@@ -32,7 +32,7 @@ void CrearCarpetaDe(const std::string& archivo) {
 
 // The workbook copy of a series file.
 std::string LibroDe(const std::string& serie, const std::string& extension) {
-    return std::filesystem::path(serie).replace_extension(extension).string();
+    return TextoDeRuta(RutaDeTexto(serie).replace_extension(extension));
 }
 
 // Where a deployment setting came from: its environment variable when set,
@@ -237,7 +237,7 @@ constexpr size_t kNombresMostrados = 5;
 std::string ListaDeNombres(const std::vector<std::string>& archivos) {
     std::string texto;
     for (size_t i = 0; i < archivos.size() && i < kNombresMostrados; ++i) {
-        texto += "\n    " + std::filesystem::path(archivos[i]).filename().string();
+        texto += "\n    " + TextoDeRuta(RutaDeTexto(archivos[i]).filename());
     }
     if (archivos.size() > kNombresMostrados) {
         texto += "\n    … y " + std::to_string(archivos.size() - kNombresMostrados) + " más";
@@ -255,7 +255,7 @@ std::string TextoPreguntaReemplazo(const std::vector<std::string>& existentes,
                             : "Ya existen " + std::to_string(n) + " archivos que se reemplazarán";
     if (!existentes.empty()) {
         texto += " en la carpeta " +
-                 std::filesystem::path(existentes.front()).parent_path().string() + ":";
+                 TextoDeRuta(RutaDeTexto(existentes.front()).parent_path()) + ":";
     }
     texto += ListaDeNombres(existentes);
     if (!librosQueNoCorresponderan.empty()) {

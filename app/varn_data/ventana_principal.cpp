@@ -58,7 +58,7 @@ QString TextoExito(const std::string& archivo) {
 QString TextoFin(const TResultadoComando& r, bool unoPorCentral) {
     QString texto = TextoExito(r.archivo);
     if (r.archivos.empty()) return texto;
-    const QString carpeta = Texto(std::filesystem::path(r.archivos.front()).parent_path().string());
+    const QString carpeta = Texto(TextoDeRuta(RutaDeTexto(r.archivos.front()).parent_path()));
     if (unoPorCentral) {
         return texto + QStringLiteral("\r\nSe escribieron %1 archivos en la carpeta \"%2\".")
                            .arg(r.archivos.size())
@@ -66,7 +66,7 @@ QString TextoFin(const TResultadoComando& r, bool unoPorCentral) {
     }
     texto += QStringLiteral("\r\nArchivos escritos en la carpeta \"%1\":").arg(carpeta);
     for (const std::string& a : r.archivos) {
-        texto += QStringLiteral("\r\n    ") + Texto(std::filesystem::path(a).filename().string());
+        texto += QStringLiteral("\r\n    ") + Texto(TextoDeRuta(RutaDeTexto(a).filename()));
     }
     return texto;
 }
@@ -496,7 +496,7 @@ void TForm1::InformarFin(const TResultadoComando& r) {
     const QString carpeta =
         r.archivos.empty()
             ? QString()
-            : Texto(std::filesystem::path(r.archivos.front()).parent_path().string());
+            : Texto(TextoDeRuta(RutaDeTexto(r.archivos.front()).parent_path()));
     const std::vector<std::string> sinValor = MedidasSinValor(r.calidad);
     if (sinValor.empty()) {
         Presentador().FinDeTrabajo(this, false, TextoFin(r, !trabajoEsSeries_), carpeta);

@@ -146,6 +146,7 @@ TEST(EscritorSeries, ArgumentosInvalidosNoTocanNada) {
     EXPECT_EQ(prueba::NombresEn(salida), (std::vector<std::string>{"s.sas"}));
 }
 
+#ifndef _WIN32
 TEST(EscritorSeries, SoloReemplazaArchivosComunes) {
     // A FIFO, a link or a folder at the series path is refused before
     // anything is opened (opening a FIFO would block), and stays as it was.
@@ -169,6 +170,7 @@ TEST(EscritorSeries, SoloReemplazaArchivosComunes) {
     EXPECT_TRUE(std::filesystem::is_directory(carpeta));
     EXPECT_EQ(LeerArchivo(blanco), "intacto");
 }
+#endif
 
 // A small store of known samples; every value is checked against averages
 // computed by hand (the step is a hair longer than an hour, so values carry

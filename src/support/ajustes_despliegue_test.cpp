@@ -117,8 +117,10 @@ TEST(AjustesDespliegue, PlazoSegundos) {
                 << e.what();
         }
     }
+    const auto vacio = std::filesystem::temp_directory_path() / "varn_ajustes_vacio.ini";
+    std::ofstream(vacio, std::ios::binary).flush();
     prueba::FijarEntorno("VARN_PLAZO_SEGUNDOS", "2");
-    const AjustesDespliegue b = AjustesDespliegue::Cargar("/dev/null");
+    const AjustesDespliegue b = AjustesDespliegue::Cargar(vacio);
     prueba::FijarEntorno("VARN_PLAZO_SEGUNDOS", nullptr);
     EXPECT_EQ(b.PlazoSegundos(), 2);
 }
