@@ -120,6 +120,8 @@ TEST_F(ArchivoAtomicoTest, CarpetaInexistenteEsErrorClaro) {
     }
 }
 
+#ifndef _WIN32
+// (Windows' C run-time does not flag a read on a write-only stream.)
 TEST_F(ArchivoAtomicoTest, ErrorDeEscrituraNoReemplaza) {
     // A full disk leaves the stream's error flag set; a read on this
     // write-only stream sets it the same way.
@@ -134,6 +136,7 @@ TEST_F(ArchivoAtomicoTest, ErrorDeEscrituraNoReemplaza) {
     EXPECT_EQ(Leer(d), "viejo");
     EXPECT_EQ(Entradas(), 1u);
 }
+#endif
 
 TEST_F(ArchivoAtomicoTest, SalidasQueVanJuntasSeInstalanTodasONinguna) {
     const fs::path serie = dir_ / "s.sas";

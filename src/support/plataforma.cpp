@@ -81,10 +81,14 @@ std::optional<std::string> LeerVariableEntorno(const char* nombre) {
     return Estrecho(v);
 }
 
-// Through the C run-time (which keeps the process environment in step), so
-// that both GetEnvironmentVariableW and getenv see the change.
+// Both in the C run-time's copy (getenv) and in the process environment
+// (GetEnvironmentVariableW, child processes). The run-time cannot hold an
+// empty value (it removes the variable), the process environment can.
 void FijarVariableEntorno(const char* nombre, const char* valor) {
-    _wputenv_s(Ancho(nombre).c_str(), valor ? Ancho(valor).c_str() : L"");
+    const std::wstring n = Ancho(nombre);
+    const std::wstring v = valor ? Ancho(valor) : std::wstring();
+    _wputenv_s(n.c_str(), v.c_str());
+    SetEnvironmentVariableW(n.c_str(), valor ? v.c_str() : nullptr);
 }
 
 std::string ReemplazarArchivo(const std::filesystem::path& origen,
