@@ -208,7 +208,7 @@ std::vector<std::string> Existentes(const std::vector<std::string>& archivos) {
     std::vector<std::string> existentes;
     for (const std::string& a : archivos) {
         std::error_code error;
-        if (std::filesystem::exists(a, error)) existentes.push_back(a);
+        if (std::filesystem::exists(RutaDeTexto(a), error)) existentes.push_back(a);
     }
     return existentes;
 }
@@ -221,7 +221,7 @@ std::vector<std::string> LibrosSueltos(const std::vector<std::string>& series,
             const std::string libro = LibroDe(s, extension);
             std::error_code error;
             if (std::find(escritos.begin(), escritos.end(), libro) == escritos.end() &&
-                std::filesystem::is_regular_file(libro, error)) {
+                std::filesystem::is_regular_file(RutaDeTexto(libro), error)) {
                 sueltos.push_back(libro);
             }
         }
@@ -254,8 +254,8 @@ std::string TextoPreguntaReemplazo(const std::vector<std::string>& existentes,
                             ? "Ya existe 1 archivo que se reemplazará"
                             : "Ya existen " + std::to_string(n) + " archivos que se reemplazarán";
     if (!existentes.empty()) {
-        texto += " en la carpeta " +
-                 TextoDeRuta(RutaDeTexto(existentes.front()).parent_path()) + ":";
+        texto +=
+            " en la carpeta " + TextoDeRuta(RutaDeTexto(existentes.front()).parent_path()) + ":";
     }
     texto += ListaDeNombres(existentes);
     if (!librosQueNoCorresponderan.empty()) {

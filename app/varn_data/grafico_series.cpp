@@ -564,8 +564,7 @@ void TGraficoSeries::RestablecerZoom() {
 
 bool TGraficoSeries::GuardarImagen() {
     if (curvas_.empty()) return false;
-    const QString sugerido =
-        Texto(TextoDeRuta(RutaDeTexto(archivo_).replace_extension(".png")));
+    const QString sugerido = Texto(TextoDeRuta(RutaDeTexto(archivo_).replace_extension(".png")));
     const std::optional<QString> elegido = Presentador().ElegirArchivoParaGuardar(
         this, QStringLiteral("Guardar imagen"), QStringLiteral("Imagen PNG (*.png)"), sugerido);
     if (!elegido) return false;

@@ -79,8 +79,8 @@ bool TRobotHttpPost::Ejecutar(std::string_view metodo, const std::filesystem::pa
     if (fs::exists(fs::symlink_status(archivo, ec))) {
         fs::remove(archivo, ec);
         if (ec) {
-            throw ErrorEntradaSalida("No se puede borrar el archivo " + TextoDeRuta(archivo) + ": " +
-                                     ec.message());
+            throw ErrorEntradaSalida("No se puede borrar el archivo " + TextoDeRuta(archivo) +
+                                     ": " + ec.message());
         }
     }
     std::ofstream f(archivo, std::ios::binary | std::ios::trunc);

@@ -12,8 +12,8 @@
 
 #include "support/archivo_atomico.h"
 #include "support/errores.h"
-#include "support/texto_visible.h"
 #include "support/plataforma.h"
+#include "support/texto_visible.h"
 
 namespace varn {
 namespace {

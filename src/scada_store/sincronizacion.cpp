@@ -22,9 +22,9 @@
 #include "support/bloqueo_archivo.h"
 #include "support/errores.h"
 #include "support/fechas.h"
+#include "support/plataforma.h"
 #include "support/temporales.h"
 #include "support/texto_visible.h"
-#include "support/plataforma.h"
 
 namespace varn {
 namespace {

@@ -47,7 +47,7 @@ class FuenteTexto : public FuenteLineas {
             f_ = nullptr;
             return;
         }
-        tamano_ = std::filesystem::file_size(archivo, ec);
+        tamano_ = std::filesystem::file_size(RutaDeTexto(archivo), ec);
         if (ec) tamano_ = 0;
         // A small file gets a buffer of its size (reads grow it if needed).
         buffer_.resize(static_cast<size_t>(std::min<uint64_t>(kBloque, tamano_ + 1)));

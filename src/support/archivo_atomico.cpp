@@ -4,8 +4,8 @@
 #include <system_error>
 
 #include "support/errores.h"
-#include "support/temporales.h"
 #include "support/plataforma.h"
+#include "support/temporales.h"
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -64,8 +64,9 @@ TArchivoAtomico::TArchivoAtomico(fs::path destino, TOpcionesSalida opciones)
         std::error_code ec;
         fs::create_directories(destino_.parent_path(), ec);
         if (ec) {
-            throw ErrorEntradaSalida("No se puede crear la carpeta: " +
-                                     TextoDeRuta(destino_.parent_path()) + " (" + ec.message() + ")");
+            throw ErrorEntradaSalida(
+                "No se puede crear la carpeta: " + TextoDeRuta(destino_.parent_path()) + " (" +
+                ec.message() + ")");
         }
     }
     // What killed runs left in this folder goes before we add our own.
