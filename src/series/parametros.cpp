@@ -108,7 +108,7 @@ void EscribirParametros(const std::string& archivo, int32_t diaDesde, int32_t di
 }
 
 TParametrosLote LeerParametros(const std::string& archivo) {
-    const std::string texto = LeerArchivoEntrada(archivo, "el archivo de parámetros");
+    const std::string texto = LeerArchivoEntrada(RutaDeTexto(archivo), "el archivo de parámetros");
     LectorParametros l(archivo, texto);
     TParametrosLote p;
     p.diaDesde = LeerDia(l, "primer día");
