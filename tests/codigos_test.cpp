@@ -174,25 +174,25 @@ TEST_F(CodigosLineas, FailuresEndTheProgramKeepingEarlierFiles) {
     struct Caso {
         const char* nombre;
         std::map<std::string, std::string> respuestas;
-        std::string mensaje;                // on standard error
+        std::string mensaje;                // on standard error, the service's line ends trimmed
         std::vector<std::string> escritos;  // files that must exist
     } casos[] = {
         {"lines query fails",
          {{kSqlLineas, "+inicio_query\n+error\npermiso denegado\n+fin_query\n"}},
-         "TResultadoQuery.ros: permiso denegado\r\n\n",
+         "TResultadoQuery.ros: permiso denegado\n",
          {"demandas"}},
         // The fixture checks that the token shows nowhere.
         {"service repeats the token in its message",
          {{kSqlLineas,
            std::string("+inicio_query\n+error\npasaporte no válido: ") + kToken + "\n"}},
-         "TResultadoQuery.ros: pasaporte no válido: ***\r\n\n",
+         "TResultadoQuery.ros: pasaporte no válido: ***\n",
          {"demandas"}},
         // Each failed query reports its own message, not the last one of
         // its connection.
         {"first and third fail",
          {{kSqlDemandas, "+inicio_query\n+error\nprimero\n"},
           {kSqlCentrales, "+inicio_query\n+error\ntercero\n"}},
-         "TResultadoQuery.ros: primero\r\n\n",
+         "TResultadoQuery.ros: primero\n",
          {}},
         {"plants query answers nothing",
          {{kSqlCentrales, "<html>502</html>"}},
@@ -226,25 +226,57 @@ TEST_F(CodigosLineas, FailuresEndTheProgramKeepingEarlierFiles) {
 }
 
 TEST_F(CodigosLineas, CommandLineAndSettingsErrors) {
-    const auto ayuda = Ejecutar({"--help"});
-    EXPECT_EQ(ayuda.estado, 2);
-    EXPECT_NE(ayuda.salida.find("bajarCodigosLineas"), std::string::npos);
-    EXPECT_NE(ayuda.salida.find("VARN_QUERY_HOST"), std::string::npos);
-    EXPECT_EQ(Ejecutar({}).estado, 2);
-
-    // Without a prefix (missing or empty) the lists would land in the current
-    // folder: a usage error, before any query.
+    // Asked for, the usage is an answer (status 0); with no arguments at
+    // all it is a usage error (status 2). Neither touches the service.
     const size_t consultas = servicio_.Cuerpos().size();
+    const auto ayuda = Ejecutar({"--help"});
+    EXPECT_EQ(ayuda.estado, 0);
+    EXPECT_EQ(ayuda.error, "");
+    for (const char* texto :
+         {"bajarCodigosLineas [PREFIJO]", "VARN_QUERY_HOST", "query_port", "plazo_segundos",
+          "archive_host", "archive_code", "login_host", "VARN_PSP", "VARN_HOME", "ca_file",
+          "descargas_simultaneas", "VARN_SIN_DATOS_ES_ERROR", "Estado de salida", "renglón 5"}) {
+        EXPECT_NE(ayuda.salida.find(texto), std::string::npos) << texto;
+    }
+    const auto h = Ejecutar({"-h"});
+    EXPECT_EQ(h.estado, 0);
+    EXPECT_EQ(h.salida, ayuda.salida);
+    const auto nada = Ejecutar({});
+    EXPECT_EQ(nada.estado, 2);
+    EXPECT_EQ(nada.salida, ayuda.salida);
+    const auto version = Ejecutar({"--version"});
+    EXPECT_EQ(version.estado, 0);
+    EXPECT_EQ(version.salida, "varn_batch 2.2.1.21\n");
+    EXPECT_EQ(servicio_.Cuerpos().size(), consultas);
+
+    // Without a prefix (missing or empty) the lists land in the current
+    // folder, as scheduled scripts expect.
     for (const auto& args : {std::vector<std::string>{"bajarCodigosLineas"},
                              std::vector<std::string>{"bajarCodigosLineas", ""}}) {
+        SCOPED_TRACE(args.size());
         const auto r = Ejecutar(args);
-        EXPECT_EQ(r.estado, 2) << args.size();
-        EXPECT_EQ(r.salida, ayuda.salida);
-        EXPECT_EQ(r.error, "Falta el prefijo de los archivos de listas (segundo argumento)\n");
+        EXPECT_EQ(r.estado, 0) << r.error;
+        EXPECT_EQ(r.salida, "");
+        EXPECT_EQ(r.error, "");
+        EXPECT_EQ(LeerArchivo(dir_ / "demandas.xlt"), kDemandas);
+        EXPECT_EQ(LeerArchivo(dir_ / "lineas.xlt"), kLineas);
+        EXPECT_EQ(LeerArchivo(dir_ / "centrales.xlt"), kCentrales);
+        for (const char* n : {"demandas.xlt", "lineas.xlt", "centrales.xlt"}) {
+            std::filesystem::remove(dir_ / n);
+        }
     }
-    EXPECT_EQ(servicio_.Cuerpos().size(), consultas);
     EXPECT_EQ(prueba::NombresEn(dir_.ruta()),
               (std::vector<std::string>{"home", "listas", "varn.ini"}));
+
+    // query_port is checked when the settings load, naming where it was read.
+    for (const char* puerto : {"abc", "0", "65536", "80x"}) {
+        const auto r = Ejecutar({"bajarCodigosLineas", Prefijo()}, {{"VARN_QUERY_PORT", puerto}});
+        EXPECT_EQ(r.estado, 1);
+        EXPECT_EQ(r.error, std::string("El ajuste query_port (variable de entorno VARN_QUERY_PORT) "
+                                       "debe ser un número entero de 1 a 65535: \"") +
+                               puerto + "\"\n");
+    }
+    EXPECT_EQ(servicio_.Cuerpos().size(), consultas + 6);
 
     const auto sinHost = Ejecutar({"bajarCodigosLineas", Prefijo()}, {{"VARN_QUERY_HOST", "\x01"}});
     EXPECT_EQ(sinHost.estado, 1);

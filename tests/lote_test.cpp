@@ -15,6 +15,7 @@
 #include "comun/simulador.h"
 #include "query/urosx.h"
 #include "scada_store/escritor_diario.h"
+#include "scada_store/escritor_series.h"
 #include "series/parametros.h"
 #include "series/series_datos.h"
 #include "support/fechas.h"
@@ -106,6 +107,40 @@ int DiasIndexados(int32_t nid, int32_t desde, int32_t hasta) {
     return r ? r->nRegistros : -1;
 }
 
+// The data-quality summary varn_batch must print on standard error after a
+// job: each column's steps counted from the series file itself, and the
+// days of each measure that the store had to fetch (a cold store fetches
+// every indexed day the job reads, a warm one none).
+std::string ResumenEsperado(const Trabajo& t, int32_t desde, int32_t hasta, bool frio) {
+    const auto serie = TSeriesDeDatos::CreateFromArchivo(t.serie);
+    std::string r = "resumen de calidad de los datos:\n";
+    for (size_t j = 0; j < t.medidas.size(); ++j) {
+        int64_t valor = 0, invalido = 0, sinDatos = 0;
+        for (int i = 1; i <= serie->nPuntos; ++i) {
+            switch (ClasificarValor((*serie->seriesActuales[j])[i])) {
+                case TClaseValor::Valor:
+                    ++valor;
+                    break;
+                case TClaseValor::Invalido:
+                    ++invalido;
+                    break;
+                case TClaseValor::SinDatos:
+                    ++sinDatos;
+                    break;
+                case TClaseValor::SinMedida:
+                    ADD_FAILURE() << j;
+                    break;
+            }
+        }
+        const int dias = DiasIndexados(t.medidas[j], desde - 1, hasta + 1);
+        r += "  " + serie->nombres[j] + ": " + std::to_string(valor) + " pasos con valor, " +
+             std::to_string(invalido) + " inválidos (-555555), " + std::to_string(sinDatos) +
+             " sin datos (-222222 o -121111); días bajados: " + std::to_string(frio ? dias : 0) +
+             ", días ya al día: " + std::to_string(frio ? 0 : dias) + "\n";
+    }
+    return r;
+}
+
 TEST(Lote, AlmacenFrioLuegoTibio) {
     const int32_t desde = DiaDeFecha(2024, 3, 5), hasta = DiaDeFecha(2024, 3, 7);
     Trabajo t(desde, hasta, false);
@@ -115,7 +150,7 @@ TEST(Lote, AlmacenFrioLuegoTibio) {
               "descargando medidas para: Potencia_activa\ndescargando medidas para: Velocidad\n"
               "descargando medidas para: Direccion\ngenerando archivo: " +
                   t.serie + "\n");
-    EXPECT_EQ(r.error, "");
+    EXPECT_EQ(r.error, ResumenEsperado(t, desde, hasta, true));
 
     // Each indexed day from the day before the range to the day after it, once.
     const auto diarios = t.Diarios();
@@ -146,6 +181,8 @@ TEST(Lote, AlmacenFrioLuegoTibio) {
     const std::string antes = LeerArchivo(t.serie);
     const ResultadoProceso r2 = t.Correr();
     ASSERT_EQ(r2.estado, 0) << r2.error;
+    EXPECT_EQ(r2.salida, r.salida);
+    EXPECT_EQ(r2.error, ResumenEsperado(t, desde, hasta, false));
     EXPECT_EQ(t.Diarios(), diarios);
     EXPECT_EQ(LeerArchivo(t.serie), antes);
 }
@@ -262,7 +299,7 @@ TEST(Lote, DescargasSimultaneasDejanElMismoResultado) {
                   "descargando medidas para: Velocidad\n"
                   "descargando medidas para: Direccion\ngenerando archivo: " +
                       t.serie + "\n");
-        EXPECT_EQ(r.error, "");
+        EXPECT_EQ(r.error, ResumenEsperado(t, desde, hasta, true));
         if (serie.empty()) {
             serie = LeerArchivo(t.serie);
             almacen = t.Almacen();
@@ -282,6 +319,58 @@ TEST(Lote, DescargasSimultaneasDejanElMismoResultado) {
               std::string::npos)
         << r.error;
     EXPECT_FALSE(fs::exists(t.serie));
+}
+
+// A measure the archive does not know gets a file of marks like any other
+// job, its summary line, and a warning naming it and the interval on
+// standard error; standard output keeps only the progress lines. The exit
+// status is 0 unless sin_datos_es_error asks for 3; a bad value of that
+// setting stops the job before anything is downloaded.
+TEST(Lote, MedidaSinDatosAvisaYSegunElAjusteTerminaConEstado3) {
+    const int32_t desde = DiaDeFecha(2024, 3, 2), hasta = DiaDeFecha(2024, 3, 3);
+    Trabajo t(desde, hasta, false);
+    t.medidas = {Sim().Demo("potencia"), 999999};
+    EscribirParametros(t.params, desde, hasta, 60, false, {0, 0}, t.medidas,
+                       {"Potencia activa", "No existe"});
+    const std::string aviso =
+        "aviso: la medida No_existe (999999) no tiene ningún valor entre 2024-03-02 y "
+        "2024-03-03: compruebe el número de medida y que el archivo tenga esos días\n";
+    const struct {
+        const char* ajuste;  // VARN_SIN_DATOS_ES_ERROR, "\x01" for unset
+        int estado;
+    } casos[] = {{"\x01", 0}, {"0", 0}, {"1", 3}};
+    bool frio = true;  // only the first run fetches the days
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.ajuste);
+        fs::remove(t.serie);
+        const ResultadoProceso r = Ejecutar("varn_batch", {t.params, t.serie},
+                                            {{"VARN_CONFIG", Sim().RutaIni()},
+                                             {"VARN_HOME", t.home},
+                                             {"VARN_SIN_DATOS_ES_ERROR", c.ajuste}},
+                                            {}, 120);
+        EXPECT_EQ(r.estado, c.estado) << r.error;
+        EXPECT_EQ(r.salida,
+                  "descargando medidas para: Potencia_activa\ndescargando medidas para: "
+                  "No_existe\ngenerando archivo: " +
+                      t.serie + "\n");
+        EXPECT_EQ(r.error, ResumenEsperado(t, desde, hasta, frio) + aviso);
+        const auto serie = TSeriesDeDatos::CreateFromArchivo(t.serie);
+        EXPECT_EQ(serie->nPuntos, 48);
+        frio = false;
+    }
+
+    fs::remove(t.serie);
+    const ResultadoProceso r = Ejecutar("varn_batch", {t.params, t.serie},
+                                        {{"VARN_CONFIG", Sim().RutaIni()},
+                                         {"VARN_HOME", (t.dir / "otro_home").string()},
+                                         {"VARN_SIN_DATOS_ES_ERROR", "si"}},
+                                        {}, 60);
+    EXPECT_EQ(r.estado, 1);
+    EXPECT_EQ(r.error,
+              "El ajuste sin_datos_es_error (variable de entorno VARN_SIN_DATOS_ES_ERROR) debe "
+              "ser 0 (no) o 1 (sí): \"si\"\n");
+    EXPECT_FALSE(fs::exists(t.serie));
+    EXPECT_FALSE(fs::exists(t.dir / "otro_home" / "varn_data" / "datos_scada"));
 }
 
 TEST(Lote, ErroresDeArgumentosNoEscribenNada) {

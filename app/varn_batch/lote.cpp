@@ -4,11 +4,15 @@
 #include <array>
 #include <cctype>
 #include <filesystem>
+#include <iostream>
 #include <string_view>
 
 #include "codigos.h"
+#include "progreso.h"
 #include "series/generador_series.h"
 #include "series/parametros.h"
+#include "series/resumen_calidad.h"
+#include "support/ajustes_despliegue.h"
 #include "support/archivo_entrada.h"
 #include "support/errores.h"
 #include "support/fechas.h"
@@ -45,7 +49,7 @@ void ExigirSerieDeTexto(const std::string& archivoSeries) {
 
 }  // namespace
 
-void EjecutarLote(TDBrosxCon& conexion, const std::vector<std::string>& argumentos) {
+int EjecutarLote(TDBrosxCon& conexion, const std::vector<std::string>& argumentos) {
     const std::string archivoParametros = argumentos.empty() ? std::string() : argumentos[0];
     const std::string archivoSeries = argumentos.size() > 1 ? argumentos[1] : std::string();
     if (archivoSeries.empty()) {
@@ -65,9 +69,37 @@ void EjecutarLote(TDBrosxCon& conexion, const std::vector<std::string>& argument
             "la copia en libro del archivo de series", archivoParametros,
             "el archivo de parámetros", kRemedio);
     }
-    GenerarSeries(conexion, archivoSeries, p.diaDesde, p.diaHasta, p.minutos, p.generarODS,
-                  p.esAngulo, p.nidMedida, p.nombreSerie,
-                  [](const std::string& linea) { EscribirLinea(linea); });
+    // The setting is read before the job, so a bad value costs no download.
+    const bool sinDatosEsError = Ajustes().sin_datos_es_error;
+
+    TProgresoConsola progreso;
+    std::vector<TCalidadMedida> calidad;
+    TSeguimientoTrabajo seguimiento;
+    seguimiento.informar = [&progreso](const std::string& linea) {
+        progreso.Borrar();
+        EscribirLinea(linea);
+    };
+    seguimiento.medida = [&progreso, &p](size_t i, size_t n) {
+        progreso.Medida(i + 1, n, p.nombreSerie[i]);
+    };
+    seguimiento.dias = [&progreso](size_t hechos, size_t total) { progreso.Dias(hechos, total); };
+    seguimiento.calidad = &calidad;
+    try {
+        GenerarSeriesConSeguimiento(conexion, archivoSeries, p.diaDesde, p.diaHasta, p.minutos,
+                                    p.generarODS, p.esAngulo, p.nidMedida, p.nombreSerie,
+                                    seguimiento);
+    } catch (...) {
+        progreso.Borrar();
+        throw;
+    }
+    progreso.Borrar();
+
+    std::cout.flush();
+    for (const std::string& l : LineasResumenCalidad(calidad)) std::cerr << l << '\n';
+    const auto avisos = AvisosSinDatos(calidad, p.diaDesde, p.diaHasta);
+    for (const std::string& l : avisos) std::cerr << l << '\n';
+    std::cerr.flush();
+    return !avisos.empty() && sinDatosEsError ? kEstadoSinDatos : 0;
 }
 
 }  // namespace varn

@@ -1,13 +1,17 @@
 // Entry of the console program varn_batch.
 //
-//   varn_batch bajarCodigosLineas <prefix>          the three code lists (.xlt)
+//   varn_batch bajarCodigosLineas [prefix]          the three code lists (.xlt)
 //   varn_batch <params file> <series file> [first day] [last day]   batch mode
+//   varn_batch --help | -h | --version
 //
 // Both query connections are made from the deployment settings before the
 // mode is chosen. Every error ends the program with its message on standard
-// error and exit status 1. No arguments or -h / --help print the usage on
-// standard output and give status 2; so does bajarCodigosLineas without a
-// prefix (missing or empty), after saying so on standard error.
+// error (without the line ends a service's text brings) and exit status 1.
+// No arguments print the usage on standard output and give status 2; -h and
+// --help print it and give 0, --version prints "varn_batch <version>" and
+// gives 0. bajarCodigosLineas without a prefix writes the lists in the
+// current folder. A job whose measures got no value gives status 3 when the
+// setting sin_datos_es_error asks for it (see lote.h).
 #pragma once
 
 namespace varn {

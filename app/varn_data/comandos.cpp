@@ -160,25 +160,6 @@ TResultadoComando GenerarPotenciaDeTodas(TDBrosxCon& conexion,
     return r;
 }
 
-std::vector<std::string> LineasResumenCalidad(const std::vector<TCalidadMedida>& calidad) {
-    std::vector<std::string> lineas;
-    lineas.reserve(calidad.size() + 1);
-    lineas.push_back("resumen de calidad de los datos:");
-    for (const TCalidadMedida& c : calidad) {
-        std::string l = "  " + c.nombre + ": " + std::to_string(c.pasos.conValor) +
-                        " pasos con valor, " + std::to_string(c.pasos.invalidos) +
-                        " inválidos (-555555), " + std::to_string(c.pasos.sinDatos) +
-                        " sin datos (-222222 o -121111)";
-        if (c.pasos.sinMedida > 0) {
-            l += ", " + std::to_string(c.pasos.sinMedida) + " sin medida (-111111)";
-        }
-        l += "; días bajados: " + std::to_string(c.diasBajados) +
-             ", días ya al día: " + std::to_string(c.diasAlDia);
-        lineas.push_back(std::move(l));
-    }
-    return lineas;
-}
-
 std::vector<std::string> MedidasSinValor(const std::vector<TCalidadMedida>& calidad) {
     std::vector<std::string> sinValor;
     for (const TCalidadMedida& c : calidad) {

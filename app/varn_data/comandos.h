@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "series/generador_series.h"
+#include "series/resumen_calidad.h"
 #include "series/series_datos.h"
 #include "support/xmatdefs.h"
 
@@ -127,9 +128,6 @@ TResultadoComando GenerarPotenciaDeTodas(TDBrosxCon& conexion,
                                          const std::vector<std::string>& centrales,
                                          const std::string& carpeta, int32_t kDiaDesde,
                                          int32_t kDiaHasta, const TAvisosComando& avisos);
-
-// Lines of the data-quality summary, one per measure, for the log panel.
-std::vector<std::string> LineasResumenCalidad(const std::vector<TCalidadMedida>& calidad);
 
 // The names of the measures in which no step holds a value (only marks).
 std::vector<std::string> MedidasSinValor(const std::vector<TCalidadMedida>& calidad);

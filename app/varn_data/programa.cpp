@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QTranslator>
+#include <cstring>
 #include <exception>
 #include <iostream>
 
@@ -11,6 +12,7 @@
 #include "scada_store/carpetas.h"
 #include "series/libro_opencalc.h"
 #include "support/plataforma.h"
+#include "support/version.h"
 #include "ventana_principal.h"
 
 namespace varn {
@@ -49,6 +51,25 @@ void IniciarPrograma() {
     } catch (const std::exception& e) {
         Presentador().Error(nullptr, Texto(e.what()));
     }
+}
+
+int OpcionesDeConsola(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::cout << "varn_data " << kVersionVarn << std::endl;
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::cout << "Uso: varn_data [--version | --help]\n"
+                         "  Abre la ventana de series. Sus ajustes (carpeta de salida y proxy)\n"
+                         "  se guardan en VARN_DATA.cfg, en la carpeta desde la que se inicia;\n"
+                         "  los servidores se leen de varn.ini (junto al programa o en\n"
+                         "  $VARN_CONFIG) y de las variables VARN_*: vea varn_batch --help.\n"
+                      << std::flush;
+            return 0;
+        }
+    }
+    return -1;
 }
 
 }  // namespace varn

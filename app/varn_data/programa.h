@@ -10,4 +10,11 @@ namespace varn {
 // the program goes on: the window opens anyway. Needs a QApplication.
 void IniciarPrograma();
 
+// The command-line options answered without a window (and without a
+// display, so it runs before QApplication): --version prints
+// "varn_data <version>", --help and -h a short usage, both on standard
+// output. Returns the exit status (0) when one was answered, -1 when the
+// window should start.
+int OpcionesDeConsola(int argc, char** argv);
+
 }  // namespace varn

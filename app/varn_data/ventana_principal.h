@@ -24,6 +24,7 @@
 
 #include "comandos.h"
 #include "settings/configuracion.h"
+#include "support/version.h"
 
 class QAction;
 class QButtonGroup;
@@ -49,9 +50,10 @@ class TDBrosxCon;
 class TGraficoSeries;
 class TukestroController;
 
-// The window title's parts (the program's version information).
-inline constexpr const char* kCompanyName = "VARN";
-inline constexpr const char* kFileVersion = "2.2.1.21";
+// The window title's parts (the program's version information, shared with
+// every program's --version).
+inline constexpr const char* kCompanyName = kNombreEmpresa;
+inline constexpr const char* kFileVersion = kVersionVarn;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT

@@ -66,6 +66,8 @@ bool TRobotHttpPost::Ejecutar(std::string_view metodo, const std::filesystem::pa
     a.tiempoEsperaMs = 90000;
     a.limiteBytes = kLimiteFormularioBytes;
     a.cuerpo = Cuerpo();
+    // The form poster serves the archive service only.
+    a.ajustesServidor = {"archive_host"};
 
     std::error_code ec;
     const fs::path carpeta = archivo.parent_path();

@@ -91,7 +91,11 @@ TEST(RobotHttpPost, UnreachableHostLeavesAnEmptyFile) {
     EXPECT_FALSE(robot.Ejecutar("POST", archivo));
     EXPECT_TRUE(std::filesystem::exists(archivo));
     EXPECT_EQ(LeerArchivo(archivo), "");
-    EXPECT_NE(robot.ultimoError.find("Connection refused"), std::string::npos) << robot.ultimoError;
+    // The cause in words, and the setting behind the archive service's address.
+    EXPECT_NE(robot.ultimoError.find(": conexión rechazada: "), std::string::npos)
+        << robot.ultimoError;
+    EXPECT_NE(robot.ultimoError.find("; compruebe archive_host ("), std::string::npos)
+        << robot.ultimoError;
 }
 
 TEST(RobotHttpPost, FileErrorsAreRaisedBeforeSending) {

@@ -8,9 +8,12 @@
 #include <memory>
 #include <mutex>
 #include <sstream>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "support/ajustes_despliegue.h"
+#include "support/causas_red.h"
 #include "support/plataforma.h"
 
 namespace varn {
@@ -95,6 +98,32 @@ bool LeerArchivo(const std::string& ruta, std::string& destino) {
     return true;
 }
 
+// Where a deployment setting was read, for a message: "leído de
+// /etc/varn.ini", "leído de la variable de entorno VARN_CA_FILE" or "su
+// valor por defecto".
+std::string DondeSeLeyo(const std::string& clave) {
+    std::string donde;
+    try {
+        donde = Ajustes().DondeSeLeyo(clave);
+    } catch (const std::exception&) {
+        return "sin ajustes legibles";
+    }
+    return donde == "su valor por defecto" ? donde : "leído de " + donde;
+}
+
+// True for an https:// address (the scheme is case-insensitive); a URL
+// without a scheme is plain HTTP.
+bool EsHttps(std::string_view url) {
+    constexpr std::string_view kHttps = "https://";
+    if (url.size() < kHttps.size()) return false;
+    for (size_t i = 0; i < kHttps.size(); ++i) {
+        char c = url[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != kHttps[i]) return false;
+    }
+    return true;
+}
+
 // The trusted certificates when the deployment adds some: the system bundle
 // that libcurl would use by itself, followed by the extra file. Empty when
 // ca_file is not set (libcurl then uses its own store). On Windows there is
@@ -114,49 +143,117 @@ bool CertificadosDeConfianza(CURL* c, std::string& bundle, std::string& error) {
         if (LeerArchivo(sistema, bundle)) bundle += '\n';
     }
     if (!LeerArchivo(extra, bundle)) {
-        error = "No se puede leer el archivo de certificados (ca_file) " + extra;
+        error = "No se puede leer el archivo de certificados (ca_file) " + extra + ", " +
+                DondeSeLeyo("ca_file");
         return false;
     }
     return true;
 }
 
-// The message of a failed exchange: what failed, then libcurl's detail.
-// plazoAgotadoMs is the deadline when it was the deadline that ended it.
-// errorSistema is the operating system's error number behind it, or 0.
-std::string DescribirFallo(CURLcode codigo, const char* detalle, const AjustesPeticion& a,
-                           long plazoAgotadoMs, long errorSistema) {
-    const std::string proxy = NombreProxy(a.proxyHost, a.proxyPuerto);
-    std::string texto;
-    if (!a.proxyHost.empty() && codigo == CURLE_COULDNT_RESOLVE_PROXY) {
-        texto = "No se encuentra el servidor proxy " + proxy;
-    } else if (!a.proxyHost.empty() && codigo == CURLE_COULDNT_CONNECT) {
-        texto = "No se puede conectar con el servidor proxy " + proxy;
-    } else if (codigo == CURLE_COULDNT_RESOLVE_HOST) {
-        texto = "No se encuentra el servidor de " + a.url;
-    } else if (codigo == CURLE_COULDNT_CONNECT) {
-        texto = "No se puede conectar con " + a.url;
-    } else if (codigo == CURLE_OPERATION_TIMEDOUT && plazoAgotadoMs > 0) {
-        texto = "Plazo de " + TextoSegundos(plazoAgotadoMs) + " agotado con " + a.url;
-    } else if (codigo == CURLE_OPERATION_TIMEDOUT) {
-        texto = "Tiempo de espera agotado con " + a.url;
-    } else if (codigo == CURLE_PARTIAL_FILE || codigo == CURLE_RECV_ERROR ||
-               codigo == CURLE_GOT_NOTHING) {
-        texto = "Respuesta incompleta de " + a.url;
-    } else if (codigo == CURLE_PEER_FAILED_VERIFICATION || codigo == CURLE_SSL_CACERT_BADFILE ||
-               codigo == CURLE_SSL_CONNECT_ERROR) {
-        texto = "No se pudo verificar la conexión segura con " + a.url;
-    } else {
-        texto = "Falló la petición HTTP a " + a.url;
-    }
-    texto += ": ";
-    texto += (detalle && *detalle) ? detalle : curl_easy_strerror(codigo);
-    // libcurl's text does not always say what the system said ("Connection
-    // refused", "Connection reset by peer"): add it when missing.
-    if (errorSistema != 0) {
-        const std::string sistema = std::system_category().message(static_cast<int>(errorSistema));
-        if (texto.find(sistema) == std::string::npos) texto += " - " + sistema;
+// What a user should check, for the settings `claves`: "; compruebe
+// query_host (leído de /etc/varn.ini) y query_port (su valor por defecto)".
+// Empty when there is none.
+std::string Consejo(const std::vector<std::string>& claves) {
+    if (claves.empty()) return {};
+    std::string texto = "; compruebe ";
+    for (size_t i = 0; i < claves.size(); ++i) {
+        if (i > 0) texto += i + 1 == claves.size() ? " y " : ", ";
+        texto += claves[i] + " (" + DondeSeLeyo(claves[i]) + ")";
     }
     return texto;
+}
+
+// OpenSSL's verdicts on a peer's certificate (X509_V_ERR_* in
+// <openssl/x509_vfy.h>, stable numbers) as libcurl passes them on. Written
+// here because a build over another TLS library (Schannel on Windows) has no
+// OpenSSL headers; there libcurl reports no verdict and the general cause is
+// given.
+constexpr long kEmisorDesconocido = 2, kAunNoValido = 9, kVencido = 10, kAutofirmado = 18,
+               kAutofirmadoEnCadena = 19, kEmisorLocalDesconocido = 20;
+
+// Why the server's certificate was not trusted.
+std::string CausaCertificado(long veredicto) {
+    switch (veredicto) {
+        case kAutofirmado:
+        case kAutofirmadoEnCadena:
+            return "el certificado del servidor es autofirmado y no está entre los de confianza";
+        case kEmisorLocalDesconocido:
+        case kEmisorDesconocido:
+            return "el certificado del servidor lo emitió una autoridad que no es de confianza";
+        case kVencido:
+            return "el certificado del servidor está vencido";
+        case kAunNoValido:
+            return "el certificado del servidor todavía no es válido (¿fecha del equipo?)";
+        default:
+            return "el certificado del servidor no es de confianza";
+    }
+}
+
+// The message of a failed exchange: what failed, then one cause in words,
+// then which settings to check and where they were read. plazoAgotadoMs is
+// the deadline when it was the deadline that ended it. errorSistema is the
+// operating system's error number behind it, or 0; veredictoTls OpenSSL's
+// verdict on the peer's certificate, or 0.
+std::string DescribirFallo(CURLcode codigo, const AjustesPeticion& a, long plazoAgotadoMs,
+                           long errorSistema, long veredictoTls) {
+    const std::string proxy = NombreProxy(a.proxyHost, a.proxyPuerto);
+    const std::string porSistema = CausaDeRed(errorSistema);
+    const std::string consejoServidor = Consejo(a.ajustesServidor);
+    const std::string consejoProxy =
+        "; compruebe el servidor proxy y su puerto en la configuración del programa";
+    auto causa = [&porSistema](const char* otra) { return porSistema.empty() ? otra : porSistema; };
+    if (!a.proxyHost.empty() && codigo == CURLE_COULDNT_RESOLVE_PROXY) {
+        return "No se encuentra el servidor proxy " + proxy + ": su nombre no existe en el DNS" +
+               consejoProxy;
+    }
+    if (!a.proxyHost.empty() && codigo == CURLE_COULDNT_CONNECT) {
+        return "No se puede conectar con el servidor proxy " + proxy + ": " +
+               causa("el servidor proxy no acepta la conexión") + consejoProxy;
+    }
+    switch (codigo) {
+        case CURLE_COULDNT_RESOLVE_HOST:
+            return "No se encuentra el servidor de " + a.url + ": su nombre no existe en el DNS" +
+                   Consejo(a.ajustesServidor.empty()
+                               ? a.ajustesServidor
+                               : std::vector<std::string>{a.ajustesServidor.front()});
+        case CURLE_COULDNT_CONNECT:
+            return "No se puede conectar con " + a.url + ": " +
+                   causa("el servidor no acepta la conexión") + consejoServidor;
+        case CURLE_OPERATION_TIMEDOUT:
+            if (plazoAgotadoMs > 0) {
+                return "Plazo de " + TextoSegundos(plazoAgotadoMs) + " agotado con " + a.url +
+                       ": el servidor no terminó de responder a tiempo" +
+                       Consejo({"plazo_segundos"});
+            }
+            return "Tiempo de espera agotado con " + a.url +
+                   ": el servidor no envió nada durante " +
+                   TextoSegundos(a.tiempoEsperaMs > 0 ? a.tiempoEsperaMs : 90000) + consejoServidor;
+        case CURLE_PARTIAL_FILE:
+            return "Respuesta incompleta de " + a.url +
+                   ": la conexión se cerró antes de recibir todo lo anunciado";
+        case CURLE_RECV_ERROR:
+        case CURLE_SEND_ERROR:
+            return "Respuesta incompleta de " + a.url + ": " + causa("la conexión se interrumpió");
+        case CURLE_GOT_NOTHING:
+            return "Respuesta incompleta de " + a.url +
+                   ": el servidor cerró la conexión sin responder";
+        case CURLE_PEER_FAILED_VERIFICATION:
+            return "No se pudo verificar la conexión segura con " + a.url + ": " +
+                   CausaCertificado(veredictoTls) + Consejo({"ca_file"});
+        case CURLE_SSL_CACERT_BADFILE:
+            return "No se pudo verificar la conexión segura con " + a.url +
+                   ": no se pudieron cargar los certificados de confianza" + Consejo({"ca_file"});
+        case CURLE_SSL_CONNECT_ERROR:
+            return "No se pudo verificar la conexión segura con " + a.url +
+                   ": falló la negociación TLS (¿el servidor habla HTTPS en ese puerto?)" +
+                   consejoServidor;
+        default:
+            // Rare failures keep libcurl's own name for them: it is what a
+            // support person can look up.
+            return "Falló la petición HTTP a " + a.url + ": error de libcurl " +
+                   std::to_string(static_cast<int>(codigo)) + " (" + curl_easy_strerror(codigo) +
+                   ")";
+    }
 }
 
 }  // namespace
@@ -171,10 +268,8 @@ ResultadoPeticion TransporteHttp::Ejecutar() const {
         return r;
     }
     CURL* h = c.get();
-    char detalle[CURL_ERROR_SIZE] = {};
     Recepcion recepcion{&a, h, &r.cuerpo};
 
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, detalle);
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(h, CURLOPT_URL, a.url.c_str());
     curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -211,8 +306,10 @@ ResultadoPeticion TransporteHttp::Ejecutar() const {
     // TLS: always verified; ca_file adds to the system's store.
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    // The extra certificates matter only to HTTPS: an unreadable ca_file
+    // must not stop a plain HTTP exchange.
     std::string bundle;
-    if (!CertificadosDeConfianza(h, bundle, r.error)) return r;
+    if (EsHttps(a.url) && !CertificadosDeConfianza(h, bundle, r.error)) return r;
     curl_blob blob{};
     blob.data = bundle.data();
     blob.len = bundle.size();
@@ -285,7 +382,6 @@ ResultadoPeticion TransporteHttp::Ejecutar() const {
     if (codigo == CURLE_PEER_FAILED_VERIFICATION && !bundle.empty() && recepcion.recibidos == 0) {
         curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
         curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
-        detalle[0] = '\0';
         codigo = curl_easy_perform(h);
     }
 #endif
@@ -310,11 +406,21 @@ ResultadoPeticion TransporteHttp::Ejecutar() const {
     } else {
         // The stall rule and the deadline give the same code: the clock tells.
         const bool plazo = transcurridoMs + 50 >= plazoMs;
-        long errorSistema = 0;
+        long errorSistema = 0, veredictoTls = 0, respuestaProxy = 0;
         curl_easy_getinfo(h, CURLINFO_OS_ERRNO, &errorSistema);
-        r.error = DescribirFallo(codigo, detalle, a, plazo ? plazoMs : 0, errorSistema);
-        r.fallaDelProxy = !a.proxyHost.empty() && (codigo == CURLE_COULDNT_RESOLVE_PROXY ||
-                                                   codigo == CURLE_COULDNT_CONNECT);
+        curl_easy_getinfo(h, CURLINFO_SSL_VERIFYRESULT, &veredictoTls);
+        curl_easy_getinfo(h, CURLINFO_HTTP_CONNECTCODE, &respuestaProxy);
+        if (!a.proxyHost.empty() && respuestaProxy >= 400) {
+            // The proxy answered the tunnel request with a refusal.
+            r.error = "El servidor proxy " + NombreProxy(a.proxyHost, a.proxyPuerto) +
+                      " rechazó la conexión con " + a.url + " (HTTP " +
+                      std::to_string(respuestaProxy) + ")";
+            r.fallaDelProxy = true;
+        } else {
+            r.error = DescribirFallo(codigo, a, plazo ? plazoMs : 0, errorSistema, veredictoTls);
+            r.fallaDelProxy = !a.proxyHost.empty() && (codigo == CURLE_COULDNT_RESOLVE_PROXY ||
+                                                       codigo == CURLE_COULDNT_CONNECT);
+        }
     }
     // What arrived of a failed exchange is not a reply.
     std::string().swap(r.cuerpo);

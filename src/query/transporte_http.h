@@ -31,7 +31,15 @@
 //     with Basic authentication.
 //   - TLS peers and host names are always verified against the system's
 //     certificate store plus the certificates of the deployment setting
-//     ca_file (Ajustes().ca_file), when set.
+//     ca_file (Ajustes().ca_file), when set; the file is read only for an
+//     https:// address, so an unreadable one never stops plain HTTP.
+//
+// A failure's description is what failed, one cause in Spanish, and what to
+// check: "No se puede conectar con http://h:80/s: conexión rechazada:
+// ningún servicio atiende en ese puerto; compruebe query_host (leído de
+// /etc/varn.ini) y query_port (su valor por defecto)". The settings named
+// are ajustesServidor for the server's address, plazo_segundos for the
+// deadline, ca_file for a certificate that was not trusted.
 //   - Only http and https are spoken; redirects are not followed.
 //
 // Thread-safe and re-entrant: libcurl is initialised once per process, each
@@ -43,6 +51,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace varn {
 
@@ -65,6 +74,10 @@ struct AjustesPeticion {
     std::string proxyPuerto;                       // empty: 8080
     std::string proxyUsuario, proxyClave;
     std::string cuerpo;  // request body (sent with POST and other verbs but GET)
+    // The deployment settings that name this server, host first (e.g.
+    // query_host, query_port): a failure to reach it asks the user to check
+    // them and says where each was read. Empty: no such advice.
+    std::vector<std::string> ajustesServidor;
     // When set, the response body is handed over in pieces as it arrives
     // instead of being kept in ResultadoPeticion::cuerpo; returning false
     // abandons the transfer. When the exchange fails the pieces already
@@ -73,10 +86,10 @@ struct AjustesPeticion {
 };
 
 struct ResultadoPeticion {
-    bool transporteOk = false;  // the exchange completed (whatever its status)
-    long estadoHttp = 0;        // 0 when no response arrived
-    std::string cuerpo;         // the complete body; empty with a receptor or on failure
-    std::string error;          // Spanish description when !transporteOk
+    bool transporteOk = false;   // the exchange completed (whatever its status)
+    long estadoHttp = 0;         // 0 when no response arrived
+    std::string cuerpo;          // the complete body; empty with a receptor or on failure
+    std::string error;           // Spanish description when !transporteOk
     bool fallaDelProxy = false;  // the failure is the proxy's own, and error names it
     std::string tipoContenido;   // the reply's Content-Type, "" when none came
 };

@@ -111,6 +111,7 @@ LineasResultado TDBrosxCon::ros(std::string_view servicio, std::string_view para
     a.proxyPuerto = proxy_puerto;
     a.proxyUsuario = proxy_user;
     a.proxyClave = proxy_pass;
+    a.ajustesServidor = {"query_host", "query_port"};
     a.cuerpo = "xo=" + std::string(servicio);
     if (!parametros.empty()) {
         a.cuerpo += '&';

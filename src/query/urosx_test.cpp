@@ -267,7 +267,7 @@ TEST(Urosx, NetworkCauseFollowsTheMessage) {
         TDBrosxCon con("127.0.0.1", std::to_string(prueba::PuertoLibre()), "/scripts/rosx.php", "");
         EXPECT_EQ(con.Consultar("SELECT 1"), nullptr);
         EXPECT_THAT(con.ultimoError, testing::StartsWith(inicio + "No se puede conectar con "));
-        EXPECT_THAT(con.ultimoError, testing::HasSubstr("Connection refused"));
+        EXPECT_THAT(con.ultimoError, testing::HasSubstr(": conexión rechazada: "));
     }
     {
         SCOPED_TRACE("dripping service past the deadline");
@@ -373,6 +373,80 @@ TEST(Urosx, HttpsIsVerifiedAgainstCaFile) {
         EXPECT_NE(con.ultimoErrorTransporte.find("ca_file"), std::string::npos);
     }
     EXPECT_EQ(Recibidas(servidor, 1), 1u);
+}
+
+// Each way of not reaching the service gives, after the usual text, what
+// failed, one cause in Spanish and the settings to check with where each was
+// read: real failures on loopback, no mocks.
+TEST(Urosx, NetworkFailuresSayOneCauseAndWhatToCheck) {
+    Entorno config("VARN_CONFIG", "/dev/null");
+    Entorno host("VARN_QUERY_HOST", "127.0.0.1");
+    Entorno puerto("VARN_QUERY_PORT", nullptr);
+    Entorno plazo("VARN_PLAZO_SEGUNDOS", "1");
+    Entorno ca("VARN_CA_FILE", nullptr);
+    prueba::CarpetaTemporal dir("causas");
+    const auto cert = prueba::CrearCertificadoAutofirmado(dir.ruta().string());
+    ServidorLoopback https(cert.certificado, cert.clave);
+    https.Iniciar();
+    // Reads the request and answers nothing until the client gives up.
+    prueba::ServidorCrudo mudo([](prueba::ConexionCruda& k) {
+        for (int i = 0; i < 30 && k.Enviar(""); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    const std::string cerrado = std::to_string(prueba::PuertoLibre());
+    const std::string proxyCerrado = std::to_string(prueba::PuertoLibre());
+    const std::string alHost = "query_host (leído de la variable de entorno VARN_QUERY_HOST)";
+    struct Caso {
+        const char* nombre;
+        std::string host, puerto, proxyPuerto;
+        std::string detalle;  // between the parentheses
+    } casos[] = {
+        {"connection refused", "127.0.0.1", cerrado, "",
+         "No se puede conectar con http://127.0.0.1:" + cerrado +
+             "/scripts/rosx.php: conexión rechazada: ningún servicio atiende en ese puerto; "
+             "compruebe " +
+             alHost + " y query_port (su valor por defecto)"},
+        {"name not found", "nohay.invalid", "80", "",
+         "No se encuentra el servidor de http://nohay.invalid:80/scripts/rosx.php: su nombre no "
+         "existe en el DNS; compruebe " +
+             alHost},
+        {"deadline", "127.0.0.1", std::to_string(mudo.puerto()), "",
+         "Plazo de 1 s agotado con " + mudo.url() +
+             "/scripts/rosx.php: el servidor no terminó de responder a tiempo; compruebe "
+             "plazo_segundos (leído de la variable de entorno VARN_PLAZO_SEGUNDOS)"},
+        {"TLS not verified", "https://127.0.0.1", std::to_string(https.puerto()), "",
+         "No se pudo verificar la conexión segura con https://127.0.0.1:" +
+             std::to_string(https.puerto()) +
+             "/scripts/rosx.php: el certificado del servidor es autofirmado y no está entre los de "
+             "confianza; compruebe ca_file (su valor por defecto)"},
+        {"proxy refused", "127.0.0.1", cerrado, proxyCerrado,
+         "No se puede conectar con el servidor proxy 127.0.0.1:" + proxyCerrado +
+             ": conexión rechazada: ningún servicio atiende en ese puerto; compruebe el servidor "
+             "proxy y su puerto en la configuración del programa"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        TDBrosxCon con(c.host, c.puerto, "/scripts/rosx.php", "");
+        if (!c.proxyPuerto.empty()) {
+            con.proxy_host = "127.0.0.1";
+            con.proxy_puerto = c.proxyPuerto;
+        }
+        EXPECT_EQ(con.Consultar("SELECT 1"), nullptr);
+        EXPECT_EQ(con.ultimoError,
+                  "TResultadoQuery.ros: error, no se recibió +inicio_query (" + c.detalle + ")");
+    }
+}
+
+// The extra certificates are read for HTTPS only: an unreadable ca_file
+// does not stop a plain HTTP query.
+TEST(Urosx, CaFileIsReadOnlyForHttps) {
+    Entorno ca("VARN_CA_FILE", "/no/existe/ca.pem");
+    ServidorLoopback servidor;
+    ServicioQuery servicio(servidor);
+    servicio.Responder("+inicio_query\nok\n1\n1\nt\nn\nclaro\n");
+    TDBrosxCon con = servicio.Conexion();
+    EXPECT_EQ(con.ConsultarValor("SELECT 1"), "claro") << con.ultimoError;
 }
 
 TEST(Urosx, ProxyWithUserAndPassword) {

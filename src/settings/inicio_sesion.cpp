@@ -41,6 +41,7 @@ ResultadoInicioSesion IniciarSesion(std::string_view usuario, std::string_view c
     a.tipoContenido = "text/xml;";
     a.http10 = false;
     a.tiempoEsperaMs = kTiempoEsperaMs;
+    a.ajustesServidor = {"login_host"};
     // proxyHost stays empty: a direct request, whatever the environment says.
     ResultadoPeticion r = TransporteHttp(std::move(a)).Ejecutar();
 

@@ -14,9 +14,9 @@
 #include "support/archivo_entrada.h"
 #include "support/errores.h"
 #include "support/fechas.h"
+#include "support/plataforma.h"
 #include "support/texto_visible.h"
 #include "support/tokenizador.h"
-#include "support/plataforma.h"
 
 namespace varn {
 namespace {
@@ -39,25 +39,56 @@ constexpr Clave kClaves[] = {
     {"ca_file", "VARN_CA_FILE", &AjustesDespliegue::ca_file},
 };
 
-constexpr const char* kClaveDescargas = "descargas_simultaneas";
-constexpr const char* kEntornoDescargas = "VARN_DESCARGAS_SIMULTANEAS";
+// Settings that are whole numbers in a range, checked as they are read: a
+// value out of range is an error naming the key and where it was read,
+// never silently corrected.
+struct ClaveNumerica {
+    const char* nombre;
+    const char* entorno;
+    int32_t minimo, maximo;
+    const char* rango;  // the range as the message states it
+};
 
-// The number of simultaneous downloads written in `valor`; `origen` says
-// where it was read, for the message.
-int LeerDescargasSimultaneas(std::string_view valor, const std::string& origen) {
+constexpr ClaveNumerica kDescargas{"descargas_simultaneas", "VARN_DESCARGAS_SIMULTANEAS", 1,
+                                   kMaxDescargasSimultaneas, "un número entero de 1 a 16"};
+constexpr ClaveNumerica kPuerto{"query_port", "VARN_QUERY_PORT", 1, 65535,
+                                "un número entero de 1 a 65535"};
+constexpr ClaveNumerica kSinDatos{"sin_datos_es_error", "VARN_SIN_DATOS_ES_ERROR", 0, 1,
+                                  "0 (no) o 1 (sí)"};
+static_assert(kMaxDescargasSimultaneas == 16, "the message states the range");
+
+// The number written in `valor`; `origen` says where it was read, for the
+// message.
+int32_t LeerNumero(const ClaveNumerica& clave, std::string_view valor, const std::string& origen) {
     valor = Recortar(valor);
-    int32_t n = 0;
+    int32_t n = clave.minimo - 1;
     try {
-        n = TextoAEntero(valor);
+        if (!valor.empty()) n = TextoAEntero(valor);
     } catch (const ErrorConversion&) {
-        n = 0;
+        n = clave.minimo - 1;
     }
-    if (n < 1 || n > kMaxDescargasSimultaneas) {
-        throw Excepcion("El ajuste " + std::string(kClaveDescargas) + " " + origen +
-                        " debe ser un número entero de 1 a " +
-                        std::to_string(kMaxDescargasSimultaneas) + ": " + Citar(valor));
+    if (n < clave.minimo || n > clave.maximo) {
+        throw Excepcion("El ajuste " + std::string(clave.nombre) + " " + origen + " debe ser " +
+                        clave.rango + ": " + Citar(valor));
     }
     return n;
+}
+
+// Applies a value of a numeric key; false when `clave` is not one.
+bool AplicarNumero(AjustesDespliegue& a, std::string_view clave, std::string_view valor,
+                   const std::string& origen) {
+    if (clave == kDescargas.nombre) {
+        a.descargas_simultaneas = LeerNumero(kDescargas, valor, origen);
+    } else if (clave == kPuerto.nombre) {
+        // Empty leaves the port to the host's scheme (80, or 443 for https).
+        a.query_port = Recortar(valor).empty() ? std::string()
+                                               : std::to_string(LeerNumero(kPuerto, valor, origen));
+    } else if (clave == kSinDatos.nombre) {
+        a.sin_datos_es_error = LeerNumero(kSinDatos, valor, origen) == 1;
+    } else {
+        return false;
+    }
+    return true;
 }
 
 std::string HomePorDefecto() { return TextoDeRuta(CarpetaPersonalPorDefecto()); }
@@ -106,23 +137,51 @@ void AjustesDespliegue::AplicarIni(std::string_view texto, const std::string& no
         if (valor.size() >= 2 && valor.front() == '"' && valor.back() == '"') {
             valor = valor.substr(1, valor.size() - 2);
         }
+        bool conocida = AplicarNumero(*this, clave, valor, "de " + nombreArchivo);
         for (const Clave& c : kClaves) {
-            if (clave == c.nombre) this->*c.campo = std::string(valor);
+            if (!conocida && clave == c.nombre) {
+                this->*c.campo = std::string(valor);
+                conocida = true;
+            }
         }
-        if (clave == kClaveDescargas) {
-            descargas_simultaneas = LeerDescargasSimultaneas(valor, "de " + nombreArchivo);
-        }
+        if (conocida) AnotarOrigen(clave, nombreArchivo);
     }
 }
 
 void AjustesDespliegue::AplicarEntorno() {
     for (const Clave& c : kClaves) {
-        if (auto v = LeerVariableEntorno(c.entorno)) this->*c.campo = std::move(*v);
+        auto v = LeerVariableEntorno(c.entorno);
+        if (!v) continue;
+        if (!AplicarNumero(*this, c.nombre, *v,
+                           "(variable de entorno " + std::string(c.entorno) + ")")) {
+            this->*c.campo = std::move(*v);
+        }
+        AnotarOrigen(c.nombre, "la variable de entorno " + std::string(c.entorno));
     }
-    if (auto v = LeerVariableEntorno(kEntornoDescargas)) {
-        descargas_simultaneas = LeerDescargasSimultaneas(
-            *v, "(variable de entorno " + std::string(kEntornoDescargas) + ")");
+    for (const ClaveNumerica* c : {&kDescargas, &kSinDatos}) {
+        if (auto v = LeerVariableEntorno(c->entorno)) {
+            AplicarNumero(*this, c->nombre, *v,
+                          "(variable de entorno " + std::string(c->entorno) + ")");
+            AnotarOrigen(c->nombre, "la variable de entorno " + std::string(c->entorno));
+        }
     }
+}
+
+void AjustesDespliegue::AnotarOrigen(std::string_view clave, std::string donde) {
+    for (auto& [k, o] : origenes) {
+        if (k == clave) {
+            o = std::move(donde);
+            return;
+        }
+    }
+    origenes.emplace_back(std::string(clave), std::move(donde));
+}
+
+std::string AjustesDespliegue::DondeSeLeyo(std::string_view clave) const {
+    for (const auto& [k, o] : origenes) {
+        if (k == clave) return o;
+    }
+    return "su valor por defecto";
 }
 
 AjustesDespliegue AjustesDespliegue::Cargar(const std::filesystem::path& archivo) {

@@ -13,6 +13,10 @@
 // must be a whole number from 1 to 16: anything else (0, negative, not a
 // number, more than 16) is an error naming the key when the settings load,
 // never silently corrected, so a typo cannot flood the operator's service.
+// query_port is checked the same way (a whole number from 1 to 65535; empty
+// leaves the port to the host's scheme, 80 or 443), and sin_datos_es_error
+// must be 0 or 1: varn_batch ends with status 3 when it is 1 and a measure of
+// the job got no value at all.
 //
 // Ajustes() loads the settings once per process (thread-safe) and the object
 // it returns is never changed afterwards, so any thread may read it; tests
@@ -23,6 +27,8 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace varn {
 
@@ -42,6 +48,9 @@ struct AjustesDespliegue {
     std::filesystem::path origen;        // the varn.ini that was read, empty when none
     // VARN_DESCARGAS_SIMULTANEAS: most downloads in flight, 1 to kMaxDescargasSimultaneas.
     int descargas_simultaneas = kDescargasSimultaneasPorDefecto;
+    // VARN_SIN_DATOS_ES_ERROR: a job whose measures got no value ends with
+    // exit status 3 instead of 0 (varn_batch only).
+    bool sin_datos_es_error = false;
 
     // Reads the file (the path given, else $VARN_CONFIG, else varn.ini beside
     // the executable; a missing file is not an error) and then the
@@ -50,13 +59,19 @@ struct AjustesDespliegue {
 
     // Applies the "key = value" lines of an INI text (unknown keys are
     // ignored). Throws Excepcion for a line that is neither a comment, a
-    // section nor key = value, and for a descargas_simultaneas that is not a
-    // whole number from 1 to kMaxDescargasSimultaneas.
+    // section nor key = value, and for a descargas_simultaneas, query_port or
+    // sin_datos_es_error out of its range (see above), naming the key and
+    // the file.
     void AplicarIni(std::string_view texto, const std::string& nombreArchivo);
 
-    // Applies the VARN_* environment variables that are set (the same check
-    // of descargas_simultaneas).
+    // Applies the VARN_* environment variables that are set (the same
+    // checks, naming the variable).
     void AplicarEntorno();
+
+    // Where the key's value was read, for messages that ask the user to
+    // check it: "/etc/varn/varn.ini", "la variable de entorno VARN_QUERY_HOST"
+    // or, when neither set it, "su valor por defecto".
+    std::string DondeSeLeyo(std::string_view clave) const;
 
     // The value of a host setting, or an Excepcion that names both the key
     // and its environment variable when it is empty.
@@ -70,6 +85,13 @@ struct AjustesDespliegue {
     // a whole number of seconds between 1 and kPlazoMaximoSegundos.
     long PlazoSegundos() const;
     static constexpr long kPlazoMaximoSegundos = 86400;
+
+    // Key -> the varn.ini path or "la variable de entorno VARN_..." that set
+    // it last; keys left at their default are absent.
+    std::vector<std::pair<std::string, std::string>> origenes;
+
+  private:
+    void AnotarOrigen(std::string_view clave, std::string donde);
 };
 
 // The process-wide settings, loaded on first use.

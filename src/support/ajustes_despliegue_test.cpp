@@ -77,6 +77,76 @@ TEST(AjustesDespliegue, DescargasSimultaneas) {
     prueba::FijarEntorno("VARN_DESCARGAS_SIMULTANEAS", nullptr);
 }
 
+// query_port and sin_datos_es_error are checked like descargas_simultaneas,
+// in the file and in the environment; an empty port is left to the scheme.
+TEST(AjustesDespliegue, PuertoYSinDatosSeComprueban) {
+    const struct {
+        const char* clave;
+        const char* entorno;
+        const char* valor;
+        const char* rango;  // empty: accepted
+    } casos[] = {
+        {"query_port", "VARN_QUERY_PORT", "8080", ""},
+        {"query_port", "VARN_QUERY_PORT", "", ""},
+        {"query_port", "VARN_QUERY_PORT", "0", "un número entero de 1 a 65535"},
+        {"query_port", "VARN_QUERY_PORT", "65536", "un número entero de 1 a 65535"},
+        {"query_port", "VARN_QUERY_PORT", "80;", "un número entero de 1 a 65535"},
+        {"sin_datos_es_error", "VARN_SIN_DATOS_ES_ERROR", "1", ""},
+        {"sin_datos_es_error", "VARN_SIN_DATOS_ES_ERROR", "0", ""},
+        {"sin_datos_es_error", "VARN_SIN_DATOS_ES_ERROR", "2", "0 (no) o 1 (sí)"},
+        {"sin_datos_es_error", "VARN_SIN_DATOS_ES_ERROR", "si", "0 (no) o 1 (sí)"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.clave) + "=" + c.valor);
+        const std::string desdeArchivo = std::string("El ajuste ") + c.clave +
+                                         " de x.ini debe ser " + c.rango + ": \"" + c.valor + "\"";
+        const std::string desdeEntorno = std::string("El ajuste ") + c.clave +
+                                         " (variable de entorno " + c.entorno + ") debe ser " +
+                                         c.rango + ": \"" + c.valor + "\"";
+        AjustesDespliegue a, b;
+        ::setenv(c.entorno, c.valor, 1);
+        if (*c.rango) {
+            try {
+                a.AplicarIni(std::string(c.clave) + " = " + c.valor + "\n", "x.ini");
+                ADD_FAILURE();
+            } catch (const Excepcion& e) {
+                EXPECT_EQ(e.what(), desdeArchivo);
+            }
+            try {
+                b.AplicarEntorno();
+                ADD_FAILURE();
+            } catch (const Excepcion& e) {
+                EXPECT_EQ(e.what(), desdeEntorno);
+            }
+        } else {
+            a.AplicarIni(std::string(c.clave) + " = " + c.valor + "\n", "x.ini");
+            b.AplicarEntorno();
+            if (std::string(c.clave) == "query_port") {
+                EXPECT_EQ(a.query_port, c.valor);
+                EXPECT_EQ(b.query_port, c.valor);
+            } else {
+                EXPECT_EQ(a.sin_datos_es_error, *c.valor == '1');
+                EXPECT_EQ(b.sin_datos_es_error, *c.valor == '1');
+            }
+        }
+        ::unsetenv(c.entorno);
+    }
+}
+
+// Messages that ask the user to check a setting say where it was read.
+TEST(AjustesDespliegue, DondeSeLeyoCadaClave) {
+    ::unsetenv("VARN_QUERY_PORT");
+    ::unsetenv("VARN_QUERY_HOST");
+    ::setenv("VARN_CA_FILE", "/etc/ca.pem", 1);
+    AjustesDespliegue a;
+    a.AplicarIni("query_host = x\nca_file = /otro.pem\n", "/etc/varn/varn.ini");
+    a.AplicarEntorno();
+    ::unsetenv("VARN_CA_FILE");
+    EXPECT_EQ(a.DondeSeLeyo("query_host"), "/etc/varn/varn.ini");
+    EXPECT_EQ(a.DondeSeLeyo("ca_file"), "la variable de entorno VARN_CA_FILE");
+    EXPECT_EQ(a.DondeSeLeyo("query_port"), "su valor por defecto");
+}
+
 TEST(AjustesDespliegue, ErroresClaros) {
     AjustesDespliegue a;
     try {

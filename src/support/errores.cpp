@@ -12,4 +12,11 @@ std::string MensajeEnteroInvalido(const std::string& texto) {
     return Citar(texto) + " no es un valor entero válido";
 }
 
+std::string_view SinSaltosFinales(std::string_view mensaje) {
+    while (!mensaje.empty() && (mensaje.back() == '\r' || mensaje.back() == '\n')) {
+        mensaje.remove_suffix(1);
+    }
+    return mensaje;
+}
+
 }  // namespace varn

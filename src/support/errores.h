@@ -13,33 +13,40 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace varn {
 
 class Excepcion : public std::runtime_error {
-public:
+  public:
     explicit Excepcion(const std::string& mensaje) : std::runtime_error(mensaje) {}
 };
 
 class ErrorConversion : public Excepcion {
-public:
+  public:
     using Excepcion::Excepcion;
 };
 
 class ErrorIndiceLista : public Excepcion {
-public:
+  public:
     using Excepcion::Excepcion;
     // "Índice de lista fuera de límites (5)": the wording used for every list.
     static ErrorIndiceLista Fuera(long long indice);
 };
 
 class ErrorEntradaSalida : public Excepcion {
-public:
+  public:
     using Excepcion::Excepcion;
 };
 
 // Messages shared by several modules, so the same failure reads the same.
 // "\"abc\" no es un valor entero válido"
 std::string MensajeEnteroInvalido(const std::string& texto);
+
+// A message as it is shown: without the CR and LF at its end. A service's
+// text ends each of its lines with CR LF, and the message that quotes it
+// last would otherwise leave blank lines behind it.
+//   SinSaltosFinales("TResultadoQuery.ros: permiso denegado\r\n") -> "...denegado"
+std::string_view SinSaltosFinales(std::string_view mensaje);
 
 }  // namespace varn

@@ -8,6 +8,7 @@
 
 #include "opciones.h"
 #include "simulador.h"
+#include "support/version.h"
 
 int main(int argc, char** argv) {
     using namespace varn::sim;
@@ -17,6 +18,10 @@ int main(int argc, char** argv) {
     } catch (const std::exception& e) {
         std::cerr << "varn_sim: " << e.what() << "\n";
         return 2;
+    }
+    if (opciones.version) {
+        std::cout << "varn_sim " << varn::kVersionVarn << std::endl;
+        return 0;
     }
     if (opciones.ayuda) {
         std::cout << TextoAyuda();

@@ -59,6 +59,10 @@ OpcionesSim LeerOpciones(const std::vector<std::string>& argumentos) {
             o.ayuda = true;
             continue;
         }
+        if (nombre == "--version") {
+            o.version = true;
+            continue;
+        }
         if (nombre.rfind("--", 0) != 0)
             throw std::invalid_argument("unexpected argument: " + nombre + " (see --help)");
         if (!conValor) {
@@ -154,6 +158,7 @@ Usage: varn_sim [options]
   --carpeta PATH         folder for the self-signed certificate (cert.pem) and
                          its key (key.pem); default: a temporary folder removed
                          at exit
+  --version              prints "varn_sim" and the programs' version
   --help                 this text
 
 Prints the addresses, the demo plant and its measures, and last the line

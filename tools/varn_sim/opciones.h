@@ -26,6 +26,7 @@ struct OpcionesSim {
     std::string carpeta;  // certificate and key; empty = a temporary folder
     std::string home;     // home= written to the ini when given
     bool ayuda = false;
+    bool version = false;  // --version: print "varn_sim <version>" and exit
 };
 
 // Parses the arguments after the program name. Throws std::invalid_argument
