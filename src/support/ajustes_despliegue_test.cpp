@@ -104,7 +104,7 @@ TEST(AjustesDespliegue, PuertoYSinDatosSeComprueban) {
                                          " (variable de entorno " + c.entorno + ") debe ser " +
                                          c.rango + ": \"" + c.valor + "\"";
         AjustesDespliegue a, b;
-        ::setenv(c.entorno, c.valor, 1);
+        prueba::FijarEntorno(c.entorno, c.valor);
         if (*c.rango) {
             try {
                 a.AplicarIni(std::string(c.clave) + " = " + c.valor + "\n", "x.ini");
@@ -129,19 +129,19 @@ TEST(AjustesDespliegue, PuertoYSinDatosSeComprueban) {
                 EXPECT_EQ(b.sin_datos_es_error, *c.valor == '1');
             }
         }
-        ::unsetenv(c.entorno);
+        prueba::FijarEntorno(c.entorno, nullptr);
     }
 }
 
 // Messages that ask the user to check a setting say where it was read.
 TEST(AjustesDespliegue, DondeSeLeyoCadaClave) {
-    ::unsetenv("VARN_QUERY_PORT");
-    ::unsetenv("VARN_QUERY_HOST");
-    ::setenv("VARN_CA_FILE", "/etc/ca.pem", 1);
+    prueba::FijarEntorno("VARN_QUERY_PORT", nullptr);
+    prueba::FijarEntorno("VARN_QUERY_HOST", nullptr);
+    prueba::FijarEntorno("VARN_CA_FILE", "/etc/ca.pem");
     AjustesDespliegue a;
     a.AplicarIni("query_host = x\nca_file = /otro.pem\n", "/etc/varn/varn.ini");
     a.AplicarEntorno();
-    ::unsetenv("VARN_CA_FILE");
+    prueba::FijarEntorno("VARN_CA_FILE", nullptr);
     EXPECT_EQ(a.DondeSeLeyo("query_host"), "/etc/varn/varn.ini");
     EXPECT_EQ(a.DondeSeLeyo("ca_file"), "la variable de entorno VARN_CA_FILE");
     EXPECT_EQ(a.DondeSeLeyo("query_port"), "su valor por defecto");
