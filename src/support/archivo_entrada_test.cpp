@@ -1,8 +1,10 @@
 #include "support/archivo_entrada.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -36,6 +38,8 @@ class ArchivosDeUsuario : public ::testing::Test {
     fs::path dir_;
 };
 
+// Devices, FIFOs and /dev/null are POSIX cases.
+#ifndef _WIN32
 TEST_F(ArchivosDeUsuario, LeeArchivosComunesYRechazaLoDemasNombrandolo) {
     const fs::path chico = Escribir("chico.txt", std::string("a\0b\r\n", 5));
     const fs::path justo = Escribir("justo.txt", std::string(1000, 'x'));
@@ -75,6 +79,7 @@ TEST_F(ArchivosDeUsuario, LeeArchivosComunesYRechazaLoDemasNombrandolo) {
         EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(5));
     }
 }
+#endif
 
 TEST_F(ArchivosDeUsuario, UnaSalidaNoPuedeSerLaEntrada) {
     const fs::path p = Escribir("p.txt", "parametros");
@@ -117,6 +122,8 @@ TEST_F(ArchivosDeUsuario, UnaSalidaNoPuedeSerLaEntrada) {
 
 // The folder of an output is created and tried before a job starts; the try
 // leaves nothing in it.
+// The unwritable folders used here (/proc/self, permissions) are POSIX cases.
+#ifndef _WIN32
 TEST_F(ArchivosDeUsuario, CarpetaDeSalidaSeCreaYSePrueba) {
     PrepararCarpetaDeSalida(dir_ / "a" / "b" / "serie.sas", "el archivo de series");
     EXPECT_TRUE(fs::is_directory(dir_ / "a" / "b"));
@@ -151,6 +158,7 @@ TEST_F(ArchivosDeUsuario, CarpetaDeSalidaSeCreaYSePrueba) {
         fs::permissions(dir_ / "solo_lectura", fs::perms::owner_all);
     }
 }
+#endif
 
 }  // namespace
 }  // namespace varn
