@@ -1,6 +1,11 @@
 #include "support/bloqueo_archivo.h"
 
 #include <gtest/gtest.h>
+
+// These cases start and kill child processes with fork(): POSIX only. On
+// Windows the jobs of varn_batch.exe under Wine run this code, but its
+// dead-run and lock-release cases have no test of their own there yet.
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -79,3 +84,4 @@ TEST_F(BloqueoArchivo, UnProcesoMuertoNoDejaElBloqueo) {
 
 }  // namespace
 }  // namespace varn
+#endif  // _WIN32

@@ -1,6 +1,11 @@
 #include "support/temporales.h"
 
 #include <gtest/gtest.h>
+
+// These cases start and kill child processes with fork(): POSIX only. On
+// Windows the jobs of varn_batch.exe under Wine run this code, but its
+// dead-run and lock-release cases have no test of their own there yet.
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -127,3 +132,4 @@ TEST(Temporales, NombreDeSalidaDeLargoMaximo) {
 
 }  // namespace
 }  // namespace varn
+#endif  // _WIN32
