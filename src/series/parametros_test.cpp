@@ -186,7 +186,9 @@ TEST(Parametros, SoloArchivosComunesYPequenos) {
         std::string causa;
     } casos[] = {
         {dir.ruta().string(), "es una carpeta"},
+#ifndef _WIN32
         {"/dev/zero", "no es un archivo común"},
+#endif
         {(dir / "grande.txt").string(), "mide 1048577 bytes y se aceptan hasta 1 MiB"},
     };
     for (const Caso& c : casos) {

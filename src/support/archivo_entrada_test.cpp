@@ -84,7 +84,9 @@ TEST_F(ArchivosDeUsuario, LeeArchivosComunesYRechazaLoDemasNombrandolo) {
 TEST_F(ArchivosDeUsuario, UnaSalidaNoPuedeSerLaEntrada) {
     const fs::path p = Escribir("p.txt", "parametros");
     fs::create_hard_link(p, dir_ / "duro.txt");
-    fs::create_symlink(p, dir_ / "blando.txt");
+    // Windows makes symbolic links only with a privilege that tests may lack.
+    std::error_code sinEnlace;
+    fs::create_symlink(p, dir_ / "blando.txt", sinEnlace);
     Escribir("otro.txt", "parametros");
     fs::create_directory(dir_ / "sub");
     const fs::path cwd = fs::current_path();
@@ -104,6 +106,7 @@ TEST_F(ArchivosDeUsuario, UnaSalidaNoPuedeSerLaEntrada) {
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.salida.string());
+        if (sinEnlace && c.salida == dir_ / "blando.txt") continue;
         try {
             ExigirSalidaDistintaDeEntrada(c.salida, "el archivo de series", "p.txt",
                                           "el archivo de parámetros", "elija otro nombre");
