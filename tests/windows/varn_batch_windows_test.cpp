@@ -81,6 +81,11 @@ class VarnBatchWindows : public testing::Test {
     static void SetUpTestSuite() {
         ASSERT_FALSE(Exe().empty()) << "VARN_BATCH_EXE must name varn_batch.exe";
         ASSERT_TRUE(fs::exists(Exe())) << Exe();
+        // The prefix is made before the first run, so that Wine's notices of
+        // making it never reach a program's standard error.
+        Ejecutar("/usr/bin/wineboot", {"-i"}, {{"WINEPREFIX", PrefijoWine()}, {"WINEDEBUG", "-all"}},
+                 {}, 300);
+        Ejecutar("/usr/bin/wineserver", {"-w"}, {{"WINEPREFIX", PrefijoWine()}}, {}, 300);
     }
 };
 
@@ -207,7 +212,8 @@ TEST_F(VarnBatchWindows, TrabajoDeDemostracionComoEnLinux) {
     ASSERT_EQ(l.estado, 0) << l.error;
     const ResultadoProceso w = windows.Correr(Plataforma::Windows);
     ASSERT_EQ(w.estado, 0) << w.error;
-    EXPECT_EQ(w.error, "");
+    // Standard error holds the quality summary, the same on both platforms.
+    EXPECT_EQ(w.error, l.error);
     // The progress lines name the outputs as given (UTF-8).
     EXPECT_NE(w.salida.find("generando archivo: " + windows.serie + "\n"), std::string::npos)
         << w.salida;
@@ -258,10 +264,12 @@ TEST_F(VarnBatchWindows, DiaQueFallaComoEnLinux) {
     const ResultadoProceso w = windows.Correr(Plataforma::Windows);
     EXPECT_EQ(l.estado, 1);
     EXPECT_EQ(w.estado, 1);
-    EXPECT_EQ(w.error,
-              "No fue posible bajar el archivo Medida: " + std::to_string(windows.medidas[0]) +
-                  " kDia: " + std::to_string(kDiaQueFalla) + "\n");
-    EXPECT_EQ(w.error, l.error);
+    // The message begins with the day and its date; the paths it names differ.
+    const std::string inicio = "No fue posible bajar el archivo Medida: " +
+                               std::to_string(windows.medidas[0]) +
+                               " kDia: " + std::to_string(kDiaQueFalla) + " (";
+    EXPECT_EQ(w.error.rfind(inicio, 0), 0u) << w.error;
+    EXPECT_EQ(l.error.rfind(inicio, 0), 0u) << l.error;
     EXPECT_EQ(w.salida, l.salida);
     EXPECT_EQ(LeerArchivo(windows.serie), "serie anterior");
     EXPECT_EQ(windows.Almacen(), linux.Almacen());
