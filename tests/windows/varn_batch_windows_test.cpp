@@ -65,15 +65,16 @@ std::string Exe() {
 enum class Plataforma { Linux, Windows };
 
 ResultadoProceso Correr(Plataforma p, std::vector<std::string> args,
-                        std::map<std::string, std::string> entorno) {
-    if (p == Plataforma::Linux) return Ejecutar("varn_batch", args, entorno, {}, 180);
+                        std::map<std::string, std::string> entorno,
+                        const std::string& carpeta = {}) {
+    if (p == Plataforma::Linux) return Ejecutar("varn_batch", args, entorno, carpeta, 180);
     entorno["WINEPREFIX"] = PrefijoWine();
     entorno["WINEDEBUG"] = "-all";
     // Wine reads the command line and the environment in the locale's
     // character set: UTF-8, as a Windows user's text would arrive in UTF-16.
     entorno["LC_ALL"] = "C.UTF-8";
     args.insert(args.begin(), Exe());
-    return Ejecutar("/usr/bin/wine", args, entorno, {}, 300);
+    return Ejecutar("/usr/bin/wine", args, entorno, carpeta, 300);
 }
 
 class VarnBatchWindows : public testing::Test {
@@ -173,8 +174,9 @@ TEST_F(VarnBatchWindows, ConsolaRecibeLosMismosBytes) {
     for (const auto& args : casos) {
         const std::map<std::string, std::string> entorno{{"VARN_CONFIG", Sim().RutaIni()},
                                                          {"VARN_HOME", (dir / "home").string()}};
-        const ResultadoProceso l = Correr(Plataforma::Linux, args, entorno);
-        const ResultadoProceso w = Correr(Plataforma::Windows, args, entorno);
+        // Code lists without a prefix land in the current folder: the test's own.
+        const ResultadoProceso l = Correr(Plataforma::Linux, args, entorno, dir.ruta().string());
+        const ResultadoProceso w = Correr(Plataforma::Windows, args, entorno, dir.ruta().string());
         EXPECT_EQ(w.estado, l.estado) << args[0];
         EXPECT_EQ(w.salida, l.salida) << args[0];
         EXPECT_EQ(w.error, l.error) << args[0];
