@@ -260,8 +260,12 @@ TEST(Muertes, DiscoLlenoDiceLaCausa) {
     const std::string medida = std::to_string(SimLento().Demo("potencia"));
     EXPECT_EQ(r.error.rfind("No fue posible bajar el archivo Medida: " + medida + " kDia: ", 0), 0u)
         << r.error;
-    // The disk fills while the answer or the extracted day is written.
-    EXPECT_NE(r.error.find("): No "), std::string::npos) << r.error;
+    // The disk fills while the answer or the extracted day is written, or
+    // while that write is flushed: each stage names the store's file.
+    const std::string almacen = t.home.string() + "/varn_data/datos_scada/";
+    EXPECT_TRUE(r.error.find(" el archivo: " + almacen) != std::string::npos ||
+                r.error.find(" el archivo " + almacen) != std::string::npos)
+        << r.error;
     EXPECT_NE(r.error.find(" (no queda espacio en el disco)"), std::string::npos) << r.error;
     EXPECT_EQ(r.error.find("~varn."), std::string::npos) << r.error;  // nothing left behind
     EXPECT_FALSE(fs::exists(t.serie));
