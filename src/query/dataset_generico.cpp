@@ -8,22 +8,10 @@
 #include "support/archivo_atomico.h"
 #include "support/errores.h"
 #include "support/plataforma.h"
+#include "support/texto_ascii.h"
 #include "support/tokenizador.h"
 
 namespace varn {
-namespace {
-
-char Minuscula(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool IgualesEnMinusculas(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (Minuscula(a[i]) != Minuscula(b[i])) return false;
-    }
-    return true;
-}
-
-}  // namespace
 
 // ---- TDataRecord ----
 

@@ -5,6 +5,7 @@
 #include "query/transporte_http.h"
 #include "support/ajustes_despliegue.h"
 #include "support/fechas.h"
+#include "support/texto_ascii.h"
 #include "support/texto_visible.h"
 
 namespace varn {
@@ -52,14 +53,6 @@ std::string OcultarToken(std::string texto, const std::string& psp) {
         }
     }
     return texto;
-}
-
-std::string Minusculas(std::string_view s) {
-    std::string r(s);
-    for (char& c : r) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return r;
 }
 
 // The network detail of an attempt: the transport's own description of a

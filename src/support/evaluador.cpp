@@ -8,6 +8,7 @@
 #include "support/errores.h"
 #include "support/fechas.h"
 #include "support/numero_evaluador.h"
+#include "support/texto_ascii.h"
 #include "support/texto_visible.h"
 
 namespace varn {
@@ -46,10 +47,6 @@ constexpr double kLimiteExponente = 11356.0;
 constexpr double kLimiteTrig = 9e18;
 constexpr double kLimiteEntero = 1e9;
 constexpr double kLimiteCuadrado = 1e246;
-
-using detalle::EsDigito;
-constexpr bool EsLetra(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-constexpr char Mayuscula(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
 }  // namespace
 

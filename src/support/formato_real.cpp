@@ -73,6 +73,31 @@ char* EscribirRealMinimo(char* destino, double v) {
     return r.ptr;
 }
 
+char* EscribirRealLibro(char* destino, double v) {
+    const char* especial = std::isnan(v)   ? "NaN"
+                           : std::isinf(v) ? (v > 0 ? "INF" : "-INF")
+                                           : nullptr;
+    if (especial != nullptr) {
+        const size_t n = std::strlen(especial);
+        std::memcpy(destino, especial, n);
+        return destino + n;
+    }
+    char* fin = EscribirRealMinimo(destino, v);
+    const char* e =
+        static_cast<const char*>(std::memchr(destino, 'e', static_cast<size_t>(fin - destino)));
+    if (e == nullptr) return fin;
+    // Moderate exponents in fixed notation, which to_chars keeps shortest too.
+    int exponente = 0;
+    std::from_chars(e + 1 + (e[1] == '+' ? 1 : 0), fin, exponente);
+    if (exponente >= -5 && exponente < 16) {
+        const auto r =
+            std::to_chars(destino, destino + kLargoMaxRealLibro, v, std::chars_format::fixed);
+        assert(r.ec == std::errc());
+        fin = r.ptr;
+    }
+    return fin;
+}
+
 namespace {
 
 template <size_t N, typename F>
@@ -87,5 +112,6 @@ std::string RealCompleto(double v) { return Texto<kLargoMaxRealCompleto>(v, Escr
 std::string RealCorto(double v) { return Texto<kLargoMaxRealCorto>(v, EscribirRealCorto); }
 std::string Instante(double v) { return Texto<kLargoMaxInstante>(v, EscribirInstante); }
 std::string RealMinimo(double v) { return Texto<kLargoMaxRealMinimo>(v, EscribirRealMinimo); }
+std::string RealLibro(double v) { return Texto<kLargoMaxRealLibro>(v, EscribirRealLibro); }
 
 }  // namespace varn

@@ -94,6 +94,38 @@ TEST(FormatoReal, Minimo) {
     for (const auto& c : casos) EXPECT_EQ(RealMinimo(c.v), c.texto) << c.texto;
 }
 
+TEST(FormatoReal, Libro) {
+    struct Caso {
+        double v;
+        const char* texto;
+    } casos[] = {
+        {0.25, "0.25"},
+        {100000.0, "100000"},  // shortest would be "1e+05"
+        {0.00001, "0.00001"},
+        {1e-06, "1e-06"},
+        {1.5e-7, "1.5e-07"},
+        {1e15, "1000000000000000"},
+        {1e16, "1e+16"},
+        {-333333.0, "-333333"},
+        {-0.0, "-0"},
+        {1.0 / 3.0, "0.3333333333333333"},
+        {-1.2345678901234568e-05, "-0.000012345678901234568"},
+        {-1.7976931348623157e308, "-1.7976931348623157e+308"},
+    };
+    for (const auto& c : casos) {
+        EXPECT_EQ(RealLibro(c.v), c.texto) << c.texto;
+        const std::string t = RealLibro(c.v);
+        double leido = 1.0;
+        std::from_chars(t.data(), t.data() + t.size(), leido);
+        EXPECT_EQ(std::signbit(leido), std::signbit(c.v)) << c.texto;
+        EXPECT_EQ(leido, c.v) << c.texto;
+    }
+    const double inf = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(RealLibro(std::numeric_limits<double>::quiet_NaN()), "NaN");
+    EXPECT_EQ(RealLibro(inf), "INF");
+    EXPECT_EQ(RealLibro(-inf), "-INF");
+}
+
 TEST(FormatoReal, NoNumerosEInfinitos) {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();

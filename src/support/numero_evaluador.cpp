@@ -4,10 +4,10 @@
 #include <string>
 #include <system_error>
 
+#include "support/texto_ascii.h"
+
 namespace varn::detalle {
 namespace {
-
-constexpr char Mayuscula(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
 
 // Decimal order of magnitude of a number text made of digits, at most one
 // '.', and an optional exponent ("0.001E-400" -> -403). Only used to tell an

@@ -9,8 +9,6 @@
 
 namespace varn::detalle {
 
-constexpr bool EsDigito(char c) { return c >= '0' && c <= '9'; }
-
 enum class LecturaNumero { kValido, kSoloSeparador, kInconvertible };
 
 // Collects the number that starts at t[pos] (a digit or the decimal
