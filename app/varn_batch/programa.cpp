@@ -9,7 +9,7 @@
 #include "lote.h"
 #include "query/urosx.h"
 #include "scada_store/carpetas.h"
-#include "series/libro_opencalc.h"
+#include "series/inicio_libros.h"
 #include "support/errores.h"
 #include "support/plataforma.h"
 #include "support/texto_visible.h"

@@ -5,12 +5,15 @@
 #include <cstring>
 
 #include "series/ods_zip.h"
+#include "series/utf8.h"
 #include "support/archivo_atomico.h"
 #include "support/errores.h"
 #include "support/fechas.h"
+#include "support/formato_real.h"
 #include "support/plataforma.h"
+#include "support/texto_ascii.h"
 
-namespace varn {
+namespace varn::detalle {
 namespace {
 
 constexpr size_t kMaxFilas = 1048576;
@@ -102,10 +105,9 @@ void AnexarParrafos(std::string& x, std::string_view texto) {
 }
 
 void AnexarNumero(std::string& x, double v) {
-    char buf[64];
+    char buf[kLargoMaxRealMinimo];
     // The shortest round-trip form; xsd:double accepts both notations.
-    const auto r = std::to_chars(buf, buf + sizeof buf, v);
-    x.append(buf, r.ptr);
+    x.append(buf, EscribirRealMinimo(buf, v));
 }
 
 void AnexarEntero(std::string& x, uint64_t v) {
@@ -447,7 +449,7 @@ std::string ElementosEstiloFecha(const std::string& formato) {
     char anterior = '\0';  // last date or time element kind written
     const size_t n = formato.size();
     for (size_t i = 0; i < n;) {
-        const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(formato[i])));
+        const char c = Minuscula(formato[i]);
         if (formato[i] == '"') {  // quoted literal text
             size_t j = formato.find('"', i + 1);
             if (j == std::string::npos) j = n;
@@ -460,16 +462,15 @@ std::string ElementosEstiloFecha(const std::string& formato) {
             continue;
         }
         size_t j = i;
-        while (j < n && std::tolower(static_cast<unsigned char>(formato[j])) == c) ++j;
+        while (j < n && Minuscula(formato[j]) == c) ++j;
         const size_t largo = j - i;
         const char* estilo = largo >= 2 ? "long" : "short";
         char tipo = c;
         if (c == 'm') {
             // Minutes when right after an hour or right before a second run.
             size_t k = j;
-            while (k < n && !std::isalpha(static_cast<unsigned char>(formato[k]))) ++k;
-            const bool antesDeSegundos =
-                k < n && std::tolower(static_cast<unsigned char>(formato[k])) == 's';
+            while (k < n && !EsLetra(formato[k])) ++k;
+            const bool antesDeSegundos = k < n && Minuscula(formato[k]) == 's';
             if ((anterior == 'h' || antesDeSegundos) && largo <= 2) tipo = 'n';
         }
         cerrarLiteral();
@@ -531,4 +532,4 @@ void EscribirOds(const std::vector<THojaLibro>& hojas, TArchivoAtomico& salida) 
     zip.Cerrar();
 }
 
-}  // namespace varn
+}  // namespace varn::detalle

@@ -23,11 +23,13 @@
 #include <string_view>
 #include <vector>
 
-#include "series/libro_opencalc.h"
+#include "series/hoja_libro.h"
 
 namespace varn {
 
 class TArchivoAtomico;
+
+namespace detalle {
 
 // Writes the worksheets, in order, into salida's temporary file (nothing
 // written through it yet); the caller installs it. Throws Excepcion naming
@@ -51,4 +53,5 @@ bool IsoOdfAFechaHora(std::string_view texto, double& t);
 // hour or right before a second run as minutes; anything else is literal text.
 std::string ElementosEstiloFecha(const std::string& formato);
 
+}  // namespace detalle
 }  // namespace varn

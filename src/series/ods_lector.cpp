@@ -10,7 +10,7 @@
 #include "series/utf8.h"
 #include "support/errores.h"
 
-namespace varn {
+namespace varn::detalle {
 namespace {
 
 constexpr size_t kMaxFilas = 1048576;
@@ -463,4 +463,4 @@ THojaLibro LeerOds(const std::string& archivo) {
     return hoja;
 }
 
-}  // namespace varn
+}  // namespace varn::detalle

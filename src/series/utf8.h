@@ -1,10 +1,12 @@
-// Appending a Unicode code point to a UTF-8 text: shared by the workbook
-// readers, which meet code points as XML character references (.ods) and as
-// UTF-16 units (.xls). Pure, header-only.
+// UTF-8 texts of the workbook formats: appending a code point, shared by the
+// readers, which meet code points as XML character references (.ods), as
+// "_xHHHH_" escapes (.xlsx) and as UTF-16 units (.xls); and repairing a text
+// that may not be UTF-8 before an XML format writes it. Pure, thread-safe.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace varn {
 
@@ -25,5 +27,10 @@ inline void AnexarUtf8(std::string& t, uint32_t cp) {
         t.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
     }
 }
+
+// The text as valid UTF-8: well-formed sequences are kept, every other byte
+// is taken as a Latin-1 character. XML formats need this.
+//   Utf8Saneado("a\xF1o")  // "año"
+std::string Utf8Saneado(std::string_view texto);
 
 }  // namespace varn

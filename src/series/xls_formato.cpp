@@ -5,13 +5,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "series/excel_comun.h"
+#include "series/utf8.h"
 #include "series/xls_cfb.h"
-#include "series/xlsx_formato.h"
 #include "support/archivo_atomico.h"
 #include "support/errores.h"
 #include "support/plataforma.h"
 
-namespace varn {
+namespace varn::detalle {
 namespace {
 
 constexpr size_t kMaxFilas = 65536;
@@ -418,4 +419,4 @@ void EscribirXls(const std::vector<THojaLibro>& hojas, TArchivoAtomico& salida) 
     }
 }
 
-}  // namespace varn
+}  // namespace varn::detalle

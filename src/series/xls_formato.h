@@ -28,11 +28,13 @@
 #include <string>
 #include <vector>
 
-#include "series/libro_opencalc.h"
+#include "series/hoja_libro.h"
 
 namespace varn {
 
 class TArchivoAtomico;
+
+namespace detalle {
 
 // Writes the worksheets, in order, into salida's temporary file; the caller
 // installs it. Throws Excepcion naming the destination when a sheet exceeds
@@ -43,4 +45,5 @@ void EscribirXls(const std::vector<THojaLibro>& hojas, TArchivoAtomico& salida);
 // not a readable .xls workbook.
 THojaLibro LeerXls(const std::string& archivo);
 
+}  // namespace detalle
 }  // namespace varn

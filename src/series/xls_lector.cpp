@@ -4,14 +4,14 @@
 #include <fstream>
 #include <unordered_map>
 
+#include "series/excel_comun.h"
 #include "series/utf8.h"
 #include "series/xls_cfb.h"
 #include "series/xls_formato.h"
-#include "series/xlsx_formato.h"
 #include "support/errores.h"
 #include "support/plataforma.h"
 
-namespace varn {
+namespace varn::detalle {
 namespace {
 
 constexpr uint64_t kMaxArchivo = 1ULL << 30;
@@ -375,4 +375,4 @@ THojaLibro LeerXls(const std::string& archivo) {
     }
 }
 
-}  // namespace varn
+}  // namespace varn::detalle

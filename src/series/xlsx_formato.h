@@ -1,6 +1,6 @@
 // Office Open XML workbooks (.xlsx).
 //
-// Written by our own streamed writer (libzip + XML text, each worksheet part
+// Written by our own streamed writer (xlsx_escritor.cpp: libzip + XML text, each worksheet part
 // compressed as it is produced): numbers keep the shortest text that reads
 // back to the same double (the bundled libxlsxwriter prints 16 significant
 // digits and so loses the last bit of many doubles). Texts of every sheet go
@@ -9,24 +9,30 @@
 // cells a grey font on a solid pale fill. Column widths are <cols>, frozen
 // panes a frozen <pane> in the sheet view.
 //
-// Read by our own reader (libzip + pugixml): the first sheet of
+// Read by our own reader (xlsx_lector.cpp: libzip + pugixml): the first sheet of
 // xl/workbook.xml found through its relationship, shared and inline strings,
 // and number cells whose number format is a date or time format (built-in
 // ids or a custom code holding y, m, d, h or s outside quotes and brackets)
 // read as date-times.
+// Texts of both go through Excel's "_xHHHH_" escapes (xlsx_escapes.cpp).
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "series/libro_opencalc.h"
+#include "series/hoja_libro.h"
 
 namespace varn {
 
 class TArchivoAtomico;
 
-// Longest text a cell of .xlsx or .xls may hold.
-inline constexpr size_t kMaxCaracteresCeldaExcel = 32767;
+namespace detalle {
+
+// The largest sheet a .xlsx holds.
+inline constexpr size_t kMaxFilasXlsx = 1048576;
+inline constexpr size_t kMaxColumnasXlsx = 16384;
 
 // Writes the worksheets, in order, into salida's temporary file (nothing
 // written through it yet); the caller installs it. Throws Excepcion naming
@@ -37,14 +43,14 @@ void EscribirXlsx(const std::vector<THojaLibro>& hojas, TArchivoAtomico& salida)
 // not a readable workbook.
 THojaLibro LeerXlsx(const std::string& archivo);
 
-// Excel number-format code for one of our date-time formats: "n" runs
-// (minutes) become "m"; everything else is kept ("yyyy-mm-dd hh" stays).
-std::string FormatoFechaExcel(const std::string& formato);
+// Appends t escaped for XML text (atributo false) or an attribute value
+// (atributo true, where tabs and line ends are character references too).
+// Characters XML 1.0 cannot hold, and a "_" that would start an "_xHHHH_"
+// escape, use Excel's "_xHHHH_" form. t is valid UTF-8 already.
+void AnexarTextoXml(std::string& x, std::string_view t, bool atributo);
 
-// True when an Excel number-format code shows a date or a time.
-bool EsFormatoFechaExcel(std::string_view codigo);
+// Undoes the "_xHHHH_" escapes of Excel texts.
+std::string SinEscapesExcel(std::string_view t);
 
-// Characters of a UTF-8 text as Excel counts them (UTF-16 code units).
-size_t UnidadesUtf16(std::string_view utf8);
-
+}  // namespace detalle
 }  // namespace varn
