@@ -31,11 +31,12 @@
 #include "query/urosx.h"
 #include "scada_store/carpetas.h"
 #include "segundo_plano.h"
+#include "series/resumen_calidad.h"
 #include "settings/configuracion.h"
 #include "support/errores.h"
 #include "support/fechas.h"
-#include "support/tokenizador.h"
 #include "support/plataforma.h"
+#include "support/tokenizador.h"
 
 namespace varn {
 namespace {
@@ -493,11 +494,11 @@ void TForm1::MostrarAvance() {
 }
 
 void TForm1::InformarFin(const TResultadoComando& r) {
-    const QString carpeta =
-        r.archivos.empty()
-            ? QString()
-            : Texto(TextoDeRuta(RutaDeTexto(r.archivos.front()).parent_path()));
-    const std::vector<std::string> sinValor = MedidasSinValor(r.calidad);
+    const QString carpeta = r.archivos.empty()
+                                ? QString()
+                                : Texto(TextoDeRuta(RutaDeTexto(r.archivos.front()).parent_path()));
+    const std::vector<std::string> sinValor =
+        MedidasSinValores(r.calidad, TOrigenMedidas::Catalogo);
     if (sinValor.empty()) {
         Presentador().FinDeTrabajo(this, false, TextoFin(r, !trabajoEsSeries_), carpeta);
         return;

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "comandos.h"
+#include "desktop/comandos.h"
 #include "settings/configuracion.h"
 #include "support/version.h"
 

@@ -243,21 +243,9 @@ class PruebaVentana : public QObject {
         QSettings().remove(QStringLiteral("ultimo_trabajo"));  // each test starts with defaults
     }
 
+    // The window's own routines (the list items' and the commands' are
+    // tested beside them, in src/desktop).
     void rutinas() {
-        QCOMPARE(idDeItem("7: Parque"), 7);
-        QCOMPARE(idDeItem("-3:x"), -3);
-        QCOMPARE(textoDeItem("7: Parque Eólico (MW)"), std::string("Parque Eólico (MW)"));
-        QCOMPARE(textoDeItem("7:"), std::string());
-        for (const char* malo : {"abc: x", "7", " 7: x", ""}) {
-            QVERIFY_THROWS_EXCEPTION(ErrorConversion, idDeItem(malo));
-        }
-        struct {
-            const char* unidades;
-            bool angulo;
-        } unidades[] = {{"°", true},   {"  ° ", true}, {"\t°", true},
-                        {"°C", false}, {"", false},    {"grados", false}};
-        for (const auto& u : unidades) QCOMPARE(EsUnidadDeAngulo(u.unidades), u.angulo);
-
         QDateTimeEdit e;
         const int32_t dia = DiaDeFecha(2024, 3, 1);
         const QDate fecha = QDate(1899, 12, 30).addDays(dia);
@@ -272,42 +260,6 @@ class PruebaVentana : public QObject {
                                              std::pair{"HIDRÁULICA Ñandú", "hidraulica nandu"}}) {
             QCOMPARE(Plegado(QString::fromUtf8(texto)), QString::fromUtf8(plegado));
         }
-
-        // The progress over a total fixed at the start: 2 measures of 5 days.
-        // Accumulated (done, to download) as the driver reports them; days
-        // that need no download count as done when known.
-        struct Paso {
-            int medida;  // -1: a days report
-            size_t hechos, total, esperado;
-        } pasos[] = {
-            {0, 0, 0, 0},   // measure 0 starts
-            {-1, 0, 3, 2},  // 3 of its 5 days to download: 2 done
-            {-1, 1, 3, 3},  {-1, 3, 3, 5},
-            {1, 0, 0, 5},   // measure 1 starts: every earlier day done
-            {-1, 3, 4, 9},  // 1 to download (accumulated 3 + 0 of 3 + 1)
-            {-1, 4, 4, 10},
-        };
-        TAvanceFijo avance(2, 5);
-        QCOMPARE(avance.Total(), size_t{10});
-        for (const Paso& p : pasos) {
-            if (p.medida >= 0) {
-                avance.Medida(static_cast<size_t>(p.medida));
-            } else {
-                avance.Dias(p.hechos, p.total);
-            }
-            QCOMPARE(avance.Hechos(), p.esperado);
-        }
-        // A measure whose index reports nothing still counts whole once the
-        // next starts; the value never goes back nor past the total.
-        TAvanceFijo sinDescargas(3, 4);
-        sinDescargas.Medida(0);
-        sinDescargas.Medida(1);
-        QCOMPARE(sinDescargas.Hechos(), size_t{4});
-        sinDescargas.Dias(0, 99);
-        QCOMPARE(sinDescargas.Hechos(), size_t{4});
-        sinDescargas.Medida(2);
-        sinDescargas.Dias(99, 99);
-        QCOMPARE(sinDescargas.Hechos(), size_t{12});
     }
 
     void arranque() {
@@ -841,8 +793,9 @@ class PruebaVentana : public QObject {
         QCOMPARE(cajas[0].tipo, QStringLiteral("pregunta"));
         QCOMPARE(cajas[1].tipo, QStringLiteral("error"));
         const QString error =
-            QString("No fue posible bajar el archivo Medida: %1 kDia: %2 (%3): la respuesta del "
-                    "servicio de archivos no es un archivo ZIP")
+            QString(
+                "No fue posible bajar el archivo Medida: %1 kDia: %2 (%3): la respuesta del "
+                "servicio de archivos no es un archivo ZIP")
                 .arg(SimVentana().Demo("potencia"))
                 .arg(kDiaQueFalla)
                 .arg(QString::fromStdString(FechaHoraAIso(kDiaQueFalla)));

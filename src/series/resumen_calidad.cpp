@@ -24,13 +24,25 @@ std::vector<std::string> LineasResumenCalidad(const std::vector<TCalidadMedida>&
     return lineas;
 }
 
-bool MedidaSinValores(const TCalidadMedida& c) { return c.nidMedida > 0 && c.pasos.conValor == 0; }
+bool MedidaSinValores(const TCalidadMedida& c, TOrigenMedidas origen) {
+    const bool esMedida = origen == TOrigenMedidas::Catalogo || c.nidMedida > 0;
+    return esMedida && c.pasos.conValor == 0;
+}
+
+std::vector<std::string> MedidasSinValores(const std::vector<TCalidadMedida>& calidad,
+                                           TOrigenMedidas origen) {
+    std::vector<std::string> nombres;
+    for (const TCalidadMedida& c : calidad) {
+        if (MedidaSinValores(c, origen)) nombres.push_back(c.nombre);
+    }
+    return nombres;
+}
 
 std::vector<std::string> AvisosSinDatos(const std::vector<TCalidadMedida>& calidad,
                                         int32_t diaDesde, int32_t diaHasta) {
     std::vector<std::string> avisos;
     for (const TCalidadMedida& c : calidad) {
-        if (!MedidaSinValores(c)) continue;
+        if (!MedidaSinValores(c, TOrigenMedidas::Parametros)) continue;
         avisos.push_back("aviso: la medida " + TextoVisible(c.nombre) + " (" +
                          std::to_string(c.nidMedida) + ") no tiene ningún valor entre " +
                          FechaHoraAIso(diaDesde) + " y " + FechaHoraAIso(diaHasta) +

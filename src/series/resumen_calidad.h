@@ -20,15 +20,28 @@ namespace varn {
 // downloaded and days already current.
 std::vector<std::string> LineasResumenCalidad(const std::vector<TCalidadMedida>& calidad);
 
-// True for a measure read from the store (an id above 0) of which no step
-// holds a value: an id the archive does not know, or an interval without
-// archived days. Columns without a measure or with a constant are never
-// counted here: they hold what the parameters file asked for.
-bool MedidaSinValores(const TCalidadMedida& c);
+// Where a job's measure ids came from, which decides what a column without a
+// measure means. In a parameters file an id of 0 or below is what the file
+// asked for: a column without a measure, or a constant (below -100). In the
+// window every column is a measure type the analyst ticked, and an id of -1
+// is the catalogue saying the plant lacks it.
+enum class TOrigenMedidas { Parametros, Catalogo };
 
-// One warning line per measure for which MedidaSinValores holds, naming it,
-// its id and the job's interval (diaDesde .. diaHasta, both included); empty
-// when every measure got some value.
+// True for a column that was to hold a measure and of which no step holds a
+// value: an id the archive does not know, or an interval without archived
+// days. From a parameters file only ids above 0 count (a column without a
+// measure or with a constant holds what the file asked for); from the
+// catalogue every column counts, the plant's missing measures included.
+bool MedidaSinValores(const TCalidadMedida& c, TOrigenMedidas origen);
+
+// The names of the measures for which MedidaSinValores holds, in job order.
+std::vector<std::string> MedidasSinValores(const std::vector<TCalidadMedida>& calidad,
+                                           TOrigenMedidas origen);
+
+// One warning line per measure of a parameters file for which
+// MedidaSinValores holds, naming it, its id and the job's interval
+// (diaDesde .. diaHasta, both included); empty when every measure got some
+// value.
 std::vector<std::string> AvisosSinDatos(const std::vector<TCalidadMedida>& calidad,
                                         int32_t diaDesde, int32_t diaHasta);
 

@@ -6,8 +6,8 @@
 #include "support/archivo_atomico.h"
 #include "support/archivo_entrada.h"
 #include "support/errores.h"
-#include "support/texto_visible.h"
 #include "support/plataforma.h"
+#include "support/texto_visible.h"
 
 namespace varn {
 namespace {
@@ -46,7 +46,8 @@ void ExigirEntero(const std::string& linea, const std::filesystem::path& archivo
     int32_t valor = 0;
     const auto [q, ec] = std::from_chars(p, fin, valor);
     if (p == fin || ec != std::errc() || q != fin) {
-        throw ErrorEntradaSalida("Formato numérico no válido en la línea 1 de " + TextoDeRuta(archivo));
+        throw ErrorEntradaSalida("Formato numérico no válido en la línea 1 de " +
+                                 TextoDeRuta(archivo));
     }
 }
 
@@ -159,6 +160,11 @@ void TConfiguracion::AvisarAlmacenInaccesible(const std::string& motivo) {
         "queda recordada: se usará solo mientras el programa siga abierto, y habrá que volver a "
         "escribirla en Archivo > Configuración la próxima vez.\r\nDetalle: " +
         motivo;
+}
+
+bool proxyCompleto(const TConfiguracion& c) {
+    return !c.proxy_host.empty() && !c.proxy_puerto.empty() && !c.proxy_user.empty() &&
+           !c.proxy_pass.empty();
 }
 
 }  // namespace varn

@@ -83,6 +83,10 @@ class TConfiguracion {
     bool avisado_ = false;
 };
 
+// True when the proxy host, port, user and password are all non-empty: only
+// then does the desktop program hand the proxy to its connection.
+bool proxyCompleto(const TConfiguracion& configuracion);
+
 // The chain's starting byte, the same for both directions.
 inline constexpr uint8_t kInicioCadena = 0x5A;
 

@@ -290,5 +290,27 @@ TEST_F(Archivo, NoFileChangesNothingAndAFailedSaveLeavesEverythingAsItWas) {
     EXPECT_EQ(archivos, 1u);  // no temporary file left behind
 }
 
+// The proxy goes to the connection only with all four values: a missing one
+// (whichever) leaves the connection direct.
+TEST(ProxyCompleto, NeedsHostPortUserAndPassword) {
+    const struct {
+        const char *host, *puerto, *usuario, *clave;
+        bool completo;
+    } casos[] = {
+        {"proxy", "3128", "ana", "x", true}, {"", "3128", "ana", "x", false},
+        {"proxy", "", "ana", "x", false},    {"proxy", "3128", "", "x", false},
+        {"proxy", "3128", "ana", "", false}, {"", "", "", "", false},
+    };
+    for (const auto& c : casos) {
+        TConfiguracion cfg(std::make_shared<AlmacenClavesEnMemoria>());
+        cfg.proxy_host = c.host;
+        cfg.proxy_puerto = c.puerto;
+        cfg.proxy_user = c.usuario;
+        cfg.proxy_pass = c.clave;
+        EXPECT_EQ(proxyCompleto(cfg), c.completo)
+            << c.host << "|" << c.puerto << "|" << c.usuario << "|" << c.clave;
+    }
+}
+
 }  // namespace
 }  // namespace varn

@@ -1,5 +1,6 @@
-// The work behind the main window's commands, without widgets: the list item
-// routines, the output file names, and the two generate commands as plain
+// The work behind the desktop window's commands, without widgets (no Qt):
+// the list item routines, the output file names, the texts of its questions
+// and details, its progress count, and the two generate commands as plain
 // functions that the window runs on a worker thread.
 //
 //   TPedidoSeries p = ...;            // read from the window's controls
@@ -29,7 +30,6 @@
 
 namespace varn {
 
-class TConfiguracion;
 class TDBrosxCon;
 
 // File name suffixes of the window's outputs.
@@ -51,10 +51,6 @@ int32_t idDeItem(const std::string& item);
 // first ":" ("7: Nombre" gives "Nombre"); from the second character when
 // there is no ":".
 std::string textoDeItem(const std::string& item);
-
-// True when the proxy host, port, user and password of the settings are all
-// non-empty.
-bool proxyCompleto(const TConfiguracion& configuracion);
 
 // True when a measure type's units, trimmed of blanks, are exactly "°".
 bool EsUnidadDeAngulo(const std::string& unidades);
@@ -128,9 +124,6 @@ TResultadoComando GenerarPotenciaDeTodas(TDBrosxCon& conexion,
                                          const std::vector<std::string>& centrales,
                                          const std::string& carpeta, int32_t kDiaDesde,
                                          int32_t kDiaHasta, const TAvisosComando& avisos);
-
-// The names of the measures in which no step holds a value (only marks).
-std::vector<std::string> MedidasSinValor(const std::vector<TCalidadMedida>& calidad);
 
 // The files "GENERAR SERIES" writes for the request: the series file, its
 // workbook copy when asked, the parameters file.

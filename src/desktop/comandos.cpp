@@ -1,4 +1,4 @@
-#include "comandos.h"
+#include "desktop/comandos.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -10,7 +10,6 @@
 #include "scada_store/carpetas.h"
 #include "scada_store/escritor_series.h"
 #include "series/parametros.h"
-#include "settings/configuracion.h"
 #include "support/ajustes_despliegue.h"
 #include "support/errores.h"
 #include "support/fechas.h"
@@ -66,11 +65,6 @@ std::string textoDeItem(const std::string& item) {
     const size_t dosPuntos = item.find(':');
     const size_t desde = dosPuntos == std::string::npos ? 1 : dosPuntos + 2;
     return desde < item.size() ? item.substr(desde) : std::string();
-}
-
-bool proxyCompleto(const TConfiguracion& c) {
-    return !c.proxy_host.empty() && !c.proxy_puerto.empty() && !c.proxy_user.empty() &&
-           !c.proxy_pass.empty();
 }
 
 bool EsUnidadDeAngulo(const std::string& unidades) { return Recortar(unidades) == "°"; }
@@ -158,14 +152,6 @@ TResultadoComando GenerarPotenciaDeTodas(TDBrosxCon& conexion,
     r.esAngulo = {false};
     if (!r.archivo.empty()) LeerParaGrafico(r);
     return r;
-}
-
-std::vector<std::string> MedidasSinValor(const std::vector<TCalidadMedida>& calidad) {
-    std::vector<std::string> sinValor;
-    for (const TCalidadMedida& c : calidad) {
-        if (c.pasos.conValor == 0) sinValor.push_back(c.nombre);
-    }
-    return sinValor;
 }
 
 std::vector<std::string> ArchivosDelPedido(const TPedidoSeries& pedido) {
