@@ -1,6 +1,6 @@
 // OpenDocument spreadsheet (.ods) files.
 //
-// Writing: a ZIP whose first entry is "mimetype", stored uncompressed, then
+// Writing (ods_formato.cpp): a ZIP whose first entry is "mimetype", stored uncompressed, then
 // content.xml, styles.xml, meta.xml, settings.xml and META-INF/manifest.xml.
 // content.xml is streamed as text, one table per worksheet: numbers keep full
 // precision (shortest round-trip text in office:value), integers carry a
@@ -17,6 +17,9 @@
 // cells and the text:s / text:tab / text:line-break marks inside paragraphs.
 // Runs of empty rows and cells are only materialised when something follows
 // them, so the usual million trailing empty rows cost nothing.
+//
+// Both read and write date-times as ODF texts (ods_fechas.cpp). Everything
+// here is internal to the workbook formats (namespace detalle).
 #pragma once
 
 #include <string>
@@ -40,9 +43,10 @@ void EscribirOds(const std::vector<THojaLibro>& hojas, TArchivoAtomico& salida);
 // not a readable spreadsheet.
 THojaLibro LeerOds(const std::string& archivo);
 
-// ODF date-time text of a date-time: "2023-01-01T05:00:00", with ".mmm"
-// when the milliseconds are not zero.
-std::string FechaHoraAIsoOdf(double t);
+// Appends the ODF date-time text of a date-time to x:
+// "2023-01-01T05:00:00", with ".mmm" when the milliseconds are not zero
+// (ods_fechas.cpp, like the reading below).
+void AnexarFechaHoraOdf(std::string& x, double t);
 
 // Reads "yyyy-mm-dd" with an optional "Thh:mm:ss[.fff]" (a time-zone suffix
 // is ignored); false when the text is not of that form.

@@ -1,7 +1,6 @@
 #include "series/series_datos.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +15,7 @@
 #include "support/evaluador.h"
 #include "support/fechas.h"
 #include "support/plataforma.h"
+#include "support/texto_ascii.h"
 #include "support/tokenizador.h"
 
 namespace varn {
@@ -267,7 +267,7 @@ double AnchoConMargen(std::string_view texto) { return AnchoTexto(texto) + 1.5; 
 double AnchoFecha(const char* formato) {
     std::string muestra = formato;
     for (char& c : muestra) {
-        if (std::isalpha(static_cast<unsigned char>(c))) c = '0';
+        if (EsLetra(c)) c = '0';
     }
     return AnchoConMargen(muestra);
 }

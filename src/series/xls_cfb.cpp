@@ -1,12 +1,12 @@
 #include "series/xls_cfb.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "support/errores.h"
+#include "support/texto_ascii.h"
 
 namespace varn {
 namespace {
@@ -193,7 +193,7 @@ class LectorCfb {
         if (largo != (nombre.size() + 1) * 2) return false;
         for (size_t i = 0; i < nombre.size(); ++i) {
             const uint16_t c = L16(entrada, 2 * i);
-            if (c > 127 || std::tolower(c) != std::tolower(static_cast<unsigned char>(nombre[i]))) {
+            if (c > 127 || Minuscula(static_cast<char>(c)) != Minuscula(nombre[i])) {
                 return false;
             }
         }

@@ -23,6 +23,8 @@
 // XF carries a date or time format (built-in or custom) reads as a
 // date-time, with full precision; 1904-based books are shifted to our
 // 1899-12-30 origin.
+//
+// Internal to the workbook formats (namespace detalle).
 #pragma once
 
 #include <string>

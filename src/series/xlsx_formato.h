@@ -1,20 +1,23 @@
 // Office Open XML workbooks (.xlsx).
 //
-// Written by our own streamed writer (xlsx_escritor.cpp: libzip + XML text, each worksheet part
-// compressed as it is produced): numbers keep the shortest text that reads
-// back to the same double (the bundled libxlsxwriter prints 16 significant
-// digits and so loses the last bit of many doubles). Texts of every sheet go
-// to the one shared-strings part, integers use the built-in "0" format,
-// date-times a custom number format made from their format string and mark
-// cells a grey font on a solid pale fill. Column widths are <cols>, frozen
-// panes a frozen <pane> in the sheet view.
+// Written by our own streamed writer (xlsx_escritor.cpp: libzip + XML text,
+// each worksheet part compressed as it is produced): numbers keep the
+// shortest text that reads back to the same double (the bundled
+// libxlsxwriter prints 16 significant digits and so loses the last bit of
+// many doubles). Texts of every sheet go to the one shared-strings part,
+// integers use the built-in "0" format, date-times a custom number format
+// made from their format string and mark cells a grey font on a solid pale
+// fill. Column widths are <cols>, frozen panes a frozen <pane> in the sheet
+// view.
 //
-// Read by our own reader (xlsx_lector.cpp: libzip + pugixml): the first sheet of
-// xl/workbook.xml found through its relationship, shared and inline strings,
-// and number cells whose number format is a date or time format (built-in
-// ids or a custom code holding y, m, d, h or s outside quotes and brackets)
-// read as date-times.
-// Texts of both go through Excel's "_xHHHH_" escapes (xlsx_escapes.cpp).
+// Read by our own reader (xlsx_lector.cpp: libzip + pugixml): the first
+// sheet of xl/workbook.xml found through its relationship, shared and inline
+// strings, and number cells whose number format is a date or time format
+// (built-in ids or a custom code holding y, m, d, h or s outside quotes and
+// brackets) read as date-times.
+//
+// Texts go through Excel's "_xHHHH_" escapes both ways (xlsx_escapes.cpp).
+// Everything here is internal to the workbook formats (namespace detalle).
 #pragma once
 
 #include <cstddef>

@@ -1,7 +1,6 @@
 #include "support/archivo_entrada.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <fstream>
 #include <system_error>
@@ -14,6 +13,7 @@
 
 #include "support/causa_sistema.h"
 #include "support/errores.h"
+#include "support/texto_ascii.h"
 #include "support/texto_visible.h"
 
 namespace varn {
@@ -129,7 +129,7 @@ void ExigirSalidaDistintaDeEntrada(const std::filesystem::path& salida, std::str
     std::error_code ec;
     if (!std::filesystem::equivalent(salida, entrada, ec) || ec) return;
     std::string m(queSalida);
-    if (!m.empty()) m[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(m[0])));
+    if (!m.empty()) m[0] = Mayuscula(m[0]);
     m += " y ";
     m += queEntrada;
     m += " son el mismo archivo (";

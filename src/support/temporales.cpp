@@ -1,7 +1,6 @@
 #include "support/temporales.h"
 
 #include <atomic>
-#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -18,6 +17,8 @@
 #include <signal.h>
 #include <unistd.h>
 #endif
+
+#include "support/texto_ascii.h"
 
 namespace varn {
 namespace {
@@ -160,7 +161,7 @@ bool ColaValida(std::string_view cola) {
     if (cola.empty()) return true;
     if (cola.size() != 7 || cola[0] != '.') return false;
     for (char c : cola.substr(1)) {
-        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+        if (!EsAlfanumerico(c)) return false;
     }
     return true;
 }
