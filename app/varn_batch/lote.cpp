@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <filesystem>
 #include <iostream>
 #include <string_view>
@@ -16,6 +15,7 @@
 #include "support/archivo_entrada.h"
 #include "support/errores.h"
 #include "support/fechas.h"
+#include "support/texto_ascii.h"
 #include "support/texto_visible.h"
 
 namespace varn {
@@ -36,8 +36,8 @@ int32_t DiaDeArgumento(const std::string& texto, const char* nombre, const char*
 // varn_batch writes the series file as text whatever its name: a name ending
 // like a workbook would give a text file that no spreadsheet opens.
 void ExigirSerieDeTexto(const std::string& archivoSeries) {
-    std::string extension = std::filesystem::path(archivoSeries).extension().string();
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string extension =
+        Minusculas(std::filesystem::path(archivoSeries).extension().string());
     constexpr std::array<std::string_view, 3> kLibros{".ods", ".xlsx", ".xls"};
     if (std::find(kLibros.begin(), kLibros.end(), extension) == kLibros.end()) return;
     throw Excepcion(
