@@ -33,9 +33,10 @@
 
 #include "controles.h"
 #include "presentador_mensajes.h"
-#include "scada_store/escritor_series.h"
+#include "scada_store/formato_series.h"
 #include "series/escalas_grafico.h"
 #include "series/series_datos.h"
+#include "series/tramos_serie.h"
 #include "support/fechas.h"
 #include "support/plataforma.h"
 
@@ -43,7 +44,7 @@ namespace varn {
 namespace {
 
 // The series' last column, the deviation of the first measure.
-const QString kDesvio = QStringLiteral("Var(vel)");
+const QString kDesvio = QString::fromUtf8(sas::kNombreDesvio);
 
 // One colour per series, distinct on a white ground; all pieces of a series
 // share it.
@@ -339,9 +340,10 @@ void TGraficoSeries::Mostrar(const TSeriesDeDatos& serie, const TDAOfBoolean& es
         return serie.primeraMuestra + (i - 1) * serie.dtEntreMuestras;
     };
 
-    // The series, their units, and the samples with a value.
+    // The series, their units, and the samples with a value, in runs.
     std::vector<TCalidadMedida> cuentas;
     const size_t nSeries = serie.seriesActuales.size();
+    std::vector<std::vector<TTramo>> tramosDe(nSeries);
     for (size_t j = 0; j < nSeries; ++j) {
         const TVectR& v = *serie.seriesActuales[j];
         Curva curva;
@@ -352,19 +354,19 @@ void TGraficoSeries::Mostrar(const TSeriesDeDatos& serie, const TDAOfBoolean& es
         // The deviation column is in the units of the first measure.
         curva.unidad = curva.nombre == kDesvio && !curvas_.empty() ? curvas_.front().unidad
                                                                    : Texto(UnidadDeNombre(nombre));
+        TRecorridoSerie recorrido = RecorrerSerie(v, curva.angulo);
         TCalidadMedida cuenta;
         cuenta.nombre = nombre;
+        cuenta.pasos = recorrido.cuenta;
         curva.x.reserve(static_cast<size_t>(std::max(v.n(), 0)));
         curva.y.reserve(static_cast<size_t>(std::max(v.n(), 0)));
-        for (int32_t i = 1; i <= v.n(); ++i) {
-            const double valor = v[i];
-            const TClaseValor clase = ClasificarValor(valor);
-            cuenta.pasos.Contar(clase);
-            if (clase == TClaseValor::Valor && std::isfinite(valor)) {
+        for (const TTramo& t : recorrido.tramos) {
+            for (int32_t i = t.desde; i <= t.hasta; ++i) {
                 curva.x.push_back(x(i));
-                curva.y.push_back(valor);
+                curva.y.push_back(v[i]);
             }
         }
+        tramosDe[j] = std::move(recorrido.tramos);
         if (curva.nombre != kDesvio) cuentas.push_back(cuenta);
         curvas_.push_back(std::move(curva));
     }
@@ -431,13 +433,16 @@ void TGraficoSeries::Mostrar(const TSeriesDeDatos& serie, const TDAOfBoolean& es
     }
     QValueAxis* ejes[] = {ejeValores_, ejeSegundo_, ejeGrados_};
 
-    // One line piece per run of values; a mark ends the piece.
+    // One line piece per run of values (RecorrerSerie cut them at the marks
+    // and at the turns across north).
     for (size_t j = 0; j < curvas_.size(); ++j) {
         Curva& curva = curvas_[j];
         const QColor color = ColorDeSerie(j);
-        QList<QPointF> puntos;
-        const auto cerrarTramo = [&] {
-            if (puntos.isEmpty()) return;
+        const TVectR& v = *serie.seriesActuales[j];
+        for (const TTramo& t : tramosDe[j]) {
+            QList<QPointF> puntos;
+            puntos.reserve(t.hasta - t.desde + 1);
+            for (int32_t i = t.desde; i <= t.hasta; ++i) puntos.append(QPointF(x(i), v[i]));
             auto* tramo = new QLineSeries;
             tramo->replace(puntos);
             tramo->setName(curva.nombre);
@@ -447,23 +452,7 @@ void TGraficoSeries::Mostrar(const TSeriesDeDatos& serie, const TDAOfBoolean& es
             tramo->setColor(color);
             curva.tramos.push_back(tramo);
             curva.puntos += static_cast<int>(puntos.size());
-            puntos.clear();
-        };
-        const TVectR& v = *serie.seriesActuales[j];
-        for (int32_t i = 1; i <= v.n(); ++i) {
-            const double valor = v[i];
-            if (ClasificarValor(valor) != TClaseValor::Valor || !std::isfinite(valor)) {
-                cerrarTramo();
-                continue;
-            }
-            // A direction that turns across north is not drawn as a sweep
-            // through every other direction.
-            if (curva.angulo && !puntos.isEmpty() && std::abs(valor - puntos.last().y()) > 180) {
-                cerrarTramo();
-            }
-            puntos.append(QPointF(x(i), valor));
         }
-        cerrarTramo();
 
         auto* item = new QListWidgetItem(Muestra(color), curva.nombre);
         const QString eje = curva.eje == 2 ? QStringLiteral("eje de grados, a la derecha")

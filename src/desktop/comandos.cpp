@@ -9,6 +9,7 @@
 #include "query/urosx.h"
 #include "scada_store/carpetas.h"
 #include "scada_store/escritor_series.h"
+#include "scada_store/formato_series.h"
 #include "series/parametros.h"
 #include "support/ajustes_despliegue.h"
 #include "support/errores.h"

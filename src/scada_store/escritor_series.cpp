@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "scada_store/carpetas.h"
@@ -12,10 +13,15 @@
 #include "support/errores.h"
 #include "support/fechas.h"
 #include "support/formato_real.h"
-#include "support/texto_visible.h"
 #include "support/plataforma.h"
+#include "support/texto_visible.h"
 
 namespace varn {
+
+// The cursor's value for a step governed by an invalid sample is written as
+// it comes: it must be the file's mark.
+static_assert(kMarcaInvalida == kValorInvalido);
+
 namespace {
 
 constexpr size_t kTamBuffer = 1 << 20;
@@ -26,8 +32,8 @@ constexpr size_t kMargen = kLargoMaxInstante + 2;
 // Output through a 1 MiB buffer into a FILE* opened by the caller.
 class SalidaBuffer {
   public:
-    SalidaBuffer(std::FILE* f, const std::string& nombre)
-        : f_(f), nombre_(nombre), buf_(kTamBuffer) {}
+    SalidaBuffer(std::FILE* f, std::string nombre)
+        : f_(f), nombre_(std::move(nombre)), buf_(kTamBuffer) {}
 
     // Pointer with at least kMargen free bytes; Avanzar() commits what was written.
     char* Reservar() {
@@ -36,7 +42,7 @@ class SalidaBuffer {
     }
     void Avanzar(char* fin) { usado_ = static_cast<size_t>(fin - buf_.data()); }
 
-    void Texto(const std::string& s) {
+    void Texto(std::string_view s) {
         if (usado_ + s.size() > buf_.size()) Vaciar();
         if (s.size() > buf_.size()) {
             Escribir(s.data(), s.size());
@@ -66,9 +72,190 @@ class SalidaBuffer {
         }
     }
     std::FILE* f_;
-    const std::string& nombre_;
+    std::string nombre_;
     std::vector<char> buf_;
     size_t usado_ = 0;
+};
+
+// A step in days as whole minutes, for messages ("0", "-5"); a step that is
+// not a number as the number it is.
+std::string TextoMinutos(double dtPaso) {
+    const double minutos = dtPaso * 1440.0;
+    if (std::isfinite(minutos) && std::fabs(minutos) < 1e15) {
+        return std::to_string(std::llround(minutos));
+    }
+    char b[64];
+    return std::string(b, std::to_chars(b, b + sizeof b, minutos).ptr);
+}
+
+// The six header lines of the plain layout: nseries fecha periodo npuntos
+// ciclo nombres (formato_series.h).
+void EscribirCabecera(SalidaBuffer& out, const TDAofString& nombres, double dtDesde, double dtPaso,
+                      int32_t nPasos) {
+    out.Entero(static_cast<long long>(nombres.size()) + 1);
+    out.Caracter('\t');
+    out.Texto(sas::kRotuloNSeries);
+    out.Texto(sas::kFinLinea);
+
+    const PartesFechaHora inicio = DescomponerFechaHora(dtDesde);
+    for (int v :
+         {inicio.anio, inicio.mes, inicio.dia, inicio.hora, inicio.minuto, inicio.segundo}) {
+        out.Entero(v);
+        out.Caracter('\t');
+    }
+    out.Texto(sas::kComentarioFecha);
+    out.Texto(sas::kFinLinea);
+
+    out.Avanzar(EscribirRealCompleto(out.Reservar(), dtPaso * 24));
+    out.Caracter('\t');
+    out.Texto(sas::kComentarioPeriodo);
+    out.Texto(sas::kFinLinea);
+
+    out.Entero(nPasos);
+    out.Caracter('\t');
+    out.Texto(sas::kRotuloNPuntos);
+    out.Texto(sas::kFinLinea);
+
+    out.Entero(sas::kPuntosPorCiclo);
+    out.Caracter('\t');
+    out.Texto(sas::kRotuloPuntosPorCiclo);
+    out.Texto(sas::kFinLinea);
+
+    for (const std::string& nombre : nombres) {
+        out.Caracter('\t');
+        out.Texto(nombre);
+    }
+    out.Caracter('\t');
+    out.Texto(sas::kNombreDesvio);
+    out.Texto(sas::kFinLinea);
+}
+
+// The columns of the rows: the n measures, then the deviation column (index
+// n). A measure with an identifier > 0 is read by a cursor of its own; the
+// others are constant columns, the same text on every row.
+class Columnas {
+  public:
+    Columnas(const TDAofNInt& nidMedida, const TDAOfBoolean& esAngulo, double dtDesde,
+             double dtHasta, double dtPaso)
+        : nidMedida_(nidMedida),
+          n_(nidMedida.size()),
+          dtDesde_(dtDesde),
+          dtHasta_(dtHasta),
+          dtPaso_(dtPaso),
+          cursores_(n_ + 1),
+          constantes_(n_),
+          cuenta_(n_) {
+        const int32_t kDiaDesde = static_cast<int32_t>(std::trunc(dtDesde)) - 1;
+        const int32_t kDiaHasta = static_cast<int32_t>(std::trunc(dtHasta)) + 2;
+        // The cursors share their windows: a second cursor over the first
+        // measure takes each day from the first cursor instead of reading it again.
+        const auto fuente = std::make_shared<TFuenteVentanas>();
+        for (size_t j = 0; j < n_; ++j) {
+            if (nidMedida[j] > 0) {
+                const bool angulo = j < esAngulo.size() && esAngulo[j];
+                cursores_[j] = std::make_unique<TCursorScada>(nidMedida[j], kDiaDesde, kDiaHasta,
+                                                              kMarcaSinDato, angulo, false, fuente);
+            } else {
+                constantes_[j] = TextoConstante(nidMedida[j]);
+            }
+        }
+        // When the first measure is read as plain values, its own cursor also
+        // sums the squares in the same walk (the same numbers, one walk instead
+        // of two); otherwise a cursor of its own walks it for them.
+        desvioEnElPrimero_ = cursores_[0] && !(0 < esAngulo.size() && esAngulo[0]);
+        if (desvioEnElPrimero_) {
+            cursores_[0]->SumarTambienCuadrados();
+        } else {
+            cursores_[n_] = std::make_unique<TCursorScada>(nidMedida[0], kDiaDesde, kDiaHasta,
+                                                           kMarcaSinDato, false, true, fuente);
+        }
+    }
+
+    // fila := instante ("⇥" valor){n + 1}, for step k (0 is the first instant).
+    void EscribirFila(SalidaBuffer& out, int32_t k) {
+        const double t = dtDesde_ + k * dtPaso_;
+        out.Avanzar(EscribirInstante(out.Reservar(), t));
+        for (size_t j = 0; j <= n_; ++j) {
+            out.Caracter('\t');
+            if (j < n_ && !cursores_[j]) {
+                out.Texto(constantes_[j]);
+                continue;
+            }
+            int32_t estado = 0;
+            const double v = Paso(j, k, t, estado);
+            EscribirValor(out, j, v, estado);
+        }
+        out.Texto(sas::kFinLinea);
+    }
+
+    // The steps of each measure column by class, once nPasos rows are
+    // written: constant columns are counted here, all at once.
+    std::vector<TCuentaPasos> Cuentas(int32_t nPasos) {
+        for (size_t j = 0; j < n_; ++j) {
+            if (cursores_[j]) continue;
+            (nidMedida_[j] < -100 ? cuenta_[j].conValor : cuenta_[j].sinMedida) = nPasos;
+        }
+        return std::move(cuenta_);
+    }
+
+  private:
+    // The text of a column without a cursor: the constant (-id)/100 in short
+    // form, computed in single precision, for an identifier below -100; else
+    // the mark of a column without a measure.
+    static std::string TextoConstante(int32_t nid) {
+        char b[kMargen];
+        if (nid < -100) {
+            // Negated in 64 bits: the smallest int32 has no int32 opposite.
+            const float c = static_cast<float>(-int64_t{nid}) / 100.0f;
+            return std::string(b, EscribirRealCorto(b, static_cast<double>(c)));
+        }
+        return std::string(b, std::to_chars(b, b + sizeof b, kEnteroSinMedida).ptr);
+    }
+
+    // The value of a cursor's column at step k and its status: the value
+    // held at the first instant for k = 0, else the mean of the step that
+    // ends at t. The deviation column takes the first measure's mean of
+    // squares from the first cursor when that cursor sums them.
+    double Paso(size_t j, int32_t k, double t, int32_t& estado) {
+        if (j == n_ && desvioEnElPrimero_) {
+            estado = estadoPrimero_;
+            return cursores_[0]->UltimoCuadrado();
+        }
+        TCursorScada& c = *cursores_[j];
+        double tPaso = t;
+        const double v = k == 0 ? c.IniciarPasos(dtDesde_, dtHasta_, dtPaso_, estado)
+                                : c.SiguientePasoPromedio(tPaso, estado);
+        if (j == 0) estadoPrimero_ = estado;
+        return v;
+    }
+
+    // valor := real_completo | -121111 (no value for the step).
+    void EscribirValor(SalidaBuffer& out, size_t j, double v, int32_t estado) {
+        if (estado < 0) {
+            out.Entero(kEnteroSinValor);
+            if (j < n_) ++cuenta_[j].sinDatos;
+            return;
+        }
+        if (j < n_) cuenta_[j].Contar(ClasificarValor(v));
+        if (j == 0) media_ = v;
+        // The deviation column keeps the markers of an invalid step and of
+        // the end of data as they are: a root taken of them would look like
+        // a measured value.
+        if (j == n_ && v != kMarcaInvalida && v != kMarcaSinDato) {
+            v = std::sqrt(std::fabs(v - media_ * media_));
+        }
+        out.Avanzar(EscribirRealCompleto(out.Reservar(), v));
+    }
+
+    const TDAofNInt& nidMedida_;
+    size_t n_;
+    double dtDesde_, dtHasta_, dtPaso_;
+    std::vector<std::unique_ptr<TCursorScada>> cursores_;
+    std::vector<std::string> constantes_;
+    std::vector<TCuentaPasos> cuenta_;
+    bool desvioEnElPrimero_ = false;
+    double media_ = 0;  // mean of the first measure in the current step, 0 until known
+    int32_t estadoPrimero_ = 0;
 };
 
 }  // namespace
@@ -82,187 +269,61 @@ void ComprobarNombresSerie(const TDAofString& nombreSerie) {
     }
 }
 
-TClaseValor ClasificarValor(double v) {
-    if (v == kMarcaInvalida) return TClaseValor::Invalido;
-    if (v == kMarcaSinDato || v == kMarcaSinValor) return TClaseValor::SinDatos;
-    if (v == kMarcaSinMedida) return TClaseValor::SinMedida;
-    return TClaseValor::Valor;
-}
-
-void TCuentaPasos::Contar(TClaseValor c) {
-    switch (c) {
-        case TClaseValor::Valor:
-            ++conValor;
-            return;
-        case TClaseValor::Invalido:
-            ++invalidos;
-            return;
-        case TClaseValor::SinDatos:
-            ++sinDatos;
-            return;
-        case TClaseValor::SinMedida:
-            ++sinMedida;
-            return;
-    }
-}
-
-void ComprobarArgumentosSeries(const TDAofNInt& nidMedida, const TDAofString& nombreSerie,
-                               double dtDesde, double dtHasta, double dtPaso) {
-    const size_t n = nidMedida.size();
-    if (n == 0) throw Excepcion("La serie no tiene medidas: no hay nada que escribir");
-    if (nombreSerie.size() != n) {
-        throw Excepcion("La cantidad de nombres de serie no coincide con la de medidas");
-    }
-    ComprobarNombresSerie(nombreSerie);
+TEscritorSeries::TEscritorSeries(TDAofNInt nidMedida, TDAofString nombreSerie, double dtDesde,
+                                 double dtHasta, double dtPaso, TDAOfBoolean esAngulo)
+    : nidMedida_(std::move(nidMedida)),
+      nombreSerie_(std::move(nombreSerie)),
+      dtDesde_(dtDesde),
+      dtHasta_(dtHasta),
+      dtPaso_(dtPaso),
+      esAngulo_(std::move(esAngulo)),
+      nPasos_(0) {
+    // A zero step would divide by zero and never end.
     if (!(dtPaso > 0) || !std::isfinite(dtPaso)) {
-        throw Excepcion("El paso entre muestras debe ser mayor que cero");
+        throw Excepcion("El paso entre muestras debe ser de al menos un minuto (se indicó " +
+                        TextoMinutos(dtPaso) + ")");
     }
     if (!std::isfinite(dtDesde) || !std::isfinite(dtHasta)) {
         throw Excepcion("El intervalo de la serie no es un intervalo de fechas");
     }
     // A reversed interval would give a negative count of points, which no
-    // reader accepts.
-    if (dtHasta < dtDesde) {
-        throw Excepcion("Intervalo invertido: el comienzo (" + FechaHoraAIso(dtDesde) +
-                        ") es posterior al final (" + FechaHoraAIso(dtHasta) + ")");
+    // reader accepts; an empty one is a last day before the first. The days
+    // are named as the job gives them: the last is the one that ends at
+    // dtHasta.
+    if (!(dtHasta > dtDesde)) {
+        throw Excepcion("Intervalo invertido: el primer día (" + FechaHoraAIso(dtDesde) +
+                        ") es posterior al último (" + FechaHoraAIso(dtHasta - 1) + ")");
     }
-    if (RedondearPar((dtHasta - dtDesde) / dtPaso) > 2e9) {
-        throw Excepcion("Demasiados pasos para un archivo de series");
+    if (nidMedida_.empty()) throw Excepcion("La serie no tiene medidas: no hay nada que escribir");
+    if (nombreSerie_.size() != nidMedida_.size()) {
+        throw Excepcion("La cantidad de nombres de serie no coincide con la de medidas");
     }
+    ComprobarNombresSerie(nombreSerie_);
+    const double pasos = RedondearPar((dtHasta - dtDesde) / dtPaso);
+    if (pasos > 2e9) throw Excepcion("Demasiados pasos para un archivo de series");
+    nPasos_ = static_cast<int32_t>(pasos);
+}
+
+std::vector<TCuentaPasos> TEscritorSeries::Escribir(TArchivoAtomico& salida) const {
+    FijarFormatosRegionales();
+    SalidaBuffer out(salida.Abrir(), TextoDeRuta(salida.Destino()));
+    EscribirCabecera(out, nombreSerie_, dtDesde_, dtPaso_, nPasos_);
+    Columnas columnas(nidMedida_, esAngulo_, dtDesde_, dtHasta_, dtPaso_);
+    for (int32_t k = 0; k < nPasos_; ++k) columnas.EscribirFila(out, k);
+    out.Vaciar();
+    salida.Cerrar();
+    return columnas.Cuentas(nPasos_);
 }
 
 void EscribirArchivoSeries(const std::string& archivoSeries, const TDAofNInt& nidMedida,
                            const TDAofString& nombreSerie, double dtDesde, double dtHasta,
                            double dtPaso, const TDAOfBoolean& esAngulo,
                            std::vector<TCuentaPasos>* cuentas) {
-    ComprobarArgumentosSeries(nidMedida, nombreSerie, dtDesde, dtHasta, dtPaso);
+    const TEscritorSeries escritor(nidMedida, nombreSerie, dtDesde, dtHasta, dtPaso, esAngulo);
     TArchivoAtomico salida(RutaDeTexto(archivoSeries), {.crearCarpetas = true});
-    std::vector<TCuentaPasos> escritas;
-    EscribirArchivoSeries(salida, nidMedida, nombreSerie, dtDesde, dtHasta, dtPaso, esAngulo,
-                          &escritas);
+    std::vector<TCuentaPasos> escritas = escritor.Escribir(salida);
     salida.Instalar();
     if (cuentas) *cuentas = std::move(escritas);
-}
-
-void EscribirArchivoSeries(TArchivoAtomico& salida, const TDAofNInt& nidMedida,
-                           const TDAofString& nombreSerie, double dtDesde, double dtHasta,
-                           double dtPaso, const TDAOfBoolean& esAngulo,
-                           std::vector<TCuentaPasos>* cuentas) {
-    ComprobarArgumentosSeries(nidMedida, nombreSerie, dtDesde, dtHasta, dtPaso);
-    const size_t n = nidMedida.size();
-    FijarFormatosRegionales();
-    const std::string nombreArchivo = TextoDeRuta(salida.Destino());
-    SalidaBuffer out(salida.Abrir(), nombreArchivo);
-
-    const int32_t nPasos = static_cast<int32_t>(RedondearPar((dtHasta - dtDesde) / dtPaso));
-
-    // Header.
-    const PartesFechaHora inicio = DescomponerFechaHora(dtDesde);
-    out.Entero(static_cast<long long>(n) + 1);
-    out.Texto("\tNSeries\r\n");
-    for (int v :
-         {inicio.anio, inicio.mes, inicio.dia, inicio.hora, inicio.minuto, inicio.segundo}) {
-        out.Entero(v);
-        out.Caracter('\t');
-    }
-    out.Texto("// año  mes dia hora minuto segundo  fecha de la primera muestra\r\n");
-    out.Avanzar(EscribirRealCompleto(out.Reservar(), dtPaso * 24));
-    out.Texto("\t// Período de muestreo en horas\r\n");
-    out.Entero(nPasos);
-    out.Texto("\tNPuntos\r\n1\tPuntos por ciclo\r\n");
-    for (const std::string& nombre : nombreSerie) {
-        out.Caracter('\t');
-        out.Texto(nombre);
-    }
-    out.Texto("\tVar(vel)\r\n");
-
-    // One cursor per real measure; the deviation column (index n) needs the
-    // mean of the first measure's squares as well (see below).
-    const int32_t kDiaDesde = static_cast<int32_t>(std::trunc(dtDesde)) - 1;
-    const int32_t kDiaHasta = static_cast<int32_t>(std::trunc(dtHasta)) + 2;
-    // The cursors share their windows: a second cursor over the first
-    // measure takes each day from the first cursor instead of reading it again.
-    const auto fuente = std::make_shared<TFuenteVentanas>();
-    std::vector<std::unique_ptr<TCursorScada>> cursores(n + 1);
-    for (size_t j = 0; j < n; ++j) {
-        if (nidMedida[j] > 0) {
-            const bool angulo = j < esAngulo.size() && esAngulo[j];
-            cursores[j] = std::make_unique<TCursorScada>(nidMedida[j], kDiaDesde, kDiaHasta,
-                                                         kMarcaSinDato, angulo, false, fuente);
-        }
-    }
-    // When the first measure is read as plain values, its own cursor also
-    // sums the squares in the same walk (the same numbers, one walk instead
-    // of two); otherwise a cursor of its own walks it for them.
-    const bool desvioEnElPrimero = cursores[0] && !(0 < esAngulo.size() && esAngulo[0]);
-    if (desvioEnElPrimero) {
-        cursores[0]->SumarTambienCuadrados();
-    } else {
-        cursores[n] = std::make_unique<TCursorScada>(nidMedida[0], kDiaDesde, kDiaHasta,
-                                                     kMarcaSinDato, false, true, fuente);
-    }
-
-    // Constant columns are the same text on every row: format them once, and
-    // count them once at the end.
-    std::vector<std::string> constantes(n);
-    std::vector<TCuentaPasos> cuenta(n);
-    for (size_t j = 0; j < n; ++j) {
-        if (cursores[j]) continue;
-        if (nidMedida[j] < -100) {
-            char b[kMargen];
-            // Negated in 64 bits: the smallest int32 has no int32 opposite.
-            const float c = static_cast<float>(-int64_t{nidMedida[j]}) / 100.0f;
-            constantes[j].assign(b, EscribirRealCorto(b, static_cast<double>(c)));
-        } else {
-            constantes[j] = "-111111";
-        }
-    }
-
-    double media = 0;  // mean of the first measure in the current step, 0 until known
-    int32_t estadoPrimero = 0;
-    for (int32_t k = 0; k < nPasos; ++k) {
-        const double t = dtDesde + k * dtPaso;
-        out.Avanzar(EscribirInstante(out.Reservar(), t));
-        for (size_t j = 0; j <= n; ++j) {
-            out.Caracter('\t');
-            int32_t estado = 0;
-            double v;
-            if (j == n && desvioEnElPrimero) {
-                estado = estadoPrimero;
-                v = cursores[0]->UltimoCuadrado();
-            } else if (TCursorScada* c = cursores[j].get()) {
-                double tPaso = t;
-                v = k == 0 ? c->IniciarPasos(dtDesde, dtHasta, dtPaso, estado)
-                           : c->SiguientePasoPromedio(tPaso, estado);
-                if (j == 0) estadoPrimero = estado;
-            } else {
-                out.Texto(constantes[j]);
-                continue;
-            }
-            if (estado < 0) {
-                out.Texto("-121111");
-                if (j < n) ++cuenta[j].sinDatos;
-                continue;
-            }
-            if (j < n) cuenta[j].Contar(ClasificarValor(v));
-            if (j == 0) media = v;
-            // The deviation column keeps the markers of an invalid step and of
-            // the end of data as they are: a root taken of them would look like
-            // a measured value.
-            if (j == n && v != kMarcaInvalida && v != kMarcaSinDato) {
-                v = std::sqrt(std::fabs(v - media * media));
-            }
-            out.Avanzar(EscribirRealCompleto(out.Reservar(), v));
-        }
-        out.Texto("\r\n");
-    }
-    out.Vaciar();
-    salida.Cerrar();
-    for (size_t j = 0; j < n; ++j) {
-        if (cursores[j]) continue;
-        (nidMedida[j] < -100 ? cuenta[j].conValor : cuenta[j].sinMedida) = nPasos;
-    }
-    if (cuentas) *cuentas = std::move(cuenta);
 }
 
 }  // namespace varn

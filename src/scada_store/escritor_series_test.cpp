@@ -119,13 +119,19 @@ TEST(EscritorSeries, ArgumentosInvalidosNoTocanNada) {
         std::string mensaje;
     } casos[] = {
         // clang-format off
-        {{1}, {"P"}, kDia, kDia + 1, 0.0, "El paso entre muestras debe ser mayor que cero"},
+        {{1}, {"P"}, kDia, kDia + 1, 0.0,
+         "El paso entre muestras debe ser de al menos un minuto (se indicó 0)"},
+        {{1}, {"P"}, kDia, kDia + 1, -kPaso10,
+         "El paso entre muestras debe ser de al menos un minuto (se indicó -10)"},
         {{}, {}, kDia, kDia + 1, kPaso10, "La serie no tiene medidas: no hay nada que escribir"},
         {{1, 2}, {"P"}, kDia, kDia + 1, kPaso10,
          "La cantidad de nombres de serie no coincide con la de medidas"},
-        // A reversed interval would write a negative count of points.
+        // A reversed interval would write a negative count of points; the
+        // last day is the one that ends at dtHasta.
         {{1201}, {"P"}, kDia + 1, kDia, kPaso10,
-         "Intervalo invertido: el comienzo (2023-01-02) es posterior al final (2023-01-01)"},
+         "Intervalo invertido: el primer día (2023-01-02) es posterior al último (2022-12-31)"},
+        {{1201}, {"P"}, kDia, kDia, kPaso10,
+         "Intervalo invertido: el primer día (2023-01-01) es posterior al último (2022-12-31)"},
         // A TAB, CR or LF in a name would shift the header's columns or lines.
         {{1, 2}, {"P", "Potencia\tactiva"}, kDia, kDia + 1, kPaso10,
          "El nombre de la serie 2 contiene un tabulador o un salto de línea: "

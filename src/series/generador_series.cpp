@@ -13,8 +13,8 @@
 #include "support/carpeta_salida.h"
 #include "support/errores.h"
 #include "support/fechas.h"
-#include "support/texto_visible.h"
 #include "support/plataforma.h"
+#include "support/texto_visible.h"
 
 namespace varn {
 
@@ -50,22 +50,13 @@ void GenerarSeriesConSeguimiento(TDBrosxCon& conexion, const std::string& archiv
                                  const TDAofNInt& nidMedida, const TDAofString& nombreSerie,
                                  const TSeguimientoTrabajo& seguimiento) {
     const TInformar& informar = seguimiento.informar;
-    // Everything that can be checked before downloading is checked first: a
-    // zero step would divide by zero and never end, a reversed interval would
-    // give a file of negative length, and a destination that is not a regular
-    // file is refused before any work is done.
-    if (minutos < 1) {
-        throw Excepcion("El paso entre muestras debe ser de al menos un minuto (se indicó " +
-                        std::to_string(minutos) + ")");
-    }
-    if (diaHasta < diaDesde) {
-        throw Excepcion("Intervalo invertido: el primer día (" + FechaHoraAIso(diaDesde) +
-                        ") es posterior al último (" + FechaHoraAIso(diaHasta) + ")");
-    }
-    const double dtDesde = diaDesde;
-    const double dtHasta = diaHasta + 1.0;
-    const double dtPaso = PasoEnDias(minutos);
-    ComprobarArgumentosSeries(nidMedida, nombreSerie, dtDesde, dtHasta, dtPaso);
+    // Everything that can be checked before downloading is checked first: the
+    // series file's arguments (step, interval, measures and names) once, by
+    // the writer that will use them, and a destination that is not a regular
+    // file is refused before any work is done. The file runs from midnight
+    // starting the first day to midnight ending the last.
+    const TEscritorSeries escritor(nidMedida, nombreSerie, diaDesde, diaHasta + 1.0,
+                                   PasoEnDias(minutos), esAngulo);
     // A folder where the result cannot be written is found now, not after
     // the whole download (the workbook copy goes to the same folder).
     PrepararCarpetaDeSalida(archivoSeries, "el archivo de series");
@@ -98,9 +89,7 @@ void GenerarSeriesConSeguimiento(TDBrosxCon& conexion, const std::string& archiv
     }
     if (informar) informar("generando archivo: " + archivoSeries);
     if (seguimiento.escribiendo) seguimiento.escribiendo();
-    std::vector<TCuentaPasos> cuentas;
-    EscribirArchivoSeries(serie, nidMedida, nombreSerie, dtDesde, dtHasta, dtPaso, esAngulo,
-                          &cuentas);
+    const std::vector<TCuentaPasos> cuentas = escritor.Escribir(serie);
     for (size_t i = 0; i < calidad.size() && i < cuentas.size(); ++i) calidad[i].pasos = cuentas[i];
 
     // The workbook is built from the new series file before either is

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "scada_store/escritor_series.h"
+#include "scada_store/formato_series.h"
 #include "series/libro_opencalc.h"
 #include "support/archivo_atomico.h"
 #include "support/convenciones.h"
@@ -145,7 +145,7 @@ class ErrorLinea : public Excepcion {
 
 // A value token: "ERROR" or a real expression.
 double Valor(std::string_view token) {
-    if (token == "ERROR") return kValorError;
+    if (token == sas::kTokenError) return kValorError;
     return EvaluarReal(token);
 }
 
@@ -157,10 +157,10 @@ class Lector {
         std::string_view l = Linea();
         LectorLinea primera(l);
         primera.QuitarNoImprimiblesIniciales();
-        if (primera.Resto().find("VERSION_FORMATO_SERIES") != std::string_view::npos) {
+        if (primera.Resto().find(sas::kMarcaVersion) != std::string_view::npos) {
             primera.SiguientePalabra();
             s_.version = primera.SiguienteEntero();
-            primera.SiguientePalabraHasta("//");
+            primera.SiguientePalabraHasta(sas::kSeparadorDescripcion);
             s_.descripcion = std::string(primera.Resto());
             LectorLinea segunda(Linea());
             s_.nSeries = segunda.SiguienteEntero();
@@ -183,7 +183,7 @@ class Lector {
                   fuente_.PuedeContener(s_.nPuntos, static_cast<double>(s_.nSeries) * s_.nPuntos));
         s_.puntosPorCiclo = LectorLinea(Linea()).SiguienteReal();
         s_.nCronicas = 1;
-        if (s_.version > 2) {
+        if (sas::TieneCronicas(s_.version)) {
             s_.nCronicas = LectorLinea(Linea()).SiguienteEntero();
             // Each chronicle takes its two heading lines and its names line
             // besides its points: so even chronicles without points cannot
@@ -195,13 +195,14 @@ class Lector {
         }
 
         s_.tipos.assign(static_cast<size_t>(s_.nSeries), TIPO_SERIE::SALIDA);
-        if (s_.version > 0) {
+        if (sas::TieneTipos(s_.version)) {
             std::string_view tipos = Linea();
             for (auto& t : s_.tipos) {
                 size_t i = 0;
                 while (i < tipos.size() && EsSeparadorPalabra(tipos[i])) ++i;
-                Comprobar(i < tipos.size() && (tipos[i] == 'x' || tipos[i] == 'y'));
-                t = tipos[i] == 'x' ? TIPO_SERIE::ENTRADA : TIPO_SERIE::SALIDA;
+                Comprobar(i < tipos.size() &&
+                          (tipos[i] == sas::kLetraEntrada || tipos[i] == sas::kLetraSalida));
+                t = tipos[i] == sas::kLetraEntrada ? TIPO_SERIE::ENTRADA : TIPO_SERIE::SALIDA;
                 tipos.remove_prefix(i + 1);
             }
         }
@@ -218,7 +219,7 @@ class Lector {
 
         std::vector<double*> columnas(static_cast<size_t>(s_.nSeries));
         for (int32_t k = 1; k <= s_.nCronicas; ++k) {
-            if (s_.version > 2) {
+            if (sas::TieneCronicas(s_.version)) {
                 Linea();
                 Linea();
             }
@@ -305,7 +306,7 @@ void EscribirLeyenda(TLibroOpenCalc& libro, const TSeriesDeDatos& s) {
             static_cast<size_t>(j) < s.nombres.size() ? s.nombres[j] : std::string();
         anchoB = std::max(anchoB, AnchoConMargen(nombre));
         libro.EscribirTexto(nombre);
-        if (j == s.nSeries - 1 && nombre == "Var(vel)") {
+        if (j == s.nSeries - 1 && nombre == sas::kNombreDesvio) {
             libro.EscribirTexto("desviación estándar de la primera serie dentro del paso");
         }
         libro.NuevaFila();
@@ -445,26 +446,28 @@ void TSeriesDeDatos::EscribirLibro(TArchivoAtomico& salida) {
     CalcularDerivados();
     const char* const formatoInstante = FormatoInstantesLibro(periodoHoras, minuto, segundo);
 
-    libro.EscribirTexto("VERSION_FORMATO_SERIES:");
-    libro.EscribirEntero(3);
-    libro.EscribirTexto("//");
+    libro.EscribirTexto(sas::kRotuloVersion);
+    libro.EscribirEntero(sas::kVersionEscrita);
+    libro.EscribirTexto(sas::kSeparadorDescripcion);
     libro.EscribirTextoYSaltar(descripcion);
     libro.EscribirEnteroYSaltar(nSeries);
     for (int32_t v : {anio, mes, dia, hora, minuto, segundo})
         libro.EscribirTexto(std::to_string(v));
-    libro.EscribirTextoYSaltar("// año mes dia hora minuto segudo de la fecha de primer muestra");
+    libro.EscribirTextoYSaltar(sas::kComentarioFechaVersion);
     libro.EscribirReal(periodoHoras);
-    libro.EscribirTextoYSaltar("// periodo de muestreo en horas ");
+    libro.EscribirTextoYSaltar(sas::kComentarioPeriodoVersion);
     libro.EscribirEntero(nPuntos);
-    libro.EscribirTextoYSaltar("// cantidad de puntos totales por serie");
+    libro.EscribirTextoYSaltar(sas::kComentarioNPuntos);
     libro.EscribirReal(puntosPorCiclo);
-    libro.EscribirTextoYSaltar("// cantidad de puntos en un ciclo");
+    libro.EscribirTextoYSaltar(sas::kComentarioPuntosPorCiclo);
     libro.EscribirEntero(nCronicas);
-    libro.EscribirTextoYSaltar("// cantidad de cronicas por serie");
+    libro.EscribirTextoYSaltar(sas::kComentarioNCronicas);
     std::string letras;
-    for (TIPO_SERIE t : tipos) letras.push_back(t == TIPO_SERIE::ENTRADA ? 'x' : 'y');
+    for (TIPO_SERIE t : tipos) {
+        letras.push_back(t == TIPO_SERIE::ENTRADA ? sas::kLetraEntrada : sas::kLetraSalida);
+    }
     libro.EscribirTexto(letras);
-    libro.EscribirTextoYSaltar("// tipo de cada serie y = SALIDA, x = ENTRADA");
+    libro.EscribirTextoYSaltar(sas::kComentarioTipos);
 
     // Readable as opened: the date column fits its dates, each series column
     // its name, and the names stay in view (rows down to the first names row
@@ -478,7 +481,7 @@ void TSeriesDeDatos::EscribirLibro(TArchivoAtomico& salida) {
     for (int32_t k = 1; k <= nCronicas; ++k) {
         SeleccionarCronica(k);
         libro.NuevaFila();
-        libro.EscribirTexto("kCron:");
+        libro.EscribirTexto(sas::kRotuloCronica);
         libro.EscribirEnteroYSaltar(k);
         libro.EscribirTexto("");
         for (int32_t j = 0; j < nSeries; ++j) {

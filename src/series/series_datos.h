@@ -1,7 +1,8 @@
 // The series container: one or more time series sampled at a fixed period,
 // in one or more chronicles (independent realisations of the same series),
 // read from a series file (.sas text, plain layout or versions 1 to 3) or a
-// series workbook (.ods), and written back as a series workbook.
+// series workbook (.ods), and written back as a series workbook. The layouts,
+// the marks and kValorError are in scada_store/formato_series.h.
 //
 // Reading enters a standard-convention section (decimal ".") and always ends
 // it, also on failure. Every failure while opening or reading is one
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "scada_store/formato_series.h"
 #include "support/matreal.h"
 #include "support/xmatdefs.h"
 
@@ -26,9 +28,6 @@ class TArchivoAtomico;
 
 enum class TIPO_SERIE : int32_t { SALIDA = 0, ENTRADA = 1 };
 using TDAOfTipoSerie = std::vector<TIPO_SERIE>;
-
-// Value given to the token "ERROR" in a series file.
-inline constexpr double kValorError = -11111.0;
 
 // Format of a series workbook's date-time column for a step of periodoHoras
 // hours and a first sample at minute:segundo: "yyyy-mm-dd hh" when every
