@@ -97,7 +97,9 @@ TCursorScada::TCursorScada(int32_t nid_Medida, int32_t kDiaDesde, int32_t kDiaHa
       kDiaHasta_(kDiaHasta),
       valorSinDato_(valorSinDato),
       esAngulo_(esAngulo),
-      alCuadrado_(alCuadrado) {}
+      alCuadrado_(alCuadrado) {
+    assert(VentanasValidas());
+}
 
 std::unique_ptr<TCursorScada> TCursorScada::Create(int32_t nid_Medida, int32_t kDiaDesde,
                                                    int32_t kDiaHasta, double valorSinDato,
@@ -132,6 +134,7 @@ void TCursorScada::CargarAnterior() {
         auto v = Abrir(static_cast<int32_t>(k));
         if (!v->muestras.empty()) {
             ventanaAnterior_ = std::move(v);
+            assert(VentanasValidas());
             return;
         }
         Liberar(v);
@@ -139,6 +142,7 @@ void TCursorScada::CargarAnterior() {
 }
 
 void TCursorScada::Posicionar(double t, int32_t& estado) {
+    assert(VentanasValidas());
     const double dia = std::trunc(t);
     if (!(dia >= kDiaDesde_)) {  // also a NaN time
         estado = -1;
@@ -176,6 +180,7 @@ void TCursorScada::Posicionar(double t, int32_t& estado) {
         iMuestra_ = static_cast<int32_t>(ventana_->muestras.size()) - 1;
         r = BuscarIndice(iMuestra_, ventana_->muestras, t);
     }
+    assert(VentanasValidas());
     estado = r == -1 ? -1 : 0;
 }
 
@@ -190,6 +195,7 @@ const TRecMedida* TCursorScada::MuestraEn(double t) {
 }
 
 const TRecMedida* TCursorScada::SiguienteMuestra(double limite) {
+    assert(VentanasValidas());
     {
         const TDAOfRecMedida& m = ventana_->muestras;
         if (iMuestra_ + 1 < static_cast<int32_t>(m.size())) return &m[++iMuestra_];
@@ -206,6 +212,7 @@ const TRecMedida* TCursorScada::SiguienteMuestra(double limite) {
         }
         ventana_ = Abrir(k + 1);
         iMuestra_ = 0;
+        assert(VentanasValidas());
         if (!ventana_->muestras.empty()) return &ventana_->muestras[0];
         // Only a day with no file or no samples is passed over here; a
         // window opened by the walk keeps iMuestra 0 until one has samples.
@@ -272,8 +279,8 @@ double TCursorScada::SiguientePasoPromedio(double& t, int32_t& estado) {
     if (muestraSig_.dt > t) {
         estado = 0;
         if (conCuadrados_) {
-            cuadrado_ = muestraAnt_.calidad < 0 ? kValorInvalido
-                                                : muestraAnt_.valor * muestraAnt_.valor;
+            cuadrado_ =
+                muestraAnt_.calidad < 0 ? kValorInvalido : muestraAnt_.valor * muestraAnt_.valor;
         }
         if (muestraAnt_.calidad < 0) return kValorInvalido;
         return Valor(muestraAnt_);

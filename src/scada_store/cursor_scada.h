@@ -45,10 +45,11 @@ double AnguloDeComponentes(double x, double y);
 // Daily windows shared by cursors that read the same days in step: when the
 // first measure of a series is an angle, the series writer steps a second
 // cursor over it (squares, for the deviation column), and with one source
-// both get the same window of a day, read once. The source only remembers windows that some cursor still holds
-// (weak references): it never keeps a day alive by itself, so each cursor
-// still holds at most two windows. Windows are never changed after reading,
-// which makes sharing them safe. One thread at a time.
+// both get the same window of a day, read once. The source only remembers
+// windows that some cursor still holds (weak references): it never keeps a
+// day alive by itself, so each cursor still holds at most two windows.
+// Windows are never changed after reading, which makes sharing them safe.
+// One thread at a time.
 class TFuenteVentanas {
   public:
     // The window of (nid_Medida, kDia): one still held by a cursor of this
@@ -143,12 +144,19 @@ class TCursorScada {
     void AbrirComoActual(int32_t kDia);
     std::shared_ptr<const TVentanaDiaria> Abrir(int32_t kDia);
     static void Liberar(std::shared_ptr<const TVentanaDiaria>& v) { v.reset(); }
+    bool VentanasValidas() const {
+        return ventana_ && (!ventanaAnterior_ || (!ventanaAnterior_->muestras.empty() &&
+                                                  ventanaAnterior_->kDia < ventana_->kDia));
+    }
     template <bool kAngulo, bool kCuadrado, bool kAmbos = false>
     double PromediarPiezas(double t, int32_t& estado);
 
-    std::shared_ptr<TFuenteVentanas> fuente_;                 // may be null
-    std::shared_ptr<const TVentanaDiaria> ventana_;          // never null after construction
-    std::shared_ptr<const TVentanaDiaria> ventanaAnterior_;  // an earlier day with samples, or null
+    std::shared_ptr<TFuenteVentanas> fuente_;  // may be null
+    // Invariants (VentanasValidas, asserted after every move): ventana_ is
+    // never null after construction; ventanaAnterior_ is null or a window
+    // with samples of a day before ventana_'s.
+    std::shared_ptr<const TVentanaDiaria> ventana_;
+    std::shared_ptr<const TVentanaDiaria> ventanaAnterior_;
     int32_t nid_Medida_;
     int32_t kDiaDesde_;
     int32_t kDiaHasta_;
