@@ -13,18 +13,22 @@
 //   build/bin/varn_bench_job
 #include <httplib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "comun/respuesta_consulta.h"
 #include "query/urosx.h"
 #include "scada_store/carpetas.h"
 #include "scada_store/escritor_diario.h"
@@ -51,6 +55,26 @@ const int32_t kMedidas[] = {9101, 9102, 9103};
 const char* kSello = "2023-02-10 03:00:00";
 
 double Segundos(double a, double b) { return b - a; }
+
+// The measure and day range of an index query (SqlIndiceDiarios asks from
+// the day before the range). False for any other text, including an index
+// query whose wording has changed.
+bool LeerSqlIndice(const std::string& sql, int32_t& nid, int32_t& desde, int32_t& hasta) {
+    const size_t medida = sql.find("WHERE medida = ");
+    const size_t entre = sql.find(" AND dia BETWEEN ");
+    const size_t y = sql.find(" AND ", entre + 1);
+    if (medida == std::string::npos || entre == std::string::npos || y == std::string::npos) {
+        return false;
+    }
+    try {
+        nid = std::stoi(sql.substr(medida + 15));
+        desde = std::stoi(sql.substr(entre + 17));
+        hasta = std::stoi(sql.substr(y + 5));
+    } catch (const std::exception&) {
+        return false;
+    }
+    return sql == varn::SqlIndiceDiarios(nid, desde + 1, hasta);
+}
 
 }  // namespace
 
@@ -85,26 +109,27 @@ int main() {
     for (const auto& a : archivos) bytes += fs::file_size(a);
 
     // The index, served on loopback: every day present with the files' stamp.
+    // Any other query stops the benchmark: a job that skipped its freshness
+    // check would be timed without it.
     httplib::Server servidor;
+    std::mutex mutexSql;
+    std::string sqlAjeno;  // the first query that was not the index query
     servidor.Post("/scripts/rosx.php", [&](const httplib::Request& req, httplib::Response& res) {
         const std::string sql = req.get_param_value("sql");
         int32_t nid = 0, desde = 0, hasta = 0;
-        std::sscanf(sql.c_str(),
-                    "SELECT dia, dt_ultima_actualizacion, dt_ultimo_dump, medida FROM tsdb_diarios "
-                    "WHERE medida = %d AND dia BETWEEN %d AND %d",
-                    &nid, &desde, &hasta);
-        std::string filas;
-        int r = 0;
-        for (int32_t dia = std::max(desde, kPrimerDia - 1);
-             dia <= std::min(hasta, kPrimerDia + kDias); ++dia, ++r) {
-            filas += std::to_string(dia) + "\n" + varn::UrlEncode(kSello) + "\n\n" +
-                     std::to_string(nid) + "\n";
+        if (!LeerSqlIndice(sql, nid, desde, hasta)) {
+            std::lock_guard<std::mutex> l(mutexSql);
+            if (sqlAjeno.empty()) sqlAjeno = sql.empty() ? "(empty)" : sql;
+            res.set_content("+inicio_query\n+error\nnot the index query\n+fin_query\n",
+                            "text/plain");
+            return;
         }
-        res.set_content("+inicio_query\n+ok\n" + std::to_string(r) +
-                            "\n4\nint4\ntimestamp\ntimestamp\nint4\ndia\ndt_ultima_actualizacion\n"
-                            "dt_ultimo_dump\nmedida\n" +
-                            filas + "+fin_query\n",
-                        "text/plain");
+        std::vector<varn::prueba::DiaIndice> dias;
+        for (int32_t dia = std::max(desde, kPrimerDia - 1);
+             dia <= std::min(hasta, kPrimerDia + kDias); ++dia) {
+            dias.push_back({dia, kSello});
+        }
+        res.set_content(varn::prueba::RespuestaIndiceDiarios(nid, dias), "text/plain");
     });
     const int puerto = servidor.bind_to_any_port("127.0.0.1");
     std::thread hilo([&] { servidor.listen_after_bind(); });
@@ -143,7 +168,29 @@ int main() {
     };
 
     piso();  // warm the page cache
-    trabajo();
+    std::string fallo;
+    try {
+        trabajo();
+    } catch (const std::exception& e) {
+        fallo = e.what();
+    }
+    {
+        std::lock_guard<std::mutex> l(mutexSql);
+        if (!sqlAjeno.empty()) {
+            fallo =
+                "the job sent a query that is not SqlIndiceDiarios's index query; update the "
+                "benchmark's index service to answer it:\n" +
+                sqlAjeno;
+        }
+    }
+    if (!fallo.empty()) {
+        std::fprintf(stderr, "varn_bench_job: %s\n", fallo.c_str());
+        servidor.stop();
+        hilo.join();
+        std::error_code ec;
+        fs::remove_all(home, ec);
+        return 1;
+    }
     double mejorPiso = 1e9, mejorTrabajo = 1e9, mejorSinc = 1e9, mejorEscritura = 1e9;
     for (int i = 0; i < 5; ++i) {
         auto t0 = Reloj::now();

@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
         const varn::prueba::SimuladorEnMarcha sim({"--seed", "3", "--desde", "2024-03-01",
                                                    "--hasta", "2024-03-31", "--latencia-ms",
                                                    std::to_string(latenciaMs)});
-        varn::FijarVariableEntorno("VARN_CONFIG", sim.RutaIni().c_str());
+        sim.ApuntarAjustes();
 
         // The archive front: each form's answer fetched from varn_sim once.
         const std::string archivo = sim.Valor("archive_host");

@@ -17,6 +17,7 @@
 #include "comun/carpeta_temporal.h"
 #include "comun/proceso.h"
 #include "comun/proxy_prueba.h"
+#include "comun/respuesta_consulta.h"
 #include "comun/servidor_crudo.h"
 #include "comun/servidor_loopback.h"
 #include "query/urosx.h"
@@ -50,17 +51,12 @@ const std::string kSqlCentrales =
     "(0,1,2,3,4, 6) AND codigosmedidasscada.tipomedida IN (1, 17) AND codigosmedidasscada.estado "
     "> 0 ORDER BY tipo";
 
-// A successful reply with percent-encoded values.
+// A successful reply of text fields; each value's line ends in CR LF.
 std::string Respuesta(const std::vector<std::string>& nombres,
                       const std::vector<std::vector<std::string>>& filas) {
-    std::string r = "+inicio_query\nok\n" + std::to_string(filas.size()) + "\n" +
-                    std::to_string(nombres.size()) + "\n";
-    for (size_t j = 0; j < nombres.size(); ++j) r += "text\n";
-    for (const auto& n : nombres) r += n + "\n";
-    for (const auto& f : filas) {
-        for (const auto& v : f) r += UrlEncode(v) + "\r\n";
-    }
-    return r + "+fin_query\n";
+    std::vector<prueba::CampoConsulta> campos;
+    for (const auto& n : nombres) campos.push_back({"text", n});
+    return prueba::RespuestaConsulta(campos, filas, "\r\n");
 }
 
 const std::string kRespuestaDemandas = Respuesta(

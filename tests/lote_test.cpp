@@ -13,6 +13,7 @@
 #include "comun/carpeta_temporal.h"
 #include "comun/proceso.h"
 #include "comun/simulador.h"
+#include "comun/trabajo_demo.h"
 #include "query/urosx.h"
 #include "scada_store/escritor_diario.h"
 #include "scada_store/escritor_series.h"
@@ -47,11 +48,9 @@ struct Trabajo {
     TDAofNInt medidas;
 
     Trabajo(int32_t desde, int32_t hasta, bool ods) {
-        medidas = {Sim().Demo("potencia"), Sim().Demo("velocidad"), Sim().Demo("direccion")};
-        EXPECT_GT(medidas[0], 0);
         fs::create_directories(dir / "salida");
-        EscribirParametros(params, desde, hasta, 10, ods, {0, 0, 1}, medidas,
-                           {"Potencia activa", "Velocidad", "Direccion"});
+        medidas = prueba::EscribirParametrosDemo(params, Sim(), desde, hasta, ods);
+        EXPECT_GT(medidas[0], 0);
     }
 
     std::string simultaneas;  // VARN_DESCARGAS_SIMULTANEAS when not empty

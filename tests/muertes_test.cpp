@@ -16,9 +16,9 @@
 #include "comun/carpeta_temporal.h"
 #include "comun/proceso.h"
 #include "comun/simulador.h"
+#include "comun/trabajo_demo.h"
 #include "scada_store/formato_diario.h"
 #include "scada_store/ventana_diaria.h"
-#include "series/parametros.h"
 #include "support/fechas.h"
 
 namespace varn {
@@ -50,10 +50,7 @@ struct Trabajo {
 
     Trabajo(int32_t desde, int32_t hasta) {
         fs::create_directories(salida);
-        const TDAofNInt medidas = {SimLento().Demo("potencia"), SimLento().Demo("velocidad"),
-                                   SimLento().Demo("direccion")};
-        EscribirParametros(params, desde, hasta, 10, true, {0, 0, 1}, medidas,
-                           {"Potencia activa", "Velocidad", "Direccion"});
+        prueba::EscribirParametrosDemo(params, SimLento(), desde, hasta, true);
     }
     std::map<std::string, std::string> Entorno() const {
         return {{"VARN_CONFIG", SimLento().RutaIni()}, {"VARN_HOME", home.string()}};

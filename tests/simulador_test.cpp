@@ -15,6 +15,7 @@
 #include <set>
 #include <sstream>
 
+#include "catalogue/controlador_catalogo.h"
 #include "comun/entorno.h"
 #include "comun/proceso.h"
 #include "query/urosx.h"
@@ -23,6 +24,7 @@
 #include "scada_store/ventana_diaria.h"
 #include "support/ajustes_despliegue.h"
 #include "support/fechas.h"
+#include "varn_batch/codigos.h"
 
 namespace varn {
 namespace {
@@ -131,9 +133,7 @@ TEST(Simulador, CatalogueQueriesOfTheDesktopProgram) {
     ASSERT_GT(central, 0);
 
     auto con = Conexion();
-    auto r = con->Consultar(
-        "SELECT nid, centralgeneradora FROM centrales WHERE  sistema = 1 AND  activo > 0 ORDER BY "
-        "centralgeneradora ASC");
+    auto r = con->Consultar(TukestroController::SqlCentrales(1));
     ASSERT_TRUE(r) << con->ultimoError;
     EXPECT_EQ(Nombres(*r), (std::vector<std::string>{"nid", "centralgeneradora"}));
     EXPECT_EQ(r->campos[0].tipo, "int4");
@@ -145,19 +145,13 @@ TEST(Simulador, CatalogueQueriesOfTheDesktopProgram) {
     for (const auto& p : plantas) ids.insert(p[0]);
     EXPECT_TRUE(ids.count(std::to_string(central)));
     // Retired plants and plants of system 2 are not listed; all systems adds the latter.
-    const auto todas = Consulta(
-        "SELECT nid, centralgeneradora FROM centrales WHERE  activo > 0 ORDER BY centralgeneradora "
-        "ASC");
+    const auto todas = Consulta(TukestroController::SqlCentrales(-1));
     EXPECT_GT(todas.size(), plantas.size());
     const auto retiradas = Consulta("SELECT nid FROM centrales WHERE activo = 0");
     ASSERT_FALSE(retiradas.empty());
     for (const auto& x : retiradas) EXPECT_FALSE(ids.count(x[0])) << x[0];
 
-    const auto tipos = Consulta(
-        "SELECT   tms.nid, TRIM(tms.descripcion), TRIM(tms.unidades), TRIM(cms.codigo) FROM     "
-        "tiposmedidasscada AS tms JOIN     codigosmedidasscada AS cms ON tms.nid = cms.tipomedida "
-        "WHERE    cms.central = " +
-        std::to_string(central) + " AND      TRIM(cms.codigo) <> 'X'ORDER BY tms.nid ASC ");
+    const auto tipos = Consulta(TukestroController::SqlTiposMedida(central));
     ASSERT_GE(tipos.size(), 4u);
     std::map<std::string, std::string> unidades;
     for (const auto& t : tipos) {
@@ -172,18 +166,12 @@ TEST(Simulador, CatalogueQueriesOfTheDesktopProgram) {
         std::string sql;
         std::string esperado;  // field 0 of row 0, "" for no row
     } casos[] = {
-        {"SELECT nid FROM codigosmedidasscada WHERE tipomedida = 1 AND central = " +
-             std::to_string(central),
-         std::to_string(Sim().Demo("potencia"))},
-        {"SELECT nid FROM codigosmedidasscada WHERE tipomedida = 4 AND central = " +
-             std::to_string(central),
-         std::to_string(Sim().Demo("direccion"))},
-        {"SELECT nid FROM codigosmedidasscada WHERE tipomedida = 5 AND central = " +
-             std::to_string(central),
-         ""},
-        {"SELECT unidades FROM tiposmedidasscada WHERE nid = 4", "\u00b0"},
-        {"SELECT unidades FROM tiposmedidasscada WHERE nid = 17", "MW"},
-        {"SELECT unidades FROM tiposmedidasscada WHERE nid = 999", ""},
+        {TukestroController::SqlNidMedida(central, 1), std::to_string(Sim().Demo("potencia"))},
+        {TukestroController::SqlNidMedida(central, 4), std::to_string(Sim().Demo("direccion"))},
+        {TukestroController::SqlNidMedida(central, 5), ""},
+        {TukestroController::SqlUnidades(4), "\u00b0"},
+        {TukestroController::SqlUnidades(17), "MW"},
+        {TukestroController::SqlUnidades(999), ""},
     };
     for (const auto& c : casos) {
         const auto filas = Consulta(c.sql);
@@ -203,27 +191,6 @@ TEST(Simulador, CatalogueQueriesOfTheDesktopProgram) {
 }
 
 TEST(Simulador, CodeListQueriesOfTheConsoleProgram) {
-    const std::string demandas =
-        "SELECT centrales.centralgeneradora as nombre, (codigosmedidasscada.nid) as nid_SCADA,  "
-        "codigosmedidasscada.codigo as codigo, latitud as lat, longitud as lon FROM "
-        "codigosmedidasscada INNER JOIN centrales ON centrales.nid = codigosmedidasscada.central "
-        "JOIN tiposdecentrales on centrales.tipo = tiposdecentrales.nid WHERE centrales.tipo IN "
-        "(9) "
-        "AND codigosmedidasscada.tipomedida IN (1, 17) AND codigosmedidasscada.estado > 0 ORDER BY "
-        "tipo";
-    const std::string lineas =
-        "SELECT b_a.tension AS tension_a, b_b.tension AS tension_b, b_a.descripcion as estacion_a, "
-        "b_b.descripcion as estacion_b, medida_scada as nid_SCADA FROM public.linea_alta JOIN "
-        "public.barra_alta AS b_a ON linea_alta.barra_a=b_a.id JOIN public.barra_alta AS b_b ON "
-        "linea_alta.barra_b=b_b.id WHERE b_a.tension>=150 AND b_b.tension>=150 AND b_a.estacion>0 "
-        "AND b_b.estacion>0 AND b_a.estacion<>b_b.estacion;";
-    const std::string centrales =
-        "SELECT centrales.centralgeneradora as nombre, (codigosmedidasscada.nid) as nid_SCADA,  "
-        "codigosmedidasscada.codigo as codigo, latitud as lat, longitud as lon FROM "
-        "codigosmedidasscada INNER JOIN centrales ON centrales.nid = codigosmedidasscada.central "
-        "JOIN tiposdecentrales on centrales.tipo = tiposdecentrales.nid WHERE centrales.tipo IN "
-        "(0,1,2,3,4, 6) AND codigosmedidasscada.tipomedida IN (1, 17) AND "
-        "codigosmedidasscada.estado > 0 ORDER BY tipo";
     const std::vector<std::string> columnas{"nombre", "nid_scada", "codigo", "lat", "lon"};
 
     // The plants of each type, to check every listed row against.
@@ -235,12 +202,12 @@ TEST(Simulador, CodeListQueriesOfTheConsoleProgram) {
     const std::string velocidad = std::to_string(Sim().Demo("velocidad"));
 
     struct Lista {
-        const std::string* sql;
+        const char* sql;
         std::set<int> tipos;
-    } listas[] = {{&demandas, {9}}, {&centrales, {0, 1, 2, 3, 4, 6}}};
+    } listas[] = {{kSqlDemandas, {9}}, {kSqlCentrales, {0, 1, 2, 3, 4, 6}}};
     for (const Lista& l : listas) {
         auto con = Conexion();
-        auto r = con->Consultar(*l.sql);
+        auto r = con->Consultar(l.sql);
         ASSERT_TRUE(r) << con->ultimoError;
         EXPECT_EQ(Nombres(*r), columnas);
         const auto filas = Filas(*r);
@@ -263,7 +230,7 @@ TEST(Simulador, CodeListQueriesOfTheConsoleProgram) {
     }
 
     auto con = Conexion(kToken);
-    auto r = con->Consultar(lineas);
+    auto r = con->Consultar(kSqlLineas);
     ASSERT_TRUE(r) << con->ultimoError;
     EXPECT_EQ(Nombres(*r), (std::vector<std::string>{"tension_a", "tension_b", "estacion_a",
                                                      "estacion_b", "nid_scada"}));
@@ -324,12 +291,7 @@ TEST(Simulador, IndexAndArchivesAgree) {
     const int32_t medida = Sim().Demo("potencia");
     const int32_t d0 = DiaDeFecha(2024, 3, 5), d1 = DiaDeFecha(2024, 3, 7);
     auto con = Conexion();
-    auto r = con->Consultar(
-        "SELECT dia, dt_ultima_actualizacion, dt_ultimo_dump, medida FROM tsdb_diarios WHERE "
-        "medida "
-        "= " +
-        std::to_string(medida) + " AND dia BETWEEN " + std::to_string(d0 - 1) + " AND " +
-        std::to_string(d1) + " ORDER BY dia ");
+    auto r = con->Consultar(SqlIndiceDiarios(medida, d0, d1));
     ASSERT_TRUE(r) << con->ultimoError;
     EXPECT_EQ(r->campos[1].tipo, "timestamp");
     int32_t esperado = d0 - 1;
@@ -453,12 +415,7 @@ TEST(Simulador, ArchiveErrors) {
 
 TEST(Simulador, TheStoreSynchronisesFromItThroughItsIni) {
     // The programs' own settings come from the ini the simulator wrote.
-    const char* variables[] = {"VARN_QUERY_HOST",   "VARN_QUERY_PORT", "VARN_ARCHIVE_HOST",
-                               "VARN_ARCHIVE_CODE", "VARN_LOGIN_HOST", "VARN_PSP",
-                               "VARN_HOME",         "VARN_CA_FILE"};
-    for (const char* v : variables) prueba::FijarEntorno(v, nullptr);
-    prueba::FijarEntorno("VARN_CONFIG", Sim().RutaIni().c_str());
-    RecargarAjustes();
+    Sim().ApuntarAjustes();
     IniciarCarpetasFijas();
     ASSERT_EQ(CarpetaHome(), std::filesystem::path(Sim().Home()));
 

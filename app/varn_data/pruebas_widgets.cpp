@@ -19,9 +19,8 @@
 #include <map>
 
 #include "comun/carpeta_temporal.h"
-#include "controles.h"
-#include "support/ajustes_despliegue.h"
 #include "comun/entorno.h"
+#include "controles.h"
 
 namespace varn::prueba {
 namespace {
@@ -57,21 +56,11 @@ SimuladorEnMarcha& Simulador() {
                                   kUsuarioSim, "--clave", kClaveSim, "--token", kTokenSim,
                                   "--latencia-ms", "200"});
     static const bool apuntado = [] {
-        ApuntarAjustesA(sim);
+        sim.ApuntarAjustes();
         return true;
     }();
     (void)apuntado;
     return sim;
-}
-
-void ApuntarAjustesA(const SimuladorEnMarcha& sim) {
-    for (const char* v :
-         {"VARN_QUERY_HOST", "VARN_QUERY_PORT", "VARN_ARCHIVE_HOST", "VARN_ARCHIVE_CODE",
-          "VARN_LOGIN_HOST", "VARN_PSP", "VARN_HOME", "VARN_CA_FILE"}) {
-        FijarEntorno(v, nullptr);
-    }
-    FijarEntorno("VARN_CONFIG", sim.RutaIni().c_str());
-    RecargarAjustes();
 }
 
 void Capturar(QWidget& w, const QString& nombre) {
@@ -115,14 +104,16 @@ int RegistrarClase(const char* nombre, std::function<std::unique_ptr<QObject>()>
 
 int main(int argc, char** argv) {
     // No display and no user's runtime folder: offscreen, in a 0700 folder.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        varn::prueba::FijarEntorno("QT_QPA_PLATFORM", "offscreen");
+    }
     varn::prueba::CarpetaTemporal ejecucion("xdg");
     QFile::setPermissions(QString::fromStdString(ejecucion.ruta().string()),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(ejecucion.ruta().string()));
+    varn::prueba::FijarEntorno("XDG_RUNTIME_DIR", ejecucion.ruta().string().c_str());
     // What the window remembers (QSettings) stays in a folder of this run.
     varn::prueba::CarpetaTemporal ajustesUsuario("config");
-    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(ajustesUsuario.ruta().string()));
+    varn::prueba::FijarEntorno("XDG_CONFIG_HOME", ajustesUsuario.ruta().string().c_str());
 
     QApplication app(argc, argv);
     QStringList argumentos = app.arguments();

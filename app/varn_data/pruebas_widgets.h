@@ -84,13 +84,9 @@ inline constexpr const char* kTokenSim = "tok-escritorio_9";
 
 // One simulator for the whole binary (every answer delayed 200 ms, so that
 // tests can see the dialogs while they wait), started on first use; the
-// deployment settings are pointed at its ini, every VARN_* variable but
-// VARN_CONFIG removed.
+// deployment settings are pointed at its ini
+// (SimuladorEnMarcha::ApuntarAjustes).
 SimuladorEnMarcha& Simulador();
-
-// Points the deployment settings at the simulator's ini: every VARN_*
-// variable but VARN_CONFIG removed, VARN_CONFIG set to its ini.
-void ApuntarAjustesA(const SimuladorEnMarcha& sim);
 
 // Writes the widget's picture to <build>/capturas/<nombre>.png and fails the
 // test when it cannot.

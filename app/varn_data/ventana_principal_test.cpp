@@ -223,7 +223,7 @@ class PruebaVentana : public QObject {
   private slots:
     void initTestCase() {
         if (const char* c = getenv("VARN_CONFIG")) configAntes_ = c;
-        ApuntarAjustesA(SimVentana());
+        SimVentana().ApuntarAjustes();
         cajas_ = &PresentadorLimpio().cajas;
         IniciarPrograma();
         QVERIFY(cajas_->isEmpty());
@@ -1206,7 +1206,7 @@ class PruebaVentanaReal : public QObject {
 
   private slots:
     void initTestCase() {
-        ApuntarAjustesA(SimVentana());
+        SimVentana().ApuntarAjustes();
         IniciarPrograma();
     }
 

@@ -138,11 +138,8 @@ TEST(ControladorCatalogo, ProxyValuesReachTheConnectionAndEmptyOnesMeanDirect) {
 // The real SQL texts on the simulator's database engine.
 TEST(ControladorCatalogo, AgainstTheSimulator) {
     prueba::SimuladorEnMarcha sim({"--desde", "2024-03-01", "--hasta", "2024-03-05"});
-    prueba::Entorno config("VARN_CONFIG", sim.RutaIni().c_str());
-    for (const char* v : {"VARN_QUERY_HOST", "VARN_QUERY_PORT", "VARN_ARCHIVE_HOST", "VARN_HOME"}) {
-        prueba::FijarEntorno(v, nullptr);
-    }
-    RecargarAjustes();
+    prueba::Entorno config("VARN_CONFIG", nullptr);  // as it was, once the test ends
+    sim.ApuntarAjustes();
     TukestroController c(CrearConexionSeries());
 
     const auto centrales = c.ListaCentrales(1);

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "scada_store/almacen_prueba.h"
+#include "comun/almacen_prueba.h"
 #include "support/errores.h"
 
 namespace varn {

@@ -8,8 +8,8 @@
 #include <sstream>
 #include <vector>
 
+#include "comun/almacen_prueba.h"
 #include "comun/carpeta_temporal.h"
-#include "scada_store/almacen_prueba.h"
 #include "support/errores.h"
 
 namespace varn {

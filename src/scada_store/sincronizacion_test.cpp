@@ -18,11 +18,12 @@
 #include <utility>
 #include <vector>
 
+#include "comun/almacen_prueba.h"
 #include "comun/entorno.h"
+#include "comun/respuesta_consulta.h"
 #include "comun/servidor_crudo.h"
 #include "comun/servidor_loopback.h"
 #include "query/urosx.h"
-#include "scada_store/almacen_prueba.h"
 #include "scada_store/extraccion_zip.h"
 #include "support/bloqueo_archivo.h"
 #include "support/errores.h"
@@ -33,6 +34,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using prueba::AlmacenPrueba;
+using prueba::DiaIndice;
 using prueba::ServidorLoopback;
 
 constexpr int32_t kNid = 1234;
@@ -67,21 +69,9 @@ std::string TextoFechaHora(double dt) {
     return b;
 }
 
-struct FilaIndice {
-    int32_t dia;
-    std::string dtUltimaActualizacion;  // as sent; "" for an empty field
-};
-
 // The query service's reply to the index query.
-std::string RespuestaIndice(const std::vector<FilaIndice>& filas) {
-    std::string r = "+inicio_query\nok\n" + std::to_string(filas.size()) +
-                    "\n4\nint\ndatetime\ndatetime\nint\ndia\ndt_ultima_actualizacion\n"
-                    "dt_ultimo_dump\nmedida\n";
-    for (const FilaIndice& f : filas) {
-        r += std::to_string(f.dia) + "\n" + UrlEncode(f.dtUltimaActualizacion) + "\n\n" +
-             std::to_string(kNid) + "\n";
-    }
-    return r + "+fin_query\n";
+std::string RespuestaIndice(const std::vector<DiaIndice>& filas) {
+    return prueba::RespuestaIndiceDiarios(kNid, filas);
 }
 
 // The daily file the archive serves for a day (one sample, stamped `sello`).
@@ -321,7 +311,7 @@ TEST_F(Sincronizacion, BajaLosDiasFaltantesYViejosYLuegoNada) {
 TEST_F(Sincronizacion, VariasDescargasALaVezDejanElMismoAlmacen) {
     constexpr int32_t kPrimero = 44917, kUltimo = 44936;  // 2022-12-22 .. 2023-01-10
     const double nuevo = kSello + 1.0;
-    std::vector<FilaIndice> filas;
+    std::vector<DiaIndice> filas;
     std::map<int32_t, std::string> servidos;
     for (int32_t d = kPrimero; d <= kUltimo; ++d) {
         filas.push_back({d, TextoFechaHora(nuevo)});
@@ -400,7 +390,7 @@ TEST_F(Sincronizacion, DiasQueFallanEntreDiasBuenos) {
     for (const auto& c : casos) {
         SCOPED_TRACE(::testing::Message() << "N=" << c.simultaneas << " first " << c.primero);
         NuevoAlmacen(c.simultaneas);
-        std::vector<FilaIndice> filas;
+        std::vector<DiaIndice> filas;
         std::map<int32_t, std::string> viejos, servidos;
         for (int32_t d = k0; d < k0 + kDias; ++d) {
             filas.push_back({d, TextoFechaHora(nuevo)});

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <vector>
 
-#include "scada_store/almacen_prueba.h"
+#include "comun/almacen_prueba.h"
 #include "scada_store/escritor_diario.h"
 #include "support/convenciones.h"
 #include "support/errores.h"

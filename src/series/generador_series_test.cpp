@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "comun/almacen_prueba.h"
 #include "comun/carpeta_temporal.h"
+#include "comun/respuesta_consulta.h"
 #include "comun/servidor_loopback.h"
 #include "query/urosx.h"
-#include "scada_store/almacen_prueba.h"
 #include "series/libro_opencalc.h"
 #include "series/series_datos.h"
 #include "support/errores.h"
@@ -28,10 +29,7 @@ struct IndiceVacio {
     IndiceVacio() {
         servidor.servidor().Post(
             "/scripts/rosx.php", [](const httplib::Request&, httplib::Response& r) {
-                r.set_content(
-                    "+inicio_query\n+ok\n0\n4\nint4\ntimestamp\ntimestamp\nint4\n"
-                    "dia\ndt_ultima_actualizacion\ndt_ultimo_dump\nmedida\n+fin_query\n",
-                    "text/plain");
+                r.set_content(prueba::RespuestaIndiceDiarios(0, {}), "text/plain");
             });
         servidor.Iniciar();
         conexion = std::make_unique<TDBrosxCon>("127.0.0.1", std::to_string(servidor.puerto()),

@@ -1,5 +1,7 @@
 #include "comun/servicio_catalogo.h"
 
+#include "comun/respuesta_consulta.h"
+
 namespace varn::prueba {
 
 ServicioCatalogo::ServicioCatalogo() {
@@ -28,26 +30,14 @@ std::unique_ptr<TDBrosxCon> ServicioCatalogo::Conexion() const {
 }
 
 std::string Respuesta(int campos, const std::vector<std::vector<std::string>>& filas) {
-    // Built by appending: GCC 12 at -O3 warns falsely about chains of +.
-    std::string r = "+inicio_query\nok\n";
-    r += std::to_string(filas.size());
-    r += '\n';
-    r += std::to_string(campos);
-    r += '\n';
-    for (int i = 0; i < campos; ++i) r += "text\n";
+    std::vector<CampoConsulta> c;
     for (int i = 0; i < campos; ++i) {
-        r += 'c';
-        r += std::to_string(i);
-        r += '\n';
+        // Appended: GCC 12 at -O3 warns falsely about "c" + std::string.
+        std::string nombre = "c";
+        nombre += std::to_string(i);
+        c.push_back({"text", std::move(nombre)});
     }
-    for (const auto& fila : filas) {
-        for (const auto& v : fila) {
-            r += UrlEncode(v);
-            r += '\n';
-        }
-    }
-    r += "+fin_query\n";
-    return r;
+    return RespuestaConsulta(c, filas);
 }
 
 }  // namespace varn::prueba

@@ -34,7 +34,8 @@ class ServicioCatalogo {
     std::string respuesta_, sql_;
 };
 
-// A successful reply of F fields (typed "text", named c0, c1...) with rows.
+// A successful reply of F fields (typed "text", named c0, c1...) with rows
+// (RespuestaConsulta).
 std::string Respuesta(int campos, const std::vector<std::vector<std::string>>& filas);
 
 }  // namespace varn::prueba

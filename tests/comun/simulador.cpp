@@ -10,7 +10,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include "comun/entorno.h"
 #include "comun/proceso.h"
+#include "support/ajustes_despliegue.h"
 
 namespace varn::prueba {
 namespace {
@@ -90,6 +92,16 @@ SimuladorEnMarcha::~SimuladorEnMarcha() { Detener(); }
 std::string SimuladorEnMarcha::Valor(const std::string& clave) const {
     const auto it = valores_.find(clave);
     return it == valores_.end() ? std::string{} : it->second;
+}
+
+void SimuladorEnMarcha::ApuntarAjustes() const {
+    for (const char* v :
+         {"VARN_QUERY_HOST", "VARN_QUERY_PORT", "VARN_ARCHIVE_HOST", "VARN_ARCHIVE_CODE",
+          "VARN_LOGIN_HOST", "VARN_PSP", "VARN_HOME", "VARN_CA_FILE"}) {
+        FijarEntorno(v, nullptr);
+    }
+    FijarEntorno("VARN_CONFIG", ini_.c_str());
+    RecargarAjustes();
 }
 
 int SimuladorEnMarcha::Demo(const std::string& clave) const {

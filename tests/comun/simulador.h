@@ -6,6 +6,7 @@
 //
 //   SimuladorEnMarcha sim({"--seed", "7"});
 //   TDBrosxCon con("127.0.0.1", sim.Valor("query_port"), "/scripts/rosx.php", "");
+//   sim.ApuntarAjustes();   // or the programs' own settings read its ini
 //
 // One object per simulator; not shared between threads.
 #pragma once
@@ -36,6 +37,14 @@ class SimuladorEnMarcha {
     std::string Valor(const std::string& clave) const;
     const std::string& RutaIni() const { return ini_; }
     const std::string& Home() const { return home_; }
+
+    // Points this process's deployment settings at the simulator: removes
+    // the variables that would override its ini (VARN_QUERY_HOST,
+    // VARN_QUERY_PORT, VARN_ARCHIVE_HOST, VARN_ARCHIVE_CODE, VARN_LOGIN_HOST,
+    // VARN_PSP, VARN_HOME, VARN_CA_FILE), sets VARN_CONFIG to its ini and
+    // reloads the settings. Nothing is restored afterwards. The environment
+    // is process-wide: call it from the test's own thread.
+    void ApuntarAjustes() const;
 
     // A number of the "demo:" line (central, potencia, velocidad, direccion).
     int Demo(const std::string& clave) const;

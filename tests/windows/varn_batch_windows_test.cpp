@@ -28,7 +28,7 @@
 #include "comun/proceso.h"
 #include "comun/servidor_loopback.h"
 #include "comun/simulador.h"
-#include "series/parametros.h"
+#include "comun/trabajo_demo.h"
 #include "support/fechas.h"
 
 namespace varn {
@@ -84,8 +84,8 @@ class VarnBatchWindows : public testing::Test {
         ASSERT_TRUE(fs::exists(Exe())) << Exe();
         // The prefix is made before the first run, so that Wine's notices of
         // making it never reach a program's standard error.
-        Ejecutar("/usr/bin/wineboot", {"-i"}, {{"WINEPREFIX", PrefijoWine()}, {"WINEDEBUG", "-all"}},
-                 {}, 300);
+        Ejecutar("/usr/bin/wineboot", {"-i"},
+                 {{"WINEPREFIX", PrefijoWine()}, {"WINEDEBUG", "-all"}}, {}, 300);
         Ejecutar("/usr/bin/wineserver", {"-w"}, {{"WINEPREFIX", PrefijoWine()}}, {}, 300);
     }
 };
@@ -142,9 +142,7 @@ struct Trabajo {
         serie = (base / subcarpeta / "c1_series10min.sas").string();
         home = (base / "home").string();
         fs::create_directories(base);
-        medidas = {Sim().Demo("potencia"), Sim().Demo("velocidad"), Sim().Demo("direccion")};
-        EscribirParametros(params, desde, hasta, 10, true, {0, 0, 1}, medidas,
-                           {"Potencia activa", "Velocidad", "Direccion"});
+        medidas = prueba::EscribirParametrosDemo(params, Sim(), desde, hasta, true);
     }
     ResultadoProceso Correr(Plataforma p) const {
         return varn::Correr(p, {params, serie},
@@ -267,9 +265,9 @@ TEST_F(VarnBatchWindows, DiaQueFallaComoEnLinux) {
     EXPECT_EQ(l.estado, 1);
     EXPECT_EQ(w.estado, 1);
     // The message begins with the day and its date; the paths it names differ.
-    const std::string inicio = "No fue posible bajar el archivo Medida: " +
-                               std::to_string(windows.medidas[0]) +
-                               " kDia: " + std::to_string(kDiaQueFalla) + " (";
+    const std::string inicio =
+        "No fue posible bajar el archivo Medida: " + std::to_string(windows.medidas[0]) +
+        " kDia: " + std::to_string(kDiaQueFalla) + " (";
     EXPECT_EQ(w.error.rfind(inicio, 0), 0u) << w.error;
     EXPECT_EQ(l.error.rfind(inicio, 0), 0u) << l.error;
     EXPECT_EQ(w.salida, l.salida);

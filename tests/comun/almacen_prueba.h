@@ -1,6 +1,6 @@
 // Test helper of the store: a temporary home with the fixed folders, the
-// process settings pointed at it for the life of the object. Used only by
-// the store's tests (header-only, not part of the library's interface).
+// process settings pointed at it for the life of the object. Header-only, so
+// that only the tests that use it link the store and the daily file writer.
 #pragma once
 
 #include <cstdlib>
