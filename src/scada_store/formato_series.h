@@ -20,11 +20,11 @@
 //   fila      := instante ("⇥" valor){nseries}
 //   valor     := real_completo | real_corto | entero_marca
 //
-// Each of the nine lines above ends with CR LF. A value is a real in full
-// form, a constant column's value in short form, or one of the two marks
-// written as plain integers (-121111, -111111; see the marks below). The
-// file holds one chronicle and no series kinds (every series reads as
-// SALIDA).
+// Every line (the six header lines and each fila) ends with CR LF. A value
+// is a real in full form, a constant column's value in short form, or one of
+// the two marks written as plain integers (-121111, -111111; see the marks
+// below). The file holds one chronicle and no series kinds (every series
+// reads as SALIDA).
 //
 // Versioned layout (version 3), written only as a workbook (series/
 // series_datos.h), each token one cell and each line one row:
@@ -40,13 +40,17 @@
 //   ncronicas := entero kComentarioNCronicas                only in version > 2
 //   tipos     := letras kComentarioTipos                    one y (SALIDA) or
 //                                                           x (ENTRADA) per series
-//   cronica   := "" / "kCron:" k / "" nombre{nseries} / (instante valor{nseries}){npuntos}
+//   cronica   := vacia kcron nombres fila{npuntos}
+//   vacia     := ""                                          only in version > 2
+//   kcron     := "kCron:" k                                  only in version > 2
+//   nombres   := "" nombre{nseries}                          first cell empty
+//   fila      := instante valor{nseries}
 //
-// In a cronica the first two lines (an empty one and "kCron:" k) are only in
-// version > 2. Readers find the version line by "VERSION_FORMATO_SERIES"
-// anywhere in the first line (a byte-order mark may come first), take only
-// the first token of each header line, accept the kind letters together
-// ("yyx") or apart ("y, x; y"), and read the token "ERROR" as kValorError.
+// Readers find the version line by "VERSION_FORMATO_SERIES" anywhere in the
+// first line (a byte-order mark may come first), take only the leading
+// numbers of each header line (the comments are not checked), keep the names
+// of the first chronicle only, accept the kind letters together ("yyx") or
+// apart ("y, x; y"), and read the token "ERROR" as kValorError.
 //
 // Number forms (support/formato_real.h writes them):
 //   entero         decimal digits, '-' when negative, no leading zeros or blanks
