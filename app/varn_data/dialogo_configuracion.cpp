@@ -8,10 +8,11 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QThreadPool>
 
 #include "controles.h"
 #include "presentador_mensajes.h"
+#include "segundo_plano.h"
 #include "support/tokenizador.h"
 
 namespace varn {
@@ -118,7 +119,6 @@ TfConfiguracion::TfConfiguracion(QWidget* owner, TDBrosxCon& conexion_,
     connect(bGuardar, &QPushButton::clicked, this, &TfConfiguracion::bGuardarClick);
     connect(bCancelar, &QPushButton::clicked, this, &TfConfiguracion::bCancelarClick);
     connect(bproxy_probar, &QPushButton::clicked, this, &TfConfiguracion::bproxy_probarClick);
-    connect(&prueba_, &QFutureWatcher<Prueba>::finished, this, &TfConfiguracion::RecibirPrueba);
 
     FormCreate();
 }
@@ -166,17 +166,21 @@ void TfConfiguracion::bproxy_probarClick() {
     conexion.proxy_pass = std::string(Recortar(Bytes(eproxy_pass->text())));
     probando_ = true;
     bproxy_probar->setEnabled(false);
-    prueba_.setFuture(QtConcurrent::run([copia = conexion]() mutable {
-        std::string valor = copia.ConsultarValor("SELECT NOW();");
-        return Prueba{std::move(valor), std::move(copia)};
-    }));
+    // On the application's pool: the test works on its own copy, and a
+    // dialog that is gone gets no answer.
+    EnSegundoPlano(
+        this, QThreadPool::globalInstance(),
+        [copia = conexion]() mutable {
+            std::string valor = copia.ConsultarValor("SELECT NOW();");
+            return Prueba{std::move(valor), std::move(copia)};
+        },
+        [this, intento = ++intento_](const Prueba& r) { RecibirPrueba(intento, r); });
 }
 
-void TfConfiguracion::RecibirPrueba() {
-    if (!probando_) return;
+void TfConfiguracion::RecibirPrueba(int intento, const Prueba& r) {
+    if (!probando_ || intento != intento_) return;
     probando_ = false;
     bproxy_probar->setEnabled(true);
-    const Prueba r = prueba_.result();
     // What the query changed on its copy (the reason of a failure, a port
     // chosen from the scheme) belongs to the connection.
     conexion.ultimoError = r.conexion.ultimoError;

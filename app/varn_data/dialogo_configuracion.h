@@ -15,7 +15,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QFutureWatcher>
 
 #include "query/urosx.h"
 #include "settings/configuracion.h"
@@ -84,10 +83,12 @@ class TfConfiguracion : public QDialog {
         std::string valor;
         TDBrosxCon conexion;  // the copy the test ran on
     };
-    void RecibirPrueba();
+    // The answer of test number `intento`; only the last test's answer,
+    // while it is awaited, is shown.
+    void RecibirPrueba(int intento, const Prueba& r);
 
-    QFutureWatcher<Prueba> prueba_;
     bool probando_ = false;
+    int intento_ = 0;  // number of the last test started
 };
 
 }  // namespace varn

@@ -360,6 +360,28 @@ class PruebaConfiguracion : public QObject {
         QCOMPARE(conexion_->proxy_host, std::string());
     }
 
+    // A test left by closing the dialog, then a new one started before the
+    // first answered: only the new test's answer is shown (the first, through
+    // a proxy that is not there, would show a failure and drop the second).
+    void pruebaAnteriorSeDescarta() {
+        TfConfiguracion d(nullptr, *conexion_, *configuracion_);
+        d.show();
+        QSignalSpy terminada(&d, &TfConfiguracion::pruebaTerminada);
+        d.eproxy_host->setText("127.0.0.1");
+        d.eproxy_puerto->setText(QString::number(PuertoLibre()));
+        d.bproxy_probar->click();
+        d.bCancelarClick();
+        for (QLineEdit* e : {d.eproxy_host, d.eproxy_puerto, d.eproxy_user, d.eproxy_pass}) {
+            e->clear();  // a direct connection
+        }
+        d.bproxy_probar->click();  // no answer can arrive before this: none is handled in between
+        QVERIFY(terminada.wait(20000));
+        QTest::qWait(300);  // time for the first answer, already dropped
+        QCOMPARE(terminada.count(), 1);
+        QCOMPARE(Lineas(d.memo_login).value(0), kConectado);
+        QCOMPARE(conexion_->ultimoError, std::string());
+    }
+
   private:
     std::unique_ptr<ProxyPrueba> proxy_;
     std::unique_ptr<TDBrosxCon> conexion_;

@@ -10,11 +10,12 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QThreadPool>
 #include <cmath>
 
 #include "controles.h"
 #include "presentador_mensajes.h"
+#include "segundo_plano.h"
 #include "support/ajustes_despliegue.h"
 
 namespace varn {
@@ -127,8 +128,6 @@ TFLogin::TFLogin(QWidget* owner)
 
     connect(bLogin, &QPushButton::clicked, this, &TFLogin::bLoginClick);
     connect(bCancel, &QPushButton::clicked, this, &TFLogin::bCancelClick);
-    connect(&espera_, &QFutureWatcher<ResultadoInicioSesion>::finished, this,
-            &TFLogin::RecibirRespuesta);
 
     if (const QScreen* pantalla = screen()) {
         move(pantalla->availableGeometry().center() - rect().center());
@@ -151,20 +150,20 @@ void TFLogin::bLoginClick() {
     esperando_ = true;
     bLogin->setEnabled(false);
     QApplication::setOverrideCursor(Qt::BusyCursor);
-    espera_.setFuture(QtConcurrent::run([usuario, clave]() {
-        try {
-            return IniciarSesion(usuario, clave);
-        } catch (const std::exception& e) {
-            ResultadoInicioSesion r;
-            r.motivo = e.what();
-            return r;
-        }
-    }));
+    // On the application's pool: the request works on its own copies, and a
+    // dialog that is gone gets no answer.
+    EnSegundoPlanoConError(
+        this, QThreadPool::globalInstance(),
+        [usuario, clave]() { return IniciarSesion(usuario, clave); },
+        [this, intento = ++intento_](const ConError<ResultadoInicioSesion>& r) {
+            RecibirRespuesta(intento, r.valor, r.error);
+        });
 }
 
-void TFLogin::RecibirRespuesta() {
-    if (!esperando_) return;
-    const ResultadoInicioSesion r = espera_.result();
+void TFLogin::RecibirRespuesta(int intento, ResultadoInicioSesion r, const std::string& error) {
+    if (!esperando_ || intento != intento_) return;
+    // A request that failed before any reply is one without an answer.
+    if (!error.empty()) r.motivo = error;
     FinEspera();
     motivoSinRespuesta.clear();
     switch (r.estado) {

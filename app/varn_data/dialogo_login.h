@@ -13,7 +13,6 @@
 #pragma once
 
 #include <QDialog>
-#include <QFutureWatcher>
 #include <string>
 
 #include "settings/inicio_sesion.h"
@@ -58,11 +57,14 @@ class TFLogin : public QDialog {
     void intentoTerminado();
 
   private:
-    void RecibirRespuesta();
+    // The answer of request number `intento` (or the message of the error
+    // that stopped it); only the last request's answer, while it is awaited,
+    // is handled.
+    void RecibirRespuesta(int intento, ResultadoInicioSesion r, const std::string& error);
     void FinEspera();
 
-    QFutureWatcher<ResultadoInicioSesion> espera_;
     bool esperando_ = false;
+    int intento_ = 0;  // number of the last request sent
 };
 
 }  // namespace varn

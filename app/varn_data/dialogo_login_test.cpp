@@ -205,6 +205,29 @@ class PruebaLogin : public QObject {
         QCOMPARE(d.pasaporte, std::string("anterior"));
         QVERIFY(cajas.cajas.isEmpty());
     }
+
+    // A request left by closing the dialog, then a new one sent before the
+    // first answered: only the new request's answer is handled (the first,
+    // refused, would show its box and drop the second).
+    void respuestaAnteriorSeDescarta() {
+        PresentadorDePrueba& cajas = PresentadorLimpio();
+        TFLogin d;
+        d.show();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        QSignalSpy terminado(&d, &TFLogin::intentoTerminado);
+        d.eUsername->setText(kUsuarioSim);
+        d.ePassword->setText("otra");
+        d.bLogin->click();
+        d.reject();
+        d.ePassword->setText(kClaveSim);
+        d.bLogin->click();  // no answer can arrive before this: none is handled in between
+        QVERIFY(terminado.wait(20000));
+        QTest::qWait(300);  // time for the first answer, already dropped
+        QCOMPARE(terminado.count(), 1);
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(d.pasaporte, std::string(kTokenSim));
+        QVERIFY(cajas.cajas.isEmpty());
+    }
 };
 
 [[maybe_unused]] const int registrada =

@@ -8,6 +8,13 @@
 // EnSegundoPlano it must not throw; EnSegundoPlanoConError catches what it
 // throws and hands on the message instead. Whoever owns the pool waits for
 // it before the context goes.
+//
+// This is the one way work leaves the window's thread: the main window runs
+// its queries and commands on a pool of its own, which it waits for when it
+// is destroyed; the dialogs run theirs on the application's pool
+// (QThreadPool::globalInstance()), where a task left running when its dialog
+// closes only finishes its copies. A caller that drops stale answers numbers
+// its requests and ignores an answer whose number is not the last one.
 #pragma once
 
 #include <QFutureWatcher>

@@ -79,9 +79,6 @@ const QString kClaveMinutos = QStringLiteral("ultimo_trabajo/minutos");
 const QString kClaveLibro = QStringLiteral("ultimo_trabajo/libro");
 const QString kClaveFormatoLibro = QStringLiteral("ultimo_trabajo/formato_libro");
 
-// Day 0 of the system's date-times.
-const QDate kDiaCero(1899, 12, 30);
-
 // A list answer, or the message of the error that stopped it.
 using Lista = ConError<std::vector<std::string>>;
 
@@ -168,9 +165,9 @@ void TForm1::FormCreate() {
         configuracion_->cargar();
         AplicarConfiguracion();
         if (Recortar(configuracion_->datos_scada_archivo).empty()) {
-            const std::filesystem::path raiz = RaizSalidasPorDefecto(CarpetaHome());
-            AsegurarCarpeta(raiz);
-            configuracion_->datos_scada_archivo = TextoDeRuta(raiz / "modelado_ro");
+            const std::filesystem::path salida = CarpetaSalidaPorDefecto();
+            AsegurarCarpeta(salida.parent_path());
+            configuracion_->datos_scada_archivo = TextoDeRuta(salida);
         }
         AsegurarCarpeta(RutaDeTexto(configuracion_->datos_scada_archivo));
         RestaurarOpciones();
@@ -290,8 +287,10 @@ void TForm1::lNoneClick() {
 
 int32_t TForm1::DiaDe(const QDateTimeEdit* edicion, bool masUnMinuto) {
     const QDateTime v = edicion->dateTime();
-    double dias = static_cast<double>(kDiaCero.daysTo(v.date())) +
-                  v.time().msecsSinceStartOfDay() / 86400000.0;
+    const QDate d = v.date();
+    const QTime t = v.time();
+    double dias = ComponerFechaHora(
+        {d.year(), d.month(), d.day(), t.hour(), t.minute(), t.second(), t.msec()});
     if (masUnMinuto) dias += 1.0 / 1440.0;
     return static_cast<int32_t>(std::trunc(dias));
 }

@@ -254,6 +254,10 @@ class PruebaVentana : public QObject {
         e.setDateTime(QDateTime(fecha, QTime(23, 59, 30)));  // the added minute crosses midnight
         QCOMPARE(TForm1::DiaDe(&e, false), dia);
         QCOMPARE(TForm1::DiaDe(&e, true), dia + 1);
+        // Before day 0 the whole part counts backwards: noon of 1899-12-29 is
+        // day -1.
+        e.setDateTime(QDateTime(QDate(1899, 12, 29), QTime(12, 0)));
+        QCOMPARE(TForm1::DiaDe(&e, false), -1);
 
         // What the plant search compares: no accents, lower case.
         for (const auto& [texto, plegado] : {std::pair{"10: Parque Eólico", "10: parque eolico"},

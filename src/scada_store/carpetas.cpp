@@ -13,6 +13,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr const char* kModeladoRo = "modelado_ro";
+
 struct CarpetasFijas {
     fs::path home, basura, varnData, log, datosScada, series10m, modeladoRo, cegh;
 };
@@ -25,7 +27,7 @@ CarpetasFijas CarpetasBajo(const fs::path& home) {
     c.log = c.varnData / "log";
     c.datosScada = c.varnData / "datos_scada";
     c.series10m = home / "series10m";
-    c.modeladoRo = home / "modelado_ro";
+    c.modeladoRo = home / kModeladoRo;
     c.cegh = c.modeladoRo / "CEGH";
     return c;
 }
@@ -80,6 +82,8 @@ fs::path CarpetaDatosScada() { return Actuales().datosScada; }
 fs::path CarpetaSeries10m() { return Actuales().series10m; }
 fs::path CarpetaModeladoRo() { return Actuales().modeladoRo; }
 fs::path CarpetaCEGH() { return Actuales().cegh; }
+
+fs::path CarpetaSalidaPorDefecto() { return RaizSalidasPorDefecto(CarpetaHome()) / kModeladoRo; }
 
 std::string NombreArchivoCentral(const std::string& carpeta, int32_t idCentral,
                                  const std::string& sufijo) {

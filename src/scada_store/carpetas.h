@@ -44,6 +44,10 @@ std::filesystem::path CarpetaLog();
 std::filesystem::path CarpetaDatosScada();  // root of the daily store
 std::filesystem::path CarpetaSeries10m();
 std::filesystem::path CarpetaModeladoRo();
+// The desktop program's default output folder (modelado_ro): under
+// RaizSalidasPorDefecto, which is C:\Plenix on Windows whatever the home,
+// and the home elsewhere, where it is CarpetaModeladoRo().
+std::filesystem::path CarpetaSalidaPorDefecto();
 std::filesystem::path CarpetaCEGH();
 
 // carpeta + native separator + "c" + idCentral + sufijo.

@@ -253,6 +253,11 @@ TEST(Carpetas, CarpetasFijasYNombres) {
     }
     EXPECT_EQ(CarpetaDatosScada(), almacen.home() / "varn_data" / "datos_scada");
     EXPECT_EQ(CarpetaCEGH(), almacen.home() / "modelado_ro" / "CEGH");
+#ifdef _WIN32
+    EXPECT_EQ(CarpetaSalidaPorDefecto(), fs::path(L"C:\\Plenix\\modelado_ro"));
+#else
+    EXPECT_EQ(CarpetaSalidaPorDefecto(), CarpetaModeladoRo());
+#endif
     IniciarCarpetasFijas();  // idempotent
     EXPECT_EQ(NombreArchivoCentral("F", 25, "_series10min.sas"),
               std::string("F") + static_cast<char>(fs::path::preferred_separator) +
