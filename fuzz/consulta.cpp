@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "comun_fuzz.h"
+#include "query/codificacion_url.h"
 #include "query/urosx.h"
 
 namespace {

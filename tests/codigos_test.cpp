@@ -20,6 +20,7 @@
 #include "comun/respuesta_consulta.h"
 #include "comun/servidor_crudo.h"
 #include "comun/servidor_loopback.h"
+#include "query/codificacion_url.h"
 #include "query/urosx.h"
 
 namespace varn {

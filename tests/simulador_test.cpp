@@ -18,6 +18,7 @@
 #include "catalogue/controlador_catalogo.h"
 #include "comun/entorno.h"
 #include "comun/proceso.h"
+#include "query/codificacion_url.h"
 #include "query/urosx.h"
 #include "scada_store/carpetas.h"
 #include "scada_store/sincronizacion.h"

@@ -1,11 +1,9 @@
-// Percent-encoding of the query protocol and of HTML forms.
+#include "query/codificacion_url.h"
 
 #include <algorithm>
 #include <string>
 #include <string_view>
 
-#include "query/robot_http_post.h"
-#include "query/urosx.h"
 #include "support/errores.h"
 #include "support/texto_visible.h"
 

@@ -1,9 +1,9 @@
+#include "query/codificacion_url.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "query/robot_http_post.h"
-#include "query/urosx.h"
 #include "support/errores.h"
 
 namespace varn {

@@ -5,6 +5,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "query/ajustes_peticion.h"
+#include "query/codificacion_url.h"
 #include "query/transporte_http.h"
 #include "support/archivo_atomico.h"
 #include "support/errores.h"
@@ -68,6 +70,7 @@ bool TRobotHttpPost::Ejecutar(std::string_view metodo, const std::filesystem::pa
     a.cuerpo = Cuerpo();
     // The form poster serves the archive service only.
     a.ajustesServidor = {"archive_host"};
+    AplicarAjustesDespliegue(a);
 
     std::error_code ec;
     const fs::path carpeta = archivo.parent_path();

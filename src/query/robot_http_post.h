@@ -58,8 +58,4 @@ class TRobotHttpPost {
     std::string tipoContenido;  // the last reply's Content-Type ("" when none)
 };
 
-// Form encoding: A-Z a-z 0-9 . _ - copied, space -> "+", every other byte
-// "%" + two upper-case hex digits. "d=1 2&x" -> "d%3D1+2%26x".
-std::string UrlEncodeForm(std::string_view texto);
-
 }  // namespace varn

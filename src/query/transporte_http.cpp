@@ -12,7 +12,6 @@
 #include <system_error>
 #include <vector>
 
-#include "support/ajustes_despliegue.h"
 #include "support/causas_red.h"
 #include "support/plataforma.h"
 
@@ -98,17 +97,13 @@ bool LeerArchivo(const std::string& ruta, std::string& destino) {
     return true;
 }
 
-// Where a deployment setting was read, for a message: "leído de
-// /etc/varn.ini", "leído de la variable de entorno VARN_CA_FILE" or "su
-// valor por defecto".
-std::string DondeSeLeyo(const std::string& clave) {
-    std::string donde;
-    try {
-        donde = Ajustes().DondeSeLeyo(clave);
-    } catch (const std::exception&) {
-        return "sin ajustes legibles";
+// Where the request says a setting was read ("leído de /etc/varn.ini", "su
+// valor por defecto"); empty when it does not say.
+std::string DondeSeLeyo(const AjustesPeticion& a, std::string_view clave) {
+    for (const auto& [k, donde] : a.origenes) {
+        if (k == clave) return donde;
     }
-    return donde == "su valor por defecto" ? donde : "leído de " + donde;
+    return {};
 }
 
 // True for an https:// address (the scheme is case-insensitive); a URL
@@ -124,27 +119,23 @@ bool EsHttps(std::string_view url) {
     return true;
 }
 
-// The trusted certificates when the deployment adds some: the system bundle
+// The trusted certificates when the request adds some: the system bundle
 // that libcurl would use by itself, followed by the extra file. Empty when
-// ca_file is not set (libcurl then uses its own store). On Windows there is
+// caFile is not set (libcurl then uses its own store). On Windows there is
 // no bundle (Schannel reads the Windows store) and this is the extra file
 // alone. Returns false with a message when the extra file cannot be read.
-bool CertificadosDeConfianza(CURL* c, std::string& bundle, std::string& error) {
-    std::string extra;
-    try {
-        extra = Ajustes().ca_file;
-    } catch (const std::exception& e) {
-        error = e.what();
-        return false;
-    }
+bool CertificadosDeConfianza(CURL* c, const AjustesPeticion& a, std::string& bundle,
+                             std::string& error) {
+    const std::string& extra = a.caFile;
     if (extra.empty()) return true;
     char* sistema = nullptr;
     if (curl_easy_getinfo(c, CURLINFO_CAINFO, &sistema) == CURLE_OK && sistema) {
         if (LeerArchivo(sistema, bundle)) bundle += '\n';
     }
     if (!LeerArchivo(extra, bundle)) {
-        error = "No se puede leer el archivo de certificados (ca_file) " + extra + ", " +
-                DondeSeLeyo("ca_file");
+        const std::string donde = DondeSeLeyo(a, "ca_file");
+        error = "No se puede leer el archivo de certificados (ca_file) " + extra +
+                (donde.empty() ? "" : ", " + donde);
         return false;
     }
     return true;
@@ -152,13 +143,16 @@ bool CertificadosDeConfianza(CURL* c, std::string& bundle, std::string& error) {
 
 // What a user should check, for the settings `claves`: "; compruebe
 // query_host (leído de /etc/varn.ini) y query_port (su valor por defecto)".
-// Empty when there is none.
-std::string Consejo(const std::vector<std::string>& claves) {
+// Empty when there is none; a setting whose origin the request does not
+// give is named alone.
+std::string Consejo(const AjustesPeticion& a, const std::vector<std::string>& claves) {
     if (claves.empty()) return {};
     std::string texto = "; compruebe ";
     for (size_t i = 0; i < claves.size(); ++i) {
         if (i > 0) texto += i + 1 == claves.size() ? " y " : ", ";
-        texto += claves[i] + " (" + DondeSeLeyo(claves[i]) + ")";
+        texto += claves[i];
+        const std::string donde = DondeSeLeyo(a, claves[i]);
+        if (!donde.empty()) texto += " (" + donde + ")";
     }
     return texto;
 }
@@ -198,7 +192,7 @@ std::string DescribirFallo(CURLcode codigo, const AjustesPeticion& a, long plazo
                            long errorSistema, long veredictoTls) {
     const std::string proxy = NombreProxy(a.proxyHost, a.proxyPuerto);
     const std::string porSistema = CausaDeRed(errorSistema);
-    const std::string consejoServidor = Consejo(a.ajustesServidor);
+    const std::string consejoServidor = Consejo(a, a.ajustesServidor);
     const std::string consejoProxy =
         "; compruebe el servidor proxy y su puerto en la configuración del programa";
     auto causa = [&porSistema](const char* otra) { return porSistema.empty() ? otra : porSistema; };
@@ -213,9 +207,9 @@ std::string DescribirFallo(CURLcode codigo, const AjustesPeticion& a, long plazo
     switch (codigo) {
         case CURLE_COULDNT_RESOLVE_HOST:
             return "No se encuentra el servidor de " + a.url + ": su nombre no existe en el DNS" +
-                   Consejo(a.ajustesServidor.empty()
-                               ? a.ajustesServidor
-                               : std::vector<std::string>{a.ajustesServidor.front()});
+                   Consejo(a, a.ajustesServidor.empty()
+                                  ? a.ajustesServidor
+                                  : std::vector<std::string>{a.ajustesServidor.front()});
         case CURLE_COULDNT_CONNECT:
             return "No se puede conectar con " + a.url + ": " +
                    causa("el servidor no acepta la conexión") + consejoServidor;
@@ -223,7 +217,7 @@ std::string DescribirFallo(CURLcode codigo, const AjustesPeticion& a, long plazo
             if (plazoAgotadoMs > 0) {
                 return "Plazo de " + TextoSegundos(plazoAgotadoMs) + " agotado con " + a.url +
                        ": el servidor no terminó de responder a tiempo" +
-                       Consejo({"plazo_segundos"});
+                       Consejo(a, {"plazo_segundos"});
             }
             return "Tiempo de espera agotado con " + a.url +
                    ": el servidor no envió nada durante " +
@@ -239,10 +233,11 @@ std::string DescribirFallo(CURLcode codigo, const AjustesPeticion& a, long plazo
                    ": el servidor cerró la conexión sin responder";
         case CURLE_PEER_FAILED_VERIFICATION:
             return "No se pudo verificar la conexión segura con " + a.url + ": " +
-                   CausaCertificado(veredictoTls) + Consejo({"ca_file"});
+                   CausaCertificado(veredictoTls) + Consejo(a, {"ca_file"});
         case CURLE_SSL_CACERT_BADFILE:
             return "No se pudo verificar la conexión segura con " + a.url +
-                   ": no se pudieron cargar los certificados de confianza" + Consejo({"ca_file"});
+                   ": no se pudieron cargar los certificados de confianza" +
+                   Consejo(a, {"ca_file"});
         case CURLE_SSL_CONNECT_ERROR:
             return "No se pudo verificar la conexión segura con " + a.url +
                    ": falló la negociación TLS (¿el servidor habla HTTPS en ese puerto?)" +
@@ -288,15 +283,11 @@ ResultadoPeticion TransporteHttp::Ejecutar() const {
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, ms);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, (ms + 999) / 1000);
-    long plazoMs = a.plazoMs;
-    if (plazoMs <= 0) {
-        try {
-            plazoMs = Ajustes().PlazoSegundos() * 1000;
-        } catch (const std::exception& e) {
-            r.error = e.what();
-            return r;
-        }
+    if (!a.errorAjustes.empty()) {
+        r.error = a.errorAjustes;
+        return r;
     }
+    const long plazoMs = a.plazoMs;
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, plazoMs);
 
     // Size: a Content-Length above the cap is refused before the body comes;
@@ -309,7 +300,7 @@ ResultadoPeticion TransporteHttp::Ejecutar() const {
     // The extra certificates matter only to HTTPS: an unreadable ca_file
     // must not stop a plain HTTP exchange.
     std::string bundle;
-    if (EsHttps(a.url) && !CertificadosDeConfianza(h, bundle, r.error)) return r;
+    if (EsHttps(a.url) && !CertificadosDeConfianza(h, a, bundle, r.error)) return r;
     curl_blob blob{};
     blob.data = bundle.data();
     blob.len = bundle.size();

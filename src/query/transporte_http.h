@@ -17,9 +17,8 @@
 //     when less than one byte per second moves for that many seconds the
 //     transfer is abandoned (CURLOPT_LOW_SPEED_LIMIT / _TIME).
 //   - plazoMs is the overall deadline of the exchange, connection included
-//     (CURLOPT_TIMEOUT_MS); 0 takes the deployment setting plazo_segundos.
-//     A slow but steady reply is cut there too: a service that drips a
-//     byte a second cannot keep a job waiting for ever.
+//     (CURLOPT_TIMEOUT_MS). A slow but steady reply is cut there too: a
+//     service that drips a byte a second cannot keep a job waiting for ever.
 //   - limiteBytes caps the body: a reply that announces more, or sends more,
 //     is abandoned as soon as the cap is passed.
 //   - keep-alive is a request header, as the service expects from an
@@ -30,17 +29,22 @@
 //     (http_proxy, HTTPS_PROXY...) are never obeyed. A proxy user is sent
 //     with Basic authentication.
 //   - TLS peers and host names are always verified against the system's
-//     certificate store plus the certificates of the deployment setting
-//     ca_file (Ajustes().ca_file), when set; the file is read only for an
-//     https:// address, so an unreadable one never stops plain HTTP.
+//     certificate store plus the certificates of the file caFile, when set;
+//     the file is read only for an https:// address, so an unreadable one
+//     never stops plain HTTP.
 //
 // A failure's description is what failed, one cause in Spanish, and what to
 // check: "No se puede conectar con http://h:80/s: conexión rechazada:
 // ningún servicio atiende en ese puerto; compruebe query_host (leído de
 // /etc/varn.ini) y query_port (su valor por defecto)". The settings named
 // are ajustesServidor for the server's address, plazo_segundos for the
-// deadline, ca_file for a certificate that was not trusted.
+// deadline, ca_file for a certificate that was not trusted; where each was
+// read comes from origenes.
 //   - Only http and https are spoken; redirects are not followed.
+//
+// The transport reads no deployment setting itself: the deadline, the extra
+// certificates and where each setting was read come in AjustesPeticion, and
+// callers fill them with AplicarAjustesDespliegue (ajustes_peticion.h).
 //
 // Thread-safe and re-entrant: libcurl is initialised once per process, each
 // call uses its own handle, and nothing else is shared between calls.
@@ -68,7 +72,7 @@ struct AjustesPeticion {
     bool keepAlive = true;
     long keepAliveSegundos = 0;                    // 0: no Keep-Alive time-out header
     long tiempoEsperaMs = 90000;                   // per socket operation, see above
-    long plazoMs = 0;                              // whole exchange; 0: the setting plazo_segundos
+    long plazoMs = 600000;                         // whole exchange, more than 0
     uint64_t limiteBytes = kLimiteRespuestaBytes;  // largest body accepted
     std::string proxyHost;                         // empty: direct connection
     std::string proxyPuerto;                       // empty: 8080
@@ -78,6 +82,16 @@ struct AjustesPeticion {
     // query_host, query_port): a failure to reach it asks the user to check
     // them and says where each was read. Empty: no such advice.
     std::vector<std::string> ajustesServidor;
+    // The deployment's part of the exchange (AplicarAjustesDespliegue fills
+    // it from the settings, plazoMs above included):
+    std::string caFile;  // extra trusted certificates (ca_file); empty: none
+    // Setting -> where its value was read, as messages say it: "leído de
+    // /etc/varn.ini", "su valor por defecto". A setting absent here is
+    // named alone.
+    std::vector<std::pair<std::string, std::string>> origenes;
+    // Why the settings could not be used (unreadable, or a deadline that is
+    // not a number): when not empty the exchange fails at once with it.
+    std::string errorAjustes;
     // When set, the response body is handed over in pieces as it arrives
     // instead of being kept in ResultadoPeticion::cuerpo; returning false
     // abandons the transfer. When the exchange fails the pieces already

@@ -11,6 +11,7 @@
 #include "comun/proxy_prueba.h"
 #include "comun/servidor_crudo.h"
 #include "comun/servidor_loopback.h"
+#include "query/ajustes_peticion.h"
 
 namespace varn {
 namespace {
@@ -92,7 +93,7 @@ TEST_F(TransporteHttpTest, StalledTransferEndsAfterTheSocketTimeOut) {
 ResultadoPeticion Pedir(const ServidorCrudo& s, AjustesPeticion a = {}) {
     a.metodo = "GET";
     a.url = s.url() + "/x";
-    if (a.plazoMs == 0) a.plazoMs = 10000;
+    if (a.plazoMs == AjustesPeticion{}.plazoMs) a.plazoMs = 10000;
     return TransporteHttp(std::move(a)).Ejecutar();
 }
 
@@ -186,6 +187,8 @@ TEST(TransporteHttpCrudo, DeadlineEndsADrippingReply) {
     ServidorCrudo s([](ConexionCruda& k) {
         if (k.Enviar("HTTP/1.0 200 OK\r\n\r\n")) k.Gotear("+inicio_query\nok\n1\n", 500);
     });
+    // plazoMs 0: the deadline comes from the settings, as the services'
+    // clients take it; any other: the request's own, whatever the settings.
     struct Caso {
         const char* nombre;
         long plazoMs;
@@ -193,7 +196,12 @@ TEST(TransporteHttpCrudo, DeadlineEndsADrippingReply) {
         std::string error;
     } casos[] = {
         {"deadline of the request", 1000, "300", "Plazo de 1 s agotado con " + s.url() + "/x: "},
-        {"deadline from the setting", 0, "1", "Plazo de 1 s agotado con " + s.url() + "/x: "},
+        {"request's deadline, unusable setting", 1000, "pronto",
+         "Plazo de 1 s agotado con " + s.url() + "/x: "},
+        {"deadline from the setting", 0, "1",
+         "Plazo de 1 s agotado con " + s.url() +
+             "/x: el servidor no terminó de responder a tiempo; compruebe plazo_segundos (leído "
+             "de la variable de entorno VARN_PLAZO_SEGUNDOS)"},
         {"unusable setting", 0, "pronto", "plazo_segundos"},
     };
     for (const Caso& c : casos) {
@@ -203,7 +211,11 @@ TEST(TransporteHttpCrudo, DeadlineEndsADrippingReply) {
         a.metodo = "GET";
         a.url = s.url() + "/x";
         a.tiempoEsperaMs = 5000;
-        a.plazoMs = c.plazoMs;
+        if (c.plazoMs == 0) {
+            AplicarAjustesDespliegue(a);
+        } else {
+            a.plazoMs = c.plazoMs;
+        }
         const auto inicio = std::chrono::steady_clock::now();
         const ResultadoPeticion r = TransporteHttp(a).Ejecutar();
         EXPECT_LT(std::chrono::steady_clock::now() - inicio, std::chrono::seconds(5));

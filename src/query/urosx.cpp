@@ -2,6 +2,8 @@
 
 #include <iostream>
 
+#include "query/ajustes_peticion.h"
+#include "query/codificacion_url.h"
 #include "query/transporte_http.h"
 #include "support/ajustes_despliegue.h"
 #include "support/fechas.h"
@@ -105,6 +107,7 @@ LineasResultado TDBrosxCon::ros(std::string_view servicio, std::string_view para
     a.proxyUsuario = proxy_user;
     a.proxyClave = proxy_pass;
     a.ajustesServidor = {"query_host", "query_port"};
+    AplicarAjustesDespliegue(a);
     a.cuerpo = "xo=" + std::string(servicio);
     if (!parametros.empty()) {
         a.cuerpo += '&';

@@ -131,17 +131,4 @@ std::unique_ptr<TDBrosxCon> CrearConexionSeries();
 // The same with psp from the deployment setting psp.
 std::unique_ptr<TDBrosxCon> CrearConexionSeriesConToken();
 
-// Percent-encodes every byte but A-Z a-z 0-9 . _ - (space too: "%20"),
-// with upper-case hex digits. "SELECT NOW();" -> "SELECT%20NOW%28%29%3B".
-std::string UrlEncode(std::string_view texto);
-
-// Decodes "%hh" (either case; up to two characters are taken after "%");
-// every other character, "+" included, is copied. "a%20b" -> "a b".
-// Throws ErrorConversion when the characters after a "%" are not
-// hexadecimal ("%zz", "50%"): the service encodes every "%" it sends as
-// "%25", so such a value is damaged and no value at all can stand for it.
-std::string UrlDecode(std::string_view texto);
-// The same into destino (its old content replaced, its room reused).
-void UrlDecodeEn(std::string_view texto, std::string& destino);
-
 }  // namespace varn

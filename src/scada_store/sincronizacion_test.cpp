@@ -23,6 +23,7 @@
 #include "comun/respuesta_consulta.h"
 #include "comun/servidor_crudo.h"
 #include "comun/servidor_loopback.h"
+#include "query/codificacion_url.h"
 #include "query/urosx.h"
 #include "scada_store/extraccion_zip.h"
 #include "support/bloqueo_archivo.h"

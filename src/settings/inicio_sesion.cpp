@@ -1,5 +1,7 @@
 #include "settings/inicio_sesion.h"
 
+#include "query/ajustes_peticion.h"
+#include "query/codificacion_url.h"
 #include "query/transporte_http.h"
 #include "query/urosx.h"
 #include "support/ajustes_despliegue.h"
@@ -42,6 +44,7 @@ ResultadoInicioSesion IniciarSesion(std::string_view usuario, std::string_view c
     a.http10 = false;
     a.tiempoEsperaMs = kTiempoEsperaMs;
     a.ajustesServidor = {"login_host"};
+    AplicarAjustesDespliegue(a);
     // proxyHost stays empty: a direct request, whatever the environment says.
     ResultadoPeticion r = TransporteHttp(std::move(a)).Ejecutar();
 

@@ -1,6 +1,6 @@
 #include "comun/respuesta_consulta.h"
 
-#include "query/urosx.h"
+#include "query/codificacion_url.h"
 
 namespace varn::prueba {
 namespace {

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "query/codificacion_url.h"
 #include "query/urosx.h"
 
 namespace varn::sim {
