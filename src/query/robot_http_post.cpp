@@ -8,7 +8,7 @@
 #include "query/ajustes_peticion.h"
 #include "query/codificacion_url.h"
 #include "query/transporte_http.h"
-#include "support/archivo_atomico.h"
+#include "support/causa_sistema.h"
 #include "support/errores.h"
 #include "support/plataforma.h"
 

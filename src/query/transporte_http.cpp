@@ -12,7 +12,7 @@
 #include <system_error>
 #include <vector>
 
-#include "support/causas_red.h"
+#include "support/causa_sistema.h"
 #include "support/plataforma.h"
 
 namespace varn {

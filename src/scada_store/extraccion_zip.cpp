@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/archivo_atomico.h"
+#include "support/causa_sistema.h"
 #include "support/errores.h"
 #include "support/plataforma.h"
 #include "support/texto_visible.h"

@@ -20,6 +20,7 @@
 #include "support/ajustes_despliegue.h"
 #include "support/archivo_atomico.h"
 #include "support/bloqueo_archivo.h"
+#include "support/causa_sistema.h"
 #include "support/errores.h"
 #include "support/fechas.h"
 #include "support/plataforma.h"
@@ -108,7 +109,7 @@ void Respaldar(const fs::path& dat, const fs::path& dbk) {
         std::error_code ec2;
         fs::remove(transitorio, ec2);
         throw ErrorEntradaSalida("No fue posible respaldar el archivo: " + TextoDeRuta(dat) + " (" +
-                                 CausaDeErrorSistema(ec.value()) + ")");
+                                 CausaDeErrorSistema(ec) + ")");
     }
 }
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <system_error>
 
+#include "support/causa_sistema.h"
 #include "support/errores.h"
 #include "support/plataforma.h"
 #include "support/temporales.h"
@@ -23,26 +24,6 @@ namespace fs = std::filesystem;
 fs::path Carpeta(const fs::path& destino) { return destino.parent_path(); }
 
 }  // namespace
-
-std::string CausaDeErrorSistema(int numero) {
-    switch (numero) {
-        case ENOSPC:
-            return "no queda espacio en el disco";
-#ifdef EDQUOT
-        case EDQUOT:
-            return "se agotó la cuota de disco";
-#endif
-        case EFBIG:
-            return "el archivo supera el tamaño máximo permitido";
-        case EROFS:
-            return "el disco es de solo lectura";
-        case EACCES:
-        case EPERM:
-            return "permiso denegado";
-        default:
-            return std::generic_category().message(numero);
-    }
-}
 
 void ExigirArchivoRegularOAusente(const fs::path& ruta) {
     std::error_code ec;

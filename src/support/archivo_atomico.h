@@ -109,11 +109,6 @@ void InstalarJuntos(std::initializer_list<TArchivoAtomico*> salidas);
 // (a symbolic link counts as not regular, whatever it points to).
 void ExigirArchivoRegularOAusente(const std::filesystem::path& ruta);
 
-// The cause of a failed file operation in the words of this system's
-// messages: "no queda espacio en el disco" for ENOSPC, and so on; the
-// system's own text for the rare ones.
-std::string CausaDeErrorSistema(int numero);
-
 // Writes `contenido` to `destino` through a TArchivoAtomico.
 //   EscribirArchivoAtomico("c25_params.txt", texto);
 void EscribirArchivoAtomico(const std::filesystem::path& destino, std::string_view contenido,
