@@ -30,6 +30,8 @@
 #include "presentador_mensajes.h"
 #include "query/urosx.h"
 #include "scada_store/carpetas.h"
+#include "scada_store/formatos_regionales.h"
+#include "scada_store/nombres_archivo.h"
 #include "segundo_plano.h"
 #include "series/resumen_calidad.h"
 #include "settings/configuracion.h"

@@ -10,6 +10,7 @@
 #include "scada_store/carpetas.h"
 #include "scada_store/escritor_series.h"
 #include "scada_store/formato_series.h"
+#include "scada_store/nombres_archivo.h"
 #include "series/parametros.h"
 #include "support/ajustes_despliegue.h"
 #include "support/errores.h"

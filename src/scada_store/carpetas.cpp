@@ -4,7 +4,6 @@
 #include <system_error>
 
 #include "support/ajustes_despliegue.h"
-#include "support/convenciones.h"
 #include "support/errores.h"
 #include "support/plataforma.h"
 
@@ -84,28 +83,5 @@ fs::path CarpetaModeladoRo() { return Actuales().modeladoRo; }
 fs::path CarpetaCEGH() { return Actuales().cegh; }
 
 fs::path CarpetaSalidaPorDefecto() { return RaizSalidasPorDefecto(CarpetaHome()) / kModeladoRo; }
-
-std::string NombreArchivoCentral(const std::string& carpeta, int32_t idCentral,
-                                 const std::string& sufijo) {
-    std::string r = carpeta;
-    r += static_cast<char>(fs::path::preferred_separator);
-    r += 'c';
-    r += std::to_string(idCentral);
-    r += sufijo;
-    return r;
-}
-
-void FijarFormatosRegionales() {
-    TConvenciones c;
-    c.separadorDecimal = '.';
-    c.separadorMiles = ',';
-    c.separadorFecha = '/';
-    c.separadorLista = ';';
-    c.formatoFechaCorta = "d/m/y";
-    c.formatoFechaLarga = "dd mmmm yyyy";
-    c.formatoHoraCorta = "hh:nn";
-    c.formatoHoraLarga = "hh:nn:ss";
-    FijarConvenciones(c);
-}
 
 }  // namespace varn

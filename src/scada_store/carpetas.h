@@ -1,6 +1,4 @@
-// The store's fixed folders and two small services of the store's module:
-// the output file name of a plant and the process-wide number and date
-// formats.
+// The store's fixed folders, and making sure a folder exists.
 //
 // The fixed folders hang under the deployment setting `home` (Ajustes().home,
 // which stands for c:\plenix):
@@ -15,9 +13,7 @@
 // The values are guarded by a mutex: reading them from any thread is safe.
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
-#include <string>
 
 namespace varn {
 
@@ -49,15 +45,5 @@ std::filesystem::path CarpetaModeladoRo();
 // and the home elsewhere, where it is CarpetaModeladoRo().
 std::filesystem::path CarpetaSalidaPorDefecto();
 std::filesystem::path CarpetaCEGH();
-
-// carpeta + native separator + "c" + idCentral + sufijo.
-//   NombreArchivoCentral("/datos", 25, "_series10min.sas") == "/datos/c25_series10min.sas"
-std::string NombreArchivoCentral(const std::string& carpeta, int32_t idCentral,
-                                 const std::string& sufijo);
-
-// Sets the process-wide number and date conventions used from then on:
-// decimal ".", thousands ",", date "/", list ";", short date "d/m/y", long
-// date "dd mmmm yyyy", short time "hh:nn", long time "hh:nn:ss".
-void FijarFormatosRegionales();
 
 }  // namespace varn

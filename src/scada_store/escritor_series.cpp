@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "scada_store/carpetas.h"
 #include "scada_store/cursor_scada.h"
+#include "scada_store/formatos_regionales.h"
 #include "support/archivo_atomico.h"
 #include "support/errores.h"
 #include "support/fechas.h"

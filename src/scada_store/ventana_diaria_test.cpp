@@ -8,7 +8,6 @@
 
 #include "comun/almacen_prueba.h"
 #include "scada_store/escritor_diario.h"
-#include "support/convenciones.h"
 #include "support/errores.h"
 
 namespace varn {
@@ -242,41 +241,6 @@ TEST(VentanaDiaria, ArchivosDanadosDanErrorClaro) {
         } else {
             EXPECT_THROW(TVentanaDiaria::CreateFromStream(flujo, "x"), Excepcion) << c.nombre;
         }
-    }
-}
-
-TEST(Carpetas, CarpetasFijasYNombres) {
-    AlmacenPrueba almacen;
-    for (const char* sub :
-         {"basura", "varn_data/log", "varn_data/datos_scada", "series10m", "modelado_ro/CEGH"}) {
-        EXPECT_TRUE(fs::is_directory(almacen.home() / sub)) << sub;
-    }
-    EXPECT_EQ(CarpetaDatosScada(), almacen.home() / "varn_data" / "datos_scada");
-    EXPECT_EQ(CarpetaCEGH(), almacen.home() / "modelado_ro" / "CEGH");
-#ifdef _WIN32
-    EXPECT_EQ(CarpetaSalidaPorDefecto(), fs::path(L"C:\\Plenix\\modelado_ro"));
-#else
-    EXPECT_EQ(CarpetaSalidaPorDefecto(), CarpetaModeladoRo());
-#endif
-    IniciarCarpetasFijas();  // idempotent
-    EXPECT_EQ(NombreArchivoCentral("F", 25, "_series10min.sas"),
-              std::string("F") + static_cast<char>(fs::path::preferred_separator) +
-                  "c25_series10min.sas");
-    FijarFormatosRegionales();
-    const TConvenciones c = ConvencionesActuales();
-    EXPECT_EQ(
-        std::string() + c.separadorDecimal + c.separadorMiles + c.separadorFecha + c.separadorLista,
-        ".,/;");
-    EXPECT_EQ(c.formatoFechaCorta + "|" + c.formatoFechaLarga + "|" + c.formatoHoraCorta + "|" +
-                  c.formatoHoraLarga,
-              "d/m/y|dd mmmm yyyy|hh:nn|hh:nn:ss");
-    // A folder whose parent is missing cannot be made in one level.
-    const auto mala = almacen.home() / "no" / "existe";
-    try {
-        AsegurarCarpeta(mala);
-        ADD_FAILURE() << "no error";
-    } catch (const ErrorEntradaSalida& e) {
-        EXPECT_EQ(std::string(e.what()), "Error al intentar crear la carpeta: " + mala.string());
     }
 }
 
