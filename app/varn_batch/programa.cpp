@@ -10,6 +10,7 @@
 #include "query/urosx.h"
 #include "scada_store/carpetas.h"
 #include "series/inicio_libros.h"
+#include "support/consola.h"
 #include "support/errores.h"
 #include "support/plataforma.h"
 #include "support/texto_visible.h"

@@ -11,7 +11,7 @@
 #include "presentador_mensajes.h"
 #include "scada_store/carpetas.h"
 #include "series/inicio_libros.h"
-#include "support/plataforma.h"
+#include "support/consola.h"
 #include "support/version.h"
 #include "ventana_principal.h"
 

@@ -6,8 +6,6 @@
 #include "support/errores.h"
 
 #ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
 #include <windows.h>
 // After windows.h, which it needs.
 #include <shellapi.h>
@@ -114,14 +112,6 @@ std::string ReemplazarArchivo(const std::filesystem::path& origen,
     return std::system_category().message(static_cast<int>(error));
 }
 
-void PrepararConsola() {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    _setmode(_fileno(stdout), _O_BINARY);
-    _setmode(_fileno(stderr), _O_BINARY);
-    SetConsoleOutputCP(CP_UTF8);
-}
-
 std::filesystem::path CarpetaPersonalPorDefecto() { return std::filesystem::path(L"C:\\plenix"); }
 
 std::filesystem::path RaizSalidasPorDefecto(const std::filesystem::path&) {
@@ -163,8 +153,6 @@ std::string ReemplazarArchivo(const std::filesystem::path& origen,
     std::filesystem::rename(origen, destino, ec);
     return ec ? ec.message() : std::string();
 }
-
-void PrepararConsola() {}
 
 std::filesystem::path CarpetaPersonalPorDefecto() {
     const char* h = std::getenv("HOME");

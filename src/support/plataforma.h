@@ -10,12 +10,12 @@
 //   through unchanged.
 // - The command line and the environment arrive as UTF-8 (read wide on
 //   Windows and converted).
-// - The console gets the exact bytes written (no "\n" turned into "\r\n") and
-//   shows them as UTF-8.
 // - The default folder of the local store: C:\plenix on Windows,
 //   $HOME/plenix elsewhere.
-// Every function is safe to call from any thread, except PrepararConsola and
-// FijarVariableEntorno (the environment is process-wide: call them from the
+// The console's differences (binary output, UTF-8 code page, whether a stream
+// is a terminal) are in consola.h.
+// Every function is safe to call from any thread, except
+// FijarVariableEntorno (the environment is process-wide: call it from the
 // main thread before others start).
 //
 //   std::ifstream f(RutaDeTexto(nombreUtf8), std::ios::binary);
@@ -58,11 +58,6 @@ void FijarVariableEntorno(const char* nombre, const char* valor);
 // else the reason (the destination is then untouched).
 std::string ReemplazarArchivo(const std::filesystem::path& origen,
                               const std::filesystem::path& destino);
-
-// Makes standard output and standard error write the exact bytes given (no
-// line-end translation) and, on a Windows console, show them as UTF-8.
-// Called once at the start of each program.
-void PrepararConsola();
 
 // The home folder of the store when no "home" setting is given:
 // C:\plenix on Windows, $HOME/plenix elsewhere (./plenix without HOME).
