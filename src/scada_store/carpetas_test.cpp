@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "scada_store/almacen_prueba.h"
+#include "comun/almacen_prueba.h"
 #include "support/errores.h"
 
 namespace varn {
