@@ -8,8 +8,8 @@
 #include <fstream>
 #include <system_error>
 
-#include "series/ods_zip.h"
 #include "support/archivo_atomico.h"
+#include "support/archivo_zip.h"
 
 namespace varn::fuzz {
 namespace {
@@ -69,8 +69,11 @@ std::filesystem::path EscribirZip(const std::string& nombre,
                                   bool comprimir) {
     const std::filesystem::path ruta = CarpetaPrivada() / nombre;
     TArchivoAtomico salida(ruta);
-    TZipEscritura zip(salida);
-    for (const auto& [entrada, contenido] : entradas) zip.Agregar(entrada, contenido, comprimir);
+    TZipEscritura zip(salida.Temporal(), "zip: ");
+    for (const auto& [entrada, contenido] : entradas) {
+        zip.Agregar(entrada, contenido,
+                    comprimir ? TCompresionZip::Rapida : TCompresionZip::Ninguna);
+    }
     zip.Cerrar();
     salida.Instalar();
     return ruta;

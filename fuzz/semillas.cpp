@@ -15,11 +15,11 @@
 
 #include "comun_fuzz.h"
 #include "scada_store/escritor_diario.h"
-#include "series/ods_zip.h"
-#include "support/archivo_atomico.h"
 #include "series/series_datos.h"
 #include "series/xls_cfb.h"
 #include "settings/configuracion.h"
+#include "support/archivo_atomico.h"
+#include "support/archivo_zip.h"
 
 namespace {
 
@@ -91,10 +91,10 @@ void Textos() {
 }
 
 void Configuraciones() {
-    Semilla("configuracion", "recordada",
-            Lineas({"1", codificar("/home/ana/modelado").c_str(), codificar("proxy.empresa").c_str(),
-                    codificar("3128").c_str(), codificar("ana").c_str(), "",
-                    codificar("1").c_str()}));
+    Semilla(
+        "configuracion", "recordada",
+        Lineas({"1", codificar("/home/ana/modelado").c_str(), codificar("proxy.empresa").c_str(),
+                codificar("3128").c_str(), codificar("ana").c_str(), "", codificar("1").c_str()}));
     Semilla("configuracion", "antigua",
             "1\n" + codificar("C:\\datos") + "\n\n\n\n" + codificar("cl@ve") + "\n" +
                 codificar("0") + "\n");
@@ -105,8 +105,7 @@ void Diarios() {
     Semilla("ventana_diaria", "tres", SerializarArchivoDiario(1234, 45000, 45000.9, -1.0, m));
     Semilla("ventana_diaria", "vacio", SerializarArchivoDiario(1, 44927, -1.0, 0.0, {}));
     std::string negativo = SerializarArchivoDiario(7, 44927, 44927.5, 1.0, {});
-    diario::EscribirI32(reinterpret_cast<unsigned char*>(negativo.data()) + diario::kPosCantidad,
-                        -3);
+    le::EscribirI32(negativo, diario::kPosCantidad, -3);
     Semilla("ventana_diaria", "n_negativo", negativo);
 
     const std::string dat = SerializarArchivoDiario(1234, 45000, 45000.9, -1.0, m);
@@ -137,9 +136,9 @@ void Libros() {
         serie->EscribirLibro(libro.string());
         Semilla(ext, std::string("serie.") + ext, fuzz::LeerArchivo(libro));
     }
-    const TZipLectura ods((fuzz::CarpetaPrivada() / "serie.ods").string());
+    const TZipLectura ods(fuzz::CarpetaPrivada() / "serie.ods", "serie.ods: ");
     Semilla("ods", "content.xml", ods.Leer("content.xml"));
-    const TZipLectura xlsx((fuzz::CarpetaPrivada() / "serie.xlsx").string());
+    const TZipLectura xlsx(fuzz::CarpetaPrivada() / "serie.xlsx", "serie.xlsx: ");
     std::string partes;
     for (const char* parte : {"xl/worksheets/sheet1.xml", "xl/sharedStrings.xml", "xl/styles.xml",
                               "xl/workbook.xml", "xl/_rels/workbook.xml.rels"}) {

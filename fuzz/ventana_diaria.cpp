@@ -4,13 +4,12 @@
 // searches them, forward and back.
 #include "scada_store/ventana_diaria.h"
 
-#include "scada_store/formato_diario.h"
-
 #include <cstdint>
 #include <cstring>
 #include <sstream>
 
 #include "comun_fuzz.h"
+#include "scada_store/formato_diario.h"
 #include "support/errores.h"
 
 using namespace varn;
@@ -84,8 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t n) {
     int32_t nid = 1, dia = 1;
     if (bytes.size() >= diario::kPosKDia + 4) {
         const auto* cab = reinterpret_cast<const unsigned char*>(bytes.data());
-        nid = diario::LeerI32(cab + diario::kPosNidMedida);
-        dia = diario::LeerI32(cab + diario::kPosKDia);
+        nid = le::LeerI32(cab + diario::kPosNidMedida);
+        dia = le::LeerI32(cab + diario::kPosKDia);
     }
     const Lectura archivo = Leer([&] { return TVentanaDiaria::LeerArchivo(ruta, nid, dia); });
     const Lectura cabecera =

@@ -241,8 +241,7 @@ TEST(Lote, DiaDanadoEnElAlmacenSeRecuperaEnElSiguienteTrabajo) {
     const std::string bueno = LeerArchivo(dat);
     ASSERT_GT(bueno.size(), diario::kTamCabecera);
     std::string otroDia = bueno;
-    diario::EscribirI32(reinterpret_cast<unsigned char*>(otroDia.data()) + diario::kPosKDia,
-                        std::numeric_limits<int32_t>::max());
+    le::EscribirI32(otroDia, diario::kPosKDia, std::numeric_limits<int32_t>::max());
     const struct {
         const char* nombre;
         std::string bytes;

@@ -120,9 +120,7 @@ TEST(Muertes, MuertoEnPlenaDescargaNoPierdeNadaYElSiguienteLimpia) {
     std::map<fs::path, std::string> viejos;
     for (auto [ruta, bytes] : Trabajo::Archivos(t.raiz)) {
         if (ruta.extension() != ".dat") continue;
-        diario::EscribirF64(
-            reinterpret_cast<unsigned char*>(bytes.data()) + diario::kPosDtUltimaActualizacion,
-            1.0);
+        le::EscribirF64(bytes, diario::kPosDtUltimaActualizacion, 1.0);
         prueba::EscribirArchivo(ruta, bytes);
         viejos[ruta] = bytes;
     }

@@ -6,12 +6,12 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <zip.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -24,6 +24,8 @@
 #include "scada_store/sincronizacion.h"
 #include "scada_store/ventana_diaria.h"
 #include "support/ajustes_despliegue.h"
+#include "support/archivo_zip.h"
+#include "support/errores.h"
 #include "support/fechas.h"
 #include "varn_batch/codigos.h"
 
@@ -75,31 +77,17 @@ std::vector<std::vector<std::string>> Consulta(const std::string& sql,
     return r ? Filas(*r) : std::vector<std::vector<std::string>>{};
 }
 
-// The only entry of a ZIP held in memory: its name and bytes.
+// The only entry of a ZIP held in memory: its name and bytes; empty texts
+// when the bytes are not a ZIP of exactly one readable entry.
 std::pair<std::string, std::string> UnicaEntrada(const std::string& zipBytes) {
-    zip_error_t err;
-    zip_error_init(&err);
-    zip_source_t* src = zip_source_buffer_create(zipBytes.data(), zipBytes.size(), 0, &err);
-    zip_t* z = src ? zip_open_from_source(src, ZIP_RDONLY, &err) : nullptr;
-    if (!z) {
-        if (src) zip_source_free(src);
-        zip_error_fini(&err);
+    try {
+        const TZipLectura zip = TZipLectura::DeMemoria(zipBytes, "");
+        const std::optional<TEntradaZip> e = zip.Cantidad() == 1 ? zip.Entrada(0) : std::nullopt;
+        if (!e) return {"", ""};
+        return {e->nombre, zip.Leer(e->nombre)};
+    } catch (const Excepcion&) {
         return {"", ""};
     }
-    std::pair<std::string, std::string> r;
-    if (zip_get_num_entries(z, 0) == 1) {
-        zip_stat_t st;
-        zip_stat_index(z, 0, 0, &st);
-        r.first = st.name;
-        r.second.resize(st.size);
-        zip_file_t* f = zip_fopen_index(z, 0, 0);
-        const zip_int64_t n = zip_fread(f, r.second.data(), st.size);
-        zip_fclose(f);
-        if (n != static_cast<zip_int64_t>(st.size)) r.second.clear();
-    }
-    zip_close(z);
-    zip_error_fini(&err);
-    return r;
 }
 
 httplib::Result PedirArchivo(const httplib::Params& campos) {

@@ -1,6 +1,7 @@
 #include "scada_store/escritor_diario.h"
 
 #include "support/archivo_atomico.h"
+#include "support/bytes_le.h"
 
 namespace varn {
 
@@ -10,17 +11,17 @@ std::string SerializarArchivoDiario(int32_t nid, int32_t kDia, double dtUltimaAc
     using namespace diario;
     std::string bytes(kTamCabecera + kTamRegistro * muestras.size(), '\0');
     auto* p = reinterpret_cast<unsigned char*>(bytes.data());
-    EscribirI32(p + kPosMenosVersion, -version);
-    EscribirI32(p + kPosNidMedida, nid);
-    EscribirI32(p + kPosKDia, kDia);
-    EscribirF64(p + kPosDtUltimaActualizacion, dtUltimaActualizacion);
-    EscribirF64(p + kPosDtAuxiliar, dtAuxiliar);
-    EscribirI32(p + kPosCantidad, static_cast<int32_t>(muestras.size()));
+    le::EscribirI32(p + kPosMenosVersion, -version);
+    le::EscribirI32(p + kPosNidMedida, nid);
+    le::EscribirI32(p + kPosKDia, kDia);
+    le::EscribirF64(p + kPosDtUltimaActualizacion, dtUltimaActualizacion);
+    le::EscribirF64(p + kPosDtAuxiliar, dtAuxiliar);
+    le::EscribirI32(p + kPosCantidad, static_cast<int32_t>(muestras.size()));
     unsigned char* r = p + kTamCabecera;
     for (const TRecMedida& m : muestras) {
-        EscribirF64(r + kPosRegDt, m.dt);
-        EscribirF64(r + kPosRegValor, m.valor);
-        EscribirI32(r + kPosRegCalidad, m.calidad);
+        le::EscribirF64(r + kPosRegDt, m.dt);
+        le::EscribirF64(r + kPosRegValor, m.valor);
+        le::EscribirI32(r + kPosRegCalidad, m.calidad);
         r += kTamRegistro;
     }
     return bytes;

@@ -1,4 +1,4 @@
-// Safe extraction of one entry of a ZIP archive (libzip).
+// Safe extraction of one entry of a ZIP archive (through support/archivo_zip.h).
 //
 // An archive answers for one file: only the entry of that exact name is
 // written, every other entry is skipped. The archive is checked before

@@ -27,9 +27,10 @@
 //
 // TRecMedida is laid out exactly like one sample record (checked below), so a
 // reader on a little-endian machine can copy the sample bytes straight into a
-// vector of TRecMedida. This header (with asignador_muestras.h) depends on
-// nothing else: the store's reader and the daily file writer (tests,
-// benchmark, simulator) share it.
+// vector of TRecMedida; otherwise the fields are read and written with
+// support/bytes_le.h. This header (with asignador_muestras.h and bytes_le.h)
+// depends on nothing else: the store's reader and the daily file writer
+// (tests, benchmark, simulator) share it.
 #pragma once
 
 #include <bit>
@@ -39,6 +40,7 @@
 #include <vector>
 
 #include "scada_store/asignador_muestras.h"
+#include "support/bytes_le.h"
 
 namespace varn {
 
@@ -78,28 +80,6 @@ inline constexpr bool kRegistroEsImagenDeMemoria =
     std::endian::native == std::endian::little && sizeof(TRecMedida) == kTamRegistro &&
     offsetof(TRecMedida, dt) == kPosRegDt && offsetof(TRecMedida, valor) == kPosRegValor &&
     offsetof(TRecMedida, calidad) == kPosRegCalidad && sizeof(double) == 8;
-
-// Little-endian field readers and writers over raw bytes (any alignment).
-inline uint32_t LeerU32(const unsigned char* p) {
-    return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-}
-inline int32_t LeerI32(const unsigned char* p) { return static_cast<int32_t>(LeerU32(p)); }
-inline double LeerF64(const unsigned char* p) {
-    const uint64_t bits = uint64_t{LeerU32(p)} | (uint64_t{LeerU32(p + 4)} << 32);
-    return std::bit_cast<double>(bits);
-}
-inline void EscribirU32(unsigned char* p, uint32_t v) {
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
-    p[2] = static_cast<unsigned char>(v >> 16);
-    p[3] = static_cast<unsigned char>(v >> 24);
-}
-inline void EscribirI32(unsigned char* p, int32_t v) { EscribirU32(p, static_cast<uint32_t>(v)); }
-inline void EscribirF64(unsigned char* p, double v) {
-    const auto bits = std::bit_cast<uint64_t>(v);
-    EscribirU32(p, static_cast<uint32_t>(bits));
-    EscribirU32(p + 4, static_cast<uint32_t>(bits >> 32));
-}
 
 }  // namespace diario
 }  // namespace varn

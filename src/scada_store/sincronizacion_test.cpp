@@ -1,7 +1,6 @@
 #include "scada_store/sincronizacion.h"
 
 #include <gtest/gtest.h>
-#include <zip.h>
 
 #include <algorithm>
 #include <atomic>
@@ -26,6 +25,7 @@
 #include "query/codificacion_url.h"
 #include "query/urosx.h"
 #include "scada_store/extraccion_zip.h"
+#include "support/archivo_zip.h"
 #include "support/bloqueo_archivo.h"
 #include "support/errores.h"
 #include "support/fechas.h"
@@ -42,23 +42,13 @@ constexpr int32_t kNid = 1234;
 constexpr double kSello = 45010.5;  // a local file's last-update stamp
 constexpr double kSeg = 1.0 / 86400.0;
 
-// A ZIP archive holding the given entries, built with libzip.
+// A ZIP archive holding the given entries (deflated), in memory.
 std::string Zip(const std::vector<std::pair<std::string, std::string>>& entradas) {
-    prueba::CarpetaTemporal carpeta("zip");
-    const auto ruta = carpeta / "a.zip";
-    int error = 0;
-    zip_t* z = zip_open(ruta.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    if (!z) throw std::runtime_error("zip_open");
+    TZipEscritura zip("zip de prueba: ");
     for (const auto& [nombre, datos] : entradas) {
-        zip_source_t* s = zip_source_buffer(z, datos.data(), datos.size(), 0);
-        if (!s || zip_file_add(z, nombre.c_str(), s, ZIP_FL_ENC_RAW) < 0) {
-            zip_source_free(s);
-            zip_discard(z);
-            throw std::runtime_error("zip_file_add " + nombre);
-        }
+        zip.Agregar(nombre, datos, TCompresionZip::Normal);
     }
-    if (zip_close(z) != 0) throw std::runtime_error("zip_close");
-    return prueba::LeerArchivo(ruta);
+    return zip.Cerrar();
 }
 
 // "yyyy-mm-dd hh:nn:ss" as the query service sends date-times.
@@ -691,8 +681,7 @@ TEST_F(Sincronizacion, EntradaMayorQueElLimiteEsDanada) {
 TEST_F(Sincronizacion, DiaLocalIlegibleSeBajaDeNuevo) {
     const std::string bueno = Diario(45000, kSello, 1);
     std::string diaMaximo = bueno;
-    diario::EscribirI32(reinterpret_cast<unsigned char*>(diaMaximo.data()) + diario::kPosKDia,
-                        std::numeric_limits<int32_t>::max());
+    le::EscribirI32(diaMaximo, diario::kPosKDia, std::numeric_limits<int32_t>::max());
     const struct {
         const char* nombre;
         std::string bytes;

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "scada_store/carpetas.h"
+#include "support/bytes_le.h"
 #include "support/errores.h"
 #include "support/fechas.h"
 #include "support/plataforma.h"
@@ -30,12 +31,12 @@ struct Cabecera {
 };
 
 Cabecera DecodificarCabecera(const unsigned char* p) {
-    return Cabecera{LeerI32(p + kPosMenosVersion),
-                    LeerI32(p + kPosNidMedida),
-                    LeerI32(p + kPosKDia),
-                    LeerI32(p + kPosCantidad),
-                    LeerF64(p + kPosDtUltimaActualizacion),
-                    LeerF64(p + kPosDtAuxiliar)};
+    return Cabecera{le::LeerI32(p + kPosMenosVersion),
+                    le::LeerI32(p + kPosNidMedida),
+                    le::LeerI32(p + kPosKDia),
+                    le::LeerI32(p + kPosCantidad),
+                    le::LeerF64(p + kPosDtUltimaActualizacion),
+                    le::LeerF64(p + kPosDtAuxiliar)};
 }
 
 [[noreturn]] void ErrorVersion() {
@@ -67,7 +68,7 @@ struct Origen {
 // size of exactly one header plus the announced samples. Every check comes
 // before anything is sized from the header.
 Cabecera LeerCabecera(const unsigned char* cab, std::size_t leidos, const Origen& o) {
-    if (leidos >= 4 && LeerI32(cab + kPosMenosVersion) >= 0) ErrorVersion();
+    if (leidos >= 4 && le::LeerI32(cab + kPosMenosVersion) >= 0) ErrorVersion();
     if (leidos < kTamCabecera) {
         Danado(o.nombre, "tiene " + std::to_string(leidos) + " bytes, menos que los " +
                              std::to_string(kTamCabecera) + " de su cabecera");
@@ -132,8 +133,8 @@ void ComprobarMuestras(const TDAOfRecMedida& muestras, const std::string& nombre
 // memory image of TRecMedida differs from the file's record).
 void DecodificarMuestras(const unsigned char* p, std::size_t cuantos, TRecMedida* destino) {
     for (std::size_t k = 0; k < cuantos; ++k, p += kTamRegistro) {
-        destino[k] = TRecMedida{LeerF64(p + kPosRegDt), LeerF64(p + kPosRegValor),
-                                LeerI32(p + kPosRegCalidad)};
+        destino[k] = TRecMedida{le::LeerF64(p + kPosRegDt), le::LeerF64(p + kPosRegValor),
+                                le::LeerI32(p + kPosRegCalidad)};
     }
 }
 

@@ -143,8 +143,7 @@ TEST(VentanaDiaria, DiaSinArchivoCreaCarpetasYDaVentanaVacia) {
 TEST(VentanaDiaria, CantidadCeroONegativaDaVentanaVacia) {
     for (int32_t n : {0, -5}) {
         std::string bytes = SerializarArchivoDiario(5, 45000, 1.0, 2.0, {});
-        diario::EscribirI32(reinterpret_cast<unsigned char*>(bytes.data()) + diario::kPosCantidad,
-                            n);
+        le::EscribirI32(bytes, diario::kPosCantidad, n);
         std::istringstream flujo(bytes);
         EXPECT_TRUE(TVentanaDiaria::CreateFromStream(flujo)->muestras.empty()) << n;
     }
@@ -161,7 +160,7 @@ TEST(VentanaDiaria, ArchivosDanadosDanErrorClaro) {
     const std::string bueno = SerializarArchivoDiario(9, 45000, 1.0, 2.0, m);
     auto conCantidad = [&](int32_t n) {
         std::string b = bueno;
-        diario::EscribirI32(reinterpret_cast<unsigned char*>(b.data()) + diario::kPosCantidad, n);
+        le::EscribirI32(b, diario::kPosCantidad, n);
         return b;
     };
     const std::vector<TRecMedida> tiempoNaN = {{kDia0, 1, 0}, {kNaN, 2, 0}};

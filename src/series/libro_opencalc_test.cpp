@@ -1,7 +1,6 @@
 #include "series/libro_opencalc.h"
 
 #include <gtest/gtest.h>
-#include <zip.h>
 
 #include <cmath>
 #include <filesystem>
@@ -12,6 +11,8 @@
 #include "comun/carpeta_temporal.h"
 #include "series/series_datos.h"
 #include "series/xls_cfb.h"
+#include "support/archivo_zip.h"
+#include "support/bytes_le.h"
 #include "support/errores.h"
 #include "support/fechas.h"
 
@@ -66,6 +67,17 @@ std::unique_ptr<TSeriesDeDatos> SerieHoraria(int nSeries = 3, int nPuntos = 24) 
     }
     s->Clasificar();
     return s;
+}
+
+// A ZIP package at `ruta` holding the given entries; returns its path as text.
+std::string EscribirZip(const std::filesystem::path& ruta,
+                        const std::vector<std::pair<std::string, std::string>>& entradas) {
+    TZipEscritura zip(ruta, "zip de prueba: ");
+    for (const auto& [nombre, contenido] : entradas) {
+        zip.Agregar(nombre, contenido, TCompresionZip::Normal);
+    }
+    zip.Cerrar();
+    return ruta.string();
 }
 
 std::vector<std::string> Renglones(const std::string& archivo, int n) {
@@ -276,13 +288,8 @@ TEST(LibroOpenCalc, DamagedWorkbooksFailCleanly) {
     }
     // A ZIP without the workbook parts.
     for (const char* ext : {".ods", ".xlsx"}) {
-        const std::string archivo = (d / (std::string("vacio") + ext)).string();
-        int error = 0;
-        zip_t* z = zip_open(archivo.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-        ASSERT_NE(z, nullptr);
-        static const char kTexto[] = "hola";
-        zip_file_add(z, "otro.txt", zip_source_buffer(z, kTexto, 4, 0), 0);
-        ASSERT_EQ(zip_close(z), 0);
+        const std::string archivo =
+            EscribirZip(d / (std::string("vacio") + ext), {{"otro.txt", "hola"}});
         EXPECT_THROW(TLibroOpenCalc(false, archivo), Excepcion) << ext;
     }
     // Records too short for their fields: a FORMAT record without its format
@@ -347,12 +354,7 @@ TEST(LibroOpenCalc, OdsReaderHandlesRepeatsCoveredCellsAndRichText) {
   </table:table>
   <table:table table:name="otra"><table:table-row><table:table-cell office:value-type="float" office:value="1"/></table:table-row></table:table>
  </office:spreadsheet></office:body></office:document-content>)";
-    const std::string archivo = (d / "mano.ods").string();
-    int error = 0;
-    zip_t* z = zip_open(archivo.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-    ASSERT_NE(z, nullptr);
-    zip_file_add(z, "content.xml", zip_source_buffer(z, contenido.data(), contenido.size(), 0), 0);
-    ASSERT_EQ(zip_close(z), 0);
+    const std::string archivo = EscribirZip(d / "mano.ods", {{"content.xml", contenido}});
 
     TLibroOpenCalc libro(false, archivo);
     EXPECT_EQ(libro.hoja().nombre, "Hoja & 1");
@@ -424,14 +426,7 @@ TEST(LibroOpenCalc, SmallFileWithAHugeGridFails) {
     CarpetaTemporal d("libro");
     const auto zip = [&](const std::string& nombre,
                          std::vector<std::pair<std::string, std::string>> partes) {
-        const std::string archivo = (d / nombre).string();
-        int error = 0;
-        zip_t* z = zip_open(archivo.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-        for (const auto& [n, c] : partes) {
-            zip_file_add(z, n.c_str(), zip_source_buffer(z, c.data(), c.size(), 0), 0);
-        }
-        EXPECT_EQ(zip_close(z), 0);
-        return archivo;
+        return EscribirZip(d / nombre, partes);
     };
     // 1048576 rows of 40 equal cells.
     const std::string ods = zip(
@@ -459,12 +454,8 @@ std::vector<std::pair<uint16_t, std::string>> RegistrosXls(const std::string& ar
     std::string flujo;
     EXPECT_TRUE(LeerFlujoCfb(LeerArchivo(archivo), "Workbook", flujo));
     std::vector<std::pair<uint16_t, std::string>> r;
-    const auto u16 = [](const std::string& b, size_t p) {
-        return static_cast<uint16_t>(static_cast<unsigned char>(b[p]) |
-                                     static_cast<unsigned char>(b[p + 1]) << 8);
-    };
     for (size_t p = 0; p + 4 <= flujo.size();) {
-        const uint16_t id = u16(flujo, p), largo = u16(flujo, p + 2);
+        const uint16_t id = le::LeerU16(flujo, p), largo = le::LeerU16(flujo, p + 2);
         if (id == 0 && largo == 0) break;  // padding after the last EOF
         r.emplace_back(id, flujo.substr(p + 4, largo));
         p += 4 + largo;
@@ -472,27 +463,13 @@ std::vector<std::pair<uint16_t, std::string>> RegistrosXls(const std::string& ar
     return r;
 }
 
-uint16_t U16(const std::string& b, size_t p) {
-    return static_cast<uint16_t>(static_cast<unsigned char>(b[p]) |
-                                 static_cast<unsigned char>(b[p + 1]) << 8);
-}
-
+// An entry of the ZIP package `archivo`; empty when it cannot be read.
 std::string Entrada(const std::string& archivo, const std::string& nombre) {
-    int error = 0;
-    zip_t* z = zip_open(archivo.c_str(), ZIP_RDONLY, &error);
-    if (z == nullptr) return {};
-    std::string r;
-    zip_stat_t st;
-    if (zip_stat(z, nombre.c_str(), 0, &st) == 0) {
-        zip_file_t* f = zip_fopen(z, nombre.c_str(), 0);
-        r.resize(st.size);
-        if (f == nullptr || zip_fread(f, r.data(), st.size) != static_cast<zip_int64_t>(st.size)) {
-            r.clear();
-        }
-        if (f != nullptr) zip_fclose(f);
+    try {
+        return TZipLectura(archivo, "").Leer(nombre);
+    } catch (const Excepcion&) {
+        return {};
     }
-    zip_close(z);
-    return r;
 }
 
 // A series with every mark, and how each format says what a person sees:
@@ -603,9 +580,9 @@ TEST(LibroOpenCalc, SeriesWorkbookShowsWidthsFrozenHeaderMarksAndLegend) {
         if (eof != 1) continue;  // the first sheet lies between the first and second EOF
         hoja1 = 1;
         if (id == 0x007D) ++anchosXls;
-        if (id == 0x0203 && U16(datos, 4) == 17) ++marcasXls;
-        if (id == 0x023E) congelada = (U16(datos, 0) & 0x0108) == 0x0108;
-        if (id == 0x0041) panel = U16(datos, 0) == 1 && U16(datos, 2) == 11;
+        if (id == 0x0203 && le::LeerU16(datos, 4) == 17) ++marcasXls;
+        if (id == 0x023E) congelada = (le::LeerU16(datos, 0) & 0x0108) == 0x0108;
+        if (id == 0x0041) panel = le::LeerU16(datos, 0) == 1 && le::LeerU16(datos, 2) == 11;
     }
     EXPECT_EQ(hojas, (std::vector<std::string>{"x", "Leyenda"}));
     EXPECT_EQ(hoja1, 1);
@@ -614,7 +591,7 @@ TEST(LibroOpenCalc, SeriesWorkbookShowsWidthsFrozenHeaderMarksAndLegend) {
     EXPECT_TRUE(congelada);
     EXPECT_TRUE(panel);
     ASSERT_GT(xfs.size(), 17u);
-    EXPECT_EQ(U16(xfs[17], 0), 6);                               // the grey font
+    EXPECT_EQ(le::LeerU16(xfs[17], 0), 6);                       // the grey font
     EXPECT_EQ(static_cast<unsigned char>(xfs[17][17]) >> 2, 1);  // solid fill
 }
 

@@ -4,9 +4,9 @@
 #include <charconv>
 #include <cstring>
 
-#include "series/ods_zip.h"
 #include "series/utf8.h"
 #include "support/archivo_atomico.h"
+#include "support/archivo_zip.h"
 #include "support/errores.h"
 #include "support/formato_real.h"
 #include "support/plataforma.h"
@@ -437,15 +437,17 @@ void EscribirOds(const std::vector<THojaLibro>& hojas, TArchivoAtomico& salida) 
                             "\": la hoja excede 1048576 filas o 16384 columnas");
         }
     }
-    TZipEscritura zip(salida);
-    zip.Agregar("mimetype", "application/vnd.oasis.opendocument.spreadsheet", false);
+    TZipEscritura zip(salida.Temporal(),
+                      "No se puede escribir el libro \"" + TextoDeRuta(salida.Destino()) + "\": ");
+    zip.Agregar("mimetype", "application/vnd.oasis.opendocument.spreadsheet",
+                TCompresionZip::Ninguna);
     TDeflado contenido;
     ContenidoXml(hojas, contenido);
     zip.AgregarDeflado("content.xml", contenido);
-    zip.Agregar("styles.xml", EstilosXml(), true);
-    zip.Agregar("meta.xml", MetaXml(), true);
-    zip.Agregar("settings.xml", ConfiguracionXml(hojas), true);
-    zip.Agregar("META-INF/manifest.xml", ManifiestoXml(), true);
+    zip.Agregar("styles.xml", EstilosXml(), TCompresionZip::Rapida);
+    zip.Agregar("meta.xml", MetaXml(), TCompresionZip::Rapida);
+    zip.Agregar("settings.xml", ConfiguracionXml(hojas), TCompresionZip::Rapida);
+    zip.Agregar("META-INF/manifest.xml", ManifiestoXml(), TCompresionZip::Rapida);
     zip.Cerrar();
 }
 

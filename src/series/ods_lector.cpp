@@ -6,9 +6,10 @@
 #include <cstring>
 
 #include "series/ods_formato.h"
-#include "series/ods_zip.h"
 #include "series/utf8.h"
+#include "support/archivo_zip.h"
 #include "support/errores.h"
+#include "support/plataforma.h"
 
 namespace varn::detalle {
 namespace {
@@ -451,7 +452,7 @@ class LectorTabla {
 }  // namespace
 
 THojaLibro LeerOds(const std::string& archivo) {
-    const TZipLectura zip(archivo);
+    const TZipLectura zip(RutaDeTexto(archivo), "No se puede leer el libro \"" + archivo + "\": ");
     const auto flujo = zip.AbrirFlujo("content.xml");
     THojaLibro hoja;
     try {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "support/bytes_le.h"
 #include "support/errores.h"
 #include "support/texto_ascii.h"
 
@@ -19,29 +20,23 @@ constexpr uint32_t kSectorDifat = 0xFFFFFFFC;  // DIFSECT
 constexpr uint32_t kEntradasPorSector = kSector / 4;
 constexpr uint32_t kDifatEnCabecera = 109;
 
-void U16(std::string& b, size_t pos, uint16_t v) {
-    b[pos] = static_cast<char>(v & 0xFF);
-    b[pos + 1] = static_cast<char>(v >> 8);
-}
-
-void U32(std::string& b, size_t pos, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[pos + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
+using le::EscribirU16;
+using le::EscribirU32;
 
 uint32_t Techo(uint32_t a, uint32_t b) { return (a + b - 1) / b; }
 
 void EntradaDirectorio(std::string& b, size_t pos, std::string_view nombre, uint8_t tipo,
                        uint32_t hijo, uint32_t inicio, uint32_t tamano) {
     for (size_t i = 0; i < nombre.size() && i < 31; ++i)
-        U16(b, pos + 2 * i, static_cast<uint8_t>(nombre[i]));
-    U16(b, pos + 64, static_cast<uint16_t>(nombre.empty() ? 0 : (nombre.size() + 1) * 2));
+        EscribirU16(b, pos + 2 * i, static_cast<uint8_t>(nombre[i]));
+    EscribirU16(b, pos + 64, static_cast<uint16_t>(nombre.empty() ? 0 : (nombre.size() + 1) * 2));
     b[pos + 66] = static_cast<char>(tipo);
     b[pos + 67] = static_cast<char>(tipo == 0 ? 0 : 1);  // black
-    U32(b, pos + 68, kLibre);
-    U32(b, pos + 72, kLibre);
-    U32(b, pos + 76, hijo);
-    U32(b, pos + 116, inicio);
-    U32(b, pos + 120, tamano);
+    EscribirU32(b, pos + 68, kLibre);
+    EscribirU32(b, pos + 72, kLibre);
+    EscribirU32(b, pos + 76, hijo);
+    EscribirU32(b, pos + 116, inicio);
+    EscribirU32(b, pos + 120, tamano);
 }
 
 }  // namespace
@@ -68,19 +63,19 @@ std::string ContenedorCfb(std::string_view nombre, std::string_view flujo) {
     // Header.
     const unsigned char firma[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
     for (int i = 0; i < 8; ++i) b[i] = static_cast<char>(firma[i]);
-    U16(b, 24, 0x003E);
-    U16(b, 26, 0x0003);
-    U16(b, 28, 0xFFFE);
-    U16(b, 30, 9);
-    U16(b, 32, 6);
-    U32(b, 44, nFat);
-    U32(b, 48, sectorDirectorio);
-    U32(b, 56, 4096);
-    U32(b, 60, kFinCadena);
-    U32(b, 68, nDifat > 0 ? primerDifat : kFinCadena);
-    U32(b, 72, nDifat);
+    EscribirU16(b, 24, 0x003E);
+    EscribirU16(b, 26, 0x0003);
+    EscribirU16(b, 28, 0xFFFE);
+    EscribirU16(b, 30, 9);
+    EscribirU16(b, 32, 6);
+    EscribirU32(b, 44, nFat);
+    EscribirU32(b, 48, sectorDirectorio);
+    EscribirU32(b, 56, 4096);
+    EscribirU32(b, 60, kFinCadena);
+    EscribirU32(b, 68, nDifat > 0 ? primerDifat : kFinCadena);
+    EscribirU32(b, 72, nDifat);
     for (uint32_t i = 0; i < kDifatEnCabecera; ++i) {
-        U32(b, 76 + 4 * i, i < nFat ? primerFat + i : kLibre);
+        EscribirU32(b, 76 + 4 * i, i < nFat ? primerFat + i : kLibre);
     }
     const auto sector = [&](uint32_t s) { return static_cast<size_t>(kSector) * (1 + s); };
     // Stream.
@@ -97,16 +92,16 @@ std::string ContenedorCfb(std::string_view nombre, std::string_view flujo) {
     fat[sectorDirectorio] = kFinCadena;
     for (uint32_t i = 0; i < nFat; ++i) fat[primerFat + i] = kSectorFat;
     for (uint32_t i = 0; i < nDifat; ++i) fat[primerDifat + i] = kSectorDifat;
-    for (size_t i = 0; i < fat.size(); ++i) U32(b, sector(primerFat) + 4 * i, fat[i]);
+    for (size_t i = 0; i < fat.size(); ++i) EscribirU32(b, sector(primerFat) + 4 * i, fat[i]);
     // DIFAT sectors: the FAT sectors beyond the header's 109, chained.
     for (uint32_t k = 0; k < nDifat; ++k) {
         const size_t base = sector(primerDifat + k);
         for (uint32_t i = 0; i < kEntradasPorSector - 1; ++i) {
             const uint32_t n = kDifatEnCabecera + k * (kEntradasPorSector - 1) + i;
-            U32(b, base + 4 * i, n < nFat ? primerFat + n : kLibre);
+            EscribirU32(b, base + 4 * i, n < nFat ? primerFat + n : kLibre);
         }
-        U32(b, base + 4 * (kEntradasPorSector - 1),
-            k + 1 < nDifat ? primerDifat + k + 1 : kFinCadena);
+        EscribirU32(b, base + 4 * (kEntradasPorSector - 1),
+                    k + 1 < nDifat ? primerDifat + k + 1 : kFinCadena);
     }
     return b;
 }
@@ -116,17 +111,8 @@ std::string ContenedorCfb(std::string_view nombre, std::string_view flujo) {
 namespace varn {
 namespace {
 
-uint32_t L32(std::string_view b, size_t pos) {
-    return static_cast<uint32_t>(static_cast<unsigned char>(b[pos])) |
-           static_cast<uint32_t>(static_cast<unsigned char>(b[pos + 1])) << 8 |
-           static_cast<uint32_t>(static_cast<unsigned char>(b[pos + 2])) << 16 |
-           static_cast<uint32_t>(static_cast<unsigned char>(b[pos + 3])) << 24;
-}
-
-uint16_t L16(std::string_view b, size_t pos) {
-    return static_cast<uint16_t>(static_cast<unsigned char>(b[pos]) |
-                                 static_cast<unsigned char>(b[pos + 1]) << 8);
-}
+using le::LeerU16;
+using le::LeerU32;
 
 class LectorCfb {
   public:
@@ -135,46 +121,46 @@ class LectorCfb {
         if (b.size() < 512 || std::memcmp(b.data(), firma, 8) != 0) {
             throw Excepcion("no es un archivo de Excel 97-2003");
         }
-        const uint16_t desplazamiento = L16(b, 30);
+        const uint16_t desplazamiento = LeerU16(b, 30);
         if (desplazamiento != 9 && desplazamiento != 12) throw Excepcion("sectores inválidos");
         sector_ = size_t{1} << desplazamiento;
-        if (L16(b, 32) != 6) throw Excepcion("sectores inválidos");
-        const uint32_t nFat = L32(b, 44);
+        if (LeerU16(b, 32) != 6) throw Excepcion("sectores inválidos");
+        const uint32_t nFat = LeerU32(b, 44);
         const size_t nSectores = (b.size() + sector_ - 1) / sector_;
         if (nFat > nSectores) throw Excepcion("tabla de sectores inválida");
         // FAT sectors: 109 in the header, the rest through the DIFAT chain.
         std::vector<uint32_t> sectoresFat;
         for (uint32_t i = 0; i < 109 && sectoresFat.size() < nFat; ++i) {
-            sectoresFat.push_back(L32(b, 76 + 4 * i));
+            sectoresFat.push_back(LeerU32(b, 76 + 4 * i));
         }
-        uint32_t difat = L32(b, 68);
+        uint32_t difat = LeerU32(b, 68);
         for (size_t pasos = 0; sectoresFat.size() < nFat; ++pasos) {
             if (pasos > nSectores) throw Excepcion("cadena de sectores inválida");
             const size_t base = DesplazamientoEntero(difat);
             const size_t porSector = sector_ / 4 - 1;
             for (size_t i = 0; i < porSector && sectoresFat.size() < nFat; ++i) {
-                sectoresFat.push_back(L32(b, base + 4 * i));
+                sectoresFat.push_back(LeerU32(b, base + 4 * i));
             }
-            difat = L32(b, base + 4 * porSector);
+            difat = LeerU32(b, base + 4 * porSector);
         }
         fat_.reserve(sectoresFat.size() * sector_ / 4);
         for (uint32_t s : sectoresFat) {
             const size_t base = DesplazamientoEntero(s);
-            for (size_t i = 0; i < sector_ / 4; ++i) fat_.push_back(L32(b, base + 4 * i));
+            for (size_t i = 0; i < sector_ / 4; ++i) fat_.push_back(LeerU32(b, base + 4 * i));
         }
-        directorio_ = Cadena(fat_, L32(b, 48), [&](uint32_t s) { return Sector(s); });
-        corte_ = L32(b, 56);
-        primerMiniFat_ = L32(b, 60);
-        version_ = L16(b, 26);
+        directorio_ = Cadena(fat_, LeerU32(b, 48), [&](uint32_t s) { return Sector(s); });
+        corte_ = LeerU32(b, 56);
+        primerMiniFat_ = LeerU32(b, 60);
+        version_ = LeerU16(b, 26);
     }
 
     bool Flujo(std::string_view nombre, std::string& flujo) const {
         for (size_t e = 0; e + 128 <= directorio_.size(); e += 128) {
             const std::string_view entrada(directorio_.data() + e, 128);
             if (entrada[66] != 2 || !MismoNombre(entrada, nombre)) continue;
-            uint64_t tamano = L32(entrada, 120);
-            if (version_ == 4) tamano |= static_cast<uint64_t>(L32(entrada, 124)) << 32;
-            const uint32_t inicio = L32(entrada, 116);
+            uint64_t tamano = LeerU32(entrada, 120);
+            if (version_ == 4) tamano |= static_cast<uint64_t>(LeerU32(entrada, 124)) << 32;
+            const uint32_t inicio = LeerU32(entrada, 116);
             if (tamano < corte_) {
                 flujo = MiniFlujo(inicio);
             } else {
@@ -189,10 +175,10 @@ class LectorCfb {
 
   private:
     static bool MismoNombre(std::string_view entrada, std::string_view nombre) {
-        const size_t largo = L16(entrada, 64);
+        const size_t largo = LeerU16(entrada, 64);
         if (largo != (nombre.size() + 1) * 2) return false;
         for (size_t i = 0; i < nombre.size(); ++i) {
-            const uint16_t c = L16(entrada, 2 * i);
+            const uint16_t c = LeerU16(entrada, 2 * i);
             if (c > 127 || Minuscula(static_cast<char>(c)) != Minuscula(nombre[i])) {
                 return false;
             }
@@ -241,10 +227,10 @@ class LectorCfb {
         const std::string miniFatBytes =
             Cadena(fat_, primerMiniFat_, [&](uint32_t s) { return Sector(s); });
         std::vector<uint32_t> miniFat(miniFatBytes.size() / 4);
-        for (size_t i = 0; i < miniFat.size(); ++i) miniFat[i] = L32(miniFatBytes, 4 * i);
+        for (size_t i = 0; i < miniFat.size(); ++i) miniFat[i] = LeerU32(miniFatBytes, 4 * i);
         if (directorio_.size() < 128) throw Excepcion("directorio inválido");
         const std::string mini =
-            Cadena(fat_, L32(directorio_, 116), [&](uint32_t s) { return Sector(s); });
+            Cadena(fat_, LeerU32(directorio_, 116), [&](uint32_t s) { return Sector(s); });
         return Cadena(miniFat, inicio, [&](uint32_t s) {
             const size_t pos = static_cast<size_t>(s) * 64;
             if (pos + 64 > mini.size()) throw Excepcion("sector fuera del archivo");

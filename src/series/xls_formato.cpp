@@ -9,6 +9,7 @@
 #include "series/utf8.h"
 #include "series/xls_cfb.h"
 #include "support/archivo_atomico.h"
+#include "support/bytes_le.h"
 #include "support/errores.h"
 #include "support/plataforma.h"
 
@@ -89,20 +90,9 @@ class Flujo {
     std::string b;
 
     void U8(uint8_t v) { b.push_back(static_cast<char>(v)); }
-    void U16(uint16_t v) {
-        U8(static_cast<uint8_t>(v & 0xFF));
-        U8(static_cast<uint8_t>(v >> 8));
-    }
-    void U32(uint32_t v) {
-        U16(static_cast<uint16_t>(v & 0xFFFF));
-        U16(static_cast<uint16_t>(v >> 16));
-    }
-    void Doble(double x) {
-        uint64_t v;
-        std::memcpy(&v, &x, sizeof v);
-        U32(static_cast<uint32_t>(v & 0xFFFFFFFFu));
-        U32(static_cast<uint32_t>(v >> 32));
-    }
+    void U16(uint16_t v) { le::AnadirU16(b, v); }
+    void U32(uint32_t v) { le::AnadirU32(b, v); }
+    void Doble(double x) { le::AnadirF64(b, x); }
     void Caracteres(const TextoBiff& t, size_t desde, size_t n) {
         for (size_t i = desde; i < desde + n; ++i) {
             U8(static_cast<uint8_t>(t.unidades[i] & 0xFF));
@@ -116,9 +106,7 @@ class Flujo {
         return b.size() - 2;
     }
     void Cerrar(size_t posLargo) {
-        const size_t largo = b.size() - posLargo - 2;
-        b[posLargo] = static_cast<char>(largo & 0xFF);
-        b[posLargo + 1] = static_cast<char>(largo >> 8);
+        le::EscribirU16(b, posLargo, static_cast<uint16_t>(b.size() - posLargo - 2));
     }
 };
 
@@ -384,11 +372,7 @@ std::string FlujoLibro(const std::vector<THojaLibro>& hojas) {
     Registro(f, kEof, {});
 
     for (size_t h = 0; h < hojas.size(); ++h) {
-        const auto hojaEn = static_cast<uint32_t>(f.b.size());
-        for (int i = 0; i < 4; ++i) {
-            f.b[posDesplazamiento[h] + static_cast<size_t>(i)] =
-                static_cast<char>((hojaEn >> (8 * i)) & 0xFF);
-        }
+        le::EscribirU32(f.b, posDesplazamiento[h], static_cast<uint32_t>(f.b.size()));
         Hoja(f, hojas[h], h == 0, indiceSst[h], formatos.deHoja[h]);
     }
     return std::move(f.b);

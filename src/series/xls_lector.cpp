@@ -8,6 +8,7 @@
 #include "series/utf8.h"
 #include "series/xls_cfb.h"
 #include "series/xls_formato.h"
+#include "support/bytes_le.h"
 #include "support/errores.h"
 #include "support/plataforma.h"
 
@@ -28,23 +29,24 @@ struct Fallo {
     std::string motivo;
 };
 
+// Fields of a record's data, which may be shorter than its fields say.
+void Cabe(std::string_view b, size_t p, size_t n) {
+    if (p + n > b.size()) throw Fallo{"registro truncado"};
+}
+
 uint16_t L16(std::string_view b, size_t p) {
-    if (p + 2 > b.size()) throw Fallo{"registro truncado"};
-    return static_cast<uint16_t>(static_cast<unsigned char>(b[p]) |
-                                 static_cast<unsigned char>(b[p + 1]) << 8);
+    Cabe(b, p, 2);
+    return le::LeerU16(b, p);
 }
 
 uint32_t L32(std::string_view b, size_t p) {
-    return static_cast<uint32_t>(L16(b, p)) | static_cast<uint32_t>(L16(b, p + 2)) << 16;
+    Cabe(b, p, 4);
+    return le::LeerU32(b, p);
 }
 
 double Doble(std::string_view b, size_t p) {
-    if (p + 8 > b.size()) throw Fallo{"registro truncado"};
-    uint64_t v = 0;
-    for (int i = 7; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(b[p + i]);
-    double x;
-    std::memcpy(&x, &v, sizeof x);
-    return x;
+    Cabe(b, p, 8);
+    return le::LeerF64(b, p);
 }
 
 double Rk(uint32_t rk) {

@@ -2,10 +2,10 @@
 #include <cstdint>
 
 #include "series/excel_comun.h"
-#include "series/ods_zip.h"
 #include "series/utf8.h"
 #include "series/xlsx_formato.h"
 #include "support/archivo_atomico.h"
+#include "support/archivo_zip.h"
 #include "support/errores.h"
 #include "support/formato_real.h"
 #include "support/plataforma.h"
@@ -316,13 +316,14 @@ void EscribirXlsx(const std::vector<THojaLibro>& hojas, TArchivoAtomico& salida)
         throw Excepcion("No se puede escribir el libro \"" + archivo + "\": demasiados textos");
     }
     const TFormatosLibro formatos = FormatosDeLibro(hojas);
-    TZipEscritura zip(salida);
-    zip.Agregar("[Content_Types].xml", TiposContenido(hojas.size()), true);
-    zip.Agregar("_rels/.rels", std::string(kCabecera) + kRelacionesPaquete, true);
-    zip.Agregar("xl/workbook.xml", LibroXml(hojas), true);
-    zip.Agregar("xl/_rels/workbook.xml.rels", RelacionesLibro(hojas.size()), true);
-    zip.Agregar("xl/styles.xml", EstilosXml(formatos.formatos), true);
-    zip.Agregar("xl/sharedStrings.xml", TextosXml(hojas), true);
+    TZipEscritura zip(salida.Temporal(), "No se puede escribir el libro \"" + archivo + "\": ");
+    zip.Agregar("[Content_Types].xml", TiposContenido(hojas.size()), TCompresionZip::Rapida);
+    zip.Agregar("_rels/.rels", std::string(kCabecera) + kRelacionesPaquete, TCompresionZip::Rapida);
+    zip.Agregar("xl/workbook.xml", LibroXml(hojas), TCompresionZip::Rapida);
+    zip.Agregar("xl/_rels/workbook.xml.rels", RelacionesLibro(hojas.size()),
+                TCompresionZip::Rapida);
+    zip.Agregar("xl/styles.xml", EstilosXml(formatos.formatos), TCompresionZip::Rapida);
+    zip.Agregar("xl/sharedStrings.xml", TextosXml(hojas), TCompresionZip::Rapida);
     uint32_t primerTexto = 0;
     for (size_t h = 0; h < hojas.size(); ++h) {
         TDeflado parte;

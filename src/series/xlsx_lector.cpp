@@ -5,9 +5,10 @@
 
 #include "series/excel_comun.h"
 #include "series/ods_formato.h"
-#include "series/ods_zip.h"
 #include "series/xlsx_formato.h"
+#include "support/archivo_zip.h"
 #include "support/errores.h"
+#include "support/plataforma.h"
 
 namespace varn::detalle {
 namespace {
@@ -113,7 +114,7 @@ std::string RutaHoja(const TZipLectura& zip, const std::string& archivo, std::st
 }  // namespace
 
 THojaLibro LeerXlsx(const std::string& archivo) {
-    const TZipLectura zip(archivo);
+    const TZipLectura zip(RutaDeTexto(archivo), "No se puede leer el libro \"" + archivo + "\": ");
     if (!zip.Existe("xl/workbook.xml")) FalloLectura(archivo, "falta xl/workbook.xml");
     std::string nombreHoja;
     const std::string rutaHoja = RutaHoja(zip, archivo, nombreHoja);

@@ -1,16 +1,15 @@
 #include "servicio_archivo.h"
 
 #include <openssl/crypto.h>
-#include <zip.h>
 
 #include <charconv>
 #include <chrono>
-#include <stdexcept>
 #include <thread>
 
 #include "aleatorio.h"
 #include "muestras.h"
 #include "scada_store/escritor_diario.h"
+#include "support/archivo_zip.h"
 #include "support/fechas.h"
 
 namespace varn::sim {
@@ -45,72 +44,12 @@ std::string Basura(uint64_t semilla, int32_t medida, int32_t dia) {
     return s;
 }
 
-class Zip {
-  public:
-    Zip() {
-        zip_error_init(&error_);
-        fuente_ = zip_source_buffer_create(nullptr, 0, 0, &error_);
-        if (!fuente_) Fallar("source");
-        zip_ = zip_open_from_source(fuente_, ZIP_TRUNCATE, &error_);
-        if (!zip_) {
-            zip_source_free(fuente_);
-            fuente_ = nullptr;
-            Fallar("open");
-        }
-        zip_source_keep(fuente_);  // the bytes are read back after zip_close
-    }
-    ~Zip() {
-        if (zip_) zip_discard(zip_);
-        if (fuente_) zip_source_free(fuente_);
-        zip_error_fini(&error_);
-    }
-    Zip(const Zip&) = delete;
-    Zip& operator=(const Zip&) = delete;
-
-    // contenido must stay alive until Cerrar().
-    void Agregar(const std::string& nombre, const std::string& contenido, int64_t mtime) {
-        zip_source_t* s = zip_source_buffer(zip_, contenido.data(), contenido.size(), 0);
-        if (!s) Fallar("buffer");
-        const zip_int64_t i =
-            zip_file_add(zip_, nombre.c_str(), s, ZIP_FL_OVERWRITE | ZIP_FL_ENC_UTF_8);
-        if (i < 0) {
-            zip_source_free(s);
-            Fallar("add");
-        }
-        zip_set_file_compression(zip_, static_cast<zip_uint64_t>(i), ZIP_CM_DEFLATE, 6);
-        zip_file_set_mtime(zip_, static_cast<zip_uint64_t>(i), static_cast<time_t>(mtime), 0);
-    }
-
-    std::string Cerrar() {
-        if (zip_close(zip_) != 0) Fallar("close");
-        zip_ = nullptr;
-        if (zip_source_open(fuente_) != 0) Fallar("reopen");
-        zip_source_seek(fuente_, 0, SEEK_END);
-        const zip_int64_t tam = zip_source_tell(fuente_);
-        zip_source_seek(fuente_, 0, SEEK_SET);
-        std::string bytes(static_cast<size_t>(tam < 0 ? 0 : tam), '\0');
-        const zip_int64_t leidos = zip_source_read(fuente_, bytes.data(), bytes.size());
-        zip_source_close(fuente_);
-        if (leidos != tam) Fallar("read");
-        return bytes;
-    }
-
-  private:
-    [[noreturn]] void Fallar(const char* que) {
-        throw std::runtime_error(std::string("zip ") + que + ": " +
-                                 (zip_ ? zip_strerror(zip_) : zip_error_strerror(&error_)));
-    }
-    zip_error_t error_;
-    zip_source_t* fuente_ = nullptr;
-    zip_t* zip_ = nullptr;
-};
-
 }  // namespace
 
-std::string CrearZip(const std::string& nombre, const std::string& contenido, int64_t mtime) {
-    Zip z;
-    z.Agregar(nombre, contenido, mtime);
-    return z.Cerrar();
+std::string CrearZip(const std::string& nombre, std::string contenido, int64_t mtime) {
+    TZipEscritura zip("zip: ");
+    zip.Agregar(nombre, std::move(contenido), TCompresionZip::Normal, mtime);
+    return zip.Cerrar();
 }
 
 ServicioArchivo::ServicioArchivo(const Catalogo& catalogo, const IndiceDiarios& indice,

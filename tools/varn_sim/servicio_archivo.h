@@ -22,9 +22,9 @@
 namespace varn::sim {
 
 // A ZIP archive (deflate) holding one entry with the given bytes; mtime is
-// the entry's modification time (Unix seconds). Throws std::runtime_error
-// when libzip fails.
-std::string CrearZip(const std::string& nombre, const std::string& contenido, int64_t mtime);
+// the entry's modification time (Unix seconds). Throws Excepcion when
+// libzip fails.
+std::string CrearZip(const std::string& nombre, std::string contenido, int64_t mtime);
 
 class ServicioArchivo {
   public:
