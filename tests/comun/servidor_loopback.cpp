@@ -95,6 +95,10 @@ CertificadoPrueba CrearCertificadoAutofirmado(const std::string& carpeta) {
     EVP_PKEY* clave = EVP_RSA_gen(2048);
     X509* x = X509_new();
     if (!clave || !x) throw std::runtime_error("openssl: key or certificate");
+    // A certificate with extensions must say it is version 3 (the number 2):
+    // GnuTLS, and with it Wine's TLS, refuses a version 1 certificate that
+    // carries them.
+    X509_set_version(x, 2);
     ASN1_INTEGER_set(X509_get_serialNumber(x), 1);
     X509_gmtime_adj(X509_getm_notBefore(x), -3600);
     X509_gmtime_adj(X509_getm_notAfter(x), 30L * 24 * 3600);
