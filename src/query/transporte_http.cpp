@@ -309,9 +309,8 @@ ResultadoPeticion TransporteHttp::Ejecutar() const {
     // Schannel checks revocation where the certificate names a list, and
     // lets a certificate without one (a private CA's) through.
     curl_easy_setopt(h, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_REVOKE_BEST_EFFORT));
-#else
-    if (!bundle.empty()) curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
 #endif
+    if (!bundle.empty()) curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
 
     // Proxy: "" switches off the environment's proxies for a direct request.
     if (a.proxyHost.empty()) {
@@ -367,11 +366,12 @@ ResultadoPeticion TransporteHttp::Ejecutar() const {
     CURLcode codigo = curl_easy_perform(h);
 #ifdef _WIN32
     // With Schannel a CA file given to libcurl replaces the Windows store
-    // instead of adding to it. So the store alone is tried first, and only a
-    // certificate it could not verify is checked again against ca_file, on
-    // a new connection: the handshake failed before any request was sent.
+    // instead of adding to it. So ca_file (the reason it is set: a private
+    // authority) is tried first, and a certificate it could not verify is
+    // checked again against the Windows store alone, on a new connection:
+    // the handshake failed before any request was sent.
     if (codigo == CURLE_PEER_FAILED_VERIFICATION && !bundle.empty() && recepcion.recibidos == 0) {
-        curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
+        curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, nullptr);
         curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
         codigo = curl_easy_perform(h);
     }
