@@ -13,6 +13,7 @@
 #include "series/resumen_calidad.h"
 #include "support/ajustes_despliegue.h"
 #include "support/archivo_entrada.h"
+#include "support/plataforma.h"
 #include "support/errores.h"
 #include "support/fechas.h"
 #include "support/texto_ascii.h"
@@ -37,7 +38,7 @@ int32_t DiaDeArgumento(const std::string& texto, const char* nombre, const char*
 // like a workbook would give a text file that no spreadsheet opens.
 void ExigirSerieDeTexto(const std::string& archivoSeries) {
     const std::string extension =
-        Minusculas(std::filesystem::path(archivoSeries).extension().string());
+        Minusculas(TextoDeRuta(RutaDeTexto(archivoSeries).extension()));
     constexpr std::array<std::string_view, 3> kLibros{".ods", ".xlsx", ".xls"};
     if (std::find(kLibros.begin(), kLibros.end(), extension) == kLibros.end()) return;
     throw Excepcion(
@@ -58,15 +59,16 @@ int EjecutarLote(TDBrosxCon& conexion, const std::vector<std::string>& argumento
     ExigirSerieDeTexto(archivoSeries);
     // No output may replace the parameters file, whatever the names look like.
     constexpr const char* kRemedio = "elija otro nombre para el archivo de series";
-    ExigirSalidaDistintaDeEntrada(archivoSeries, "el archivo de series", archivoParametros,
-                                  "el archivo de parámetros", kRemedio);
+    ExigirSalidaDistintaDeEntrada(RutaDeTexto(archivoSeries), "el archivo de series",
+                                  RutaDeTexto(archivoParametros), "el archivo de parámetros",
+                                  kRemedio);
     TParametrosLote p = LeerParametros(archivoParametros);
     if (argumentos.size() > 2) p.diaDesde = DiaDeArgumento(argumentos[2], "PRIMER_DIA", "tercer");
     if (argumentos.size() > 3) p.diaHasta = DiaDeArgumento(argumentos[3], "ULTIMO_DIA", "cuarto");
     if (p.generarODS) {
         ExigirSalidaDistintaDeEntrada(
-            std::filesystem::path(archivoSeries).replace_extension(".ods"),
-            "la copia en libro del archivo de series", archivoParametros,
+            RutaDeTexto(archivoSeries).replace_extension(".ods"),
+            "la copia en libro del archivo de series", RutaDeTexto(archivoParametros),
             "el archivo de parámetros", kRemedio);
     }
     // The setting is read before the job, so a bad value costs no download.

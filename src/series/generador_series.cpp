@@ -70,7 +70,7 @@ void GenerarSeriesConSeguimiento(TDBrosxCon& conexion, const std::string& archiv
                         archivoSeries);
     }
     std::optional<TArchivoAtomico> libro;
-    if (generarODS) libro.emplace(archivoODS);
+    if (generarODS) libro.emplace(RutaDeTexto(archivoODS));
 
     std::vector<TCalidadMedida> calidad(nidMedida.size());
     TProgresoAcumulado dias(seguimiento.dias);

@@ -50,6 +50,11 @@ class TArchivoAtomico {
     // "No se puede crear la carpeta: ..." on failure) and names a temporary
     // file beside it. The temporary file itself is not created yet.
     explicit TArchivoAtomico(std::filesystem::path destino, TOpcionesSalida opciones = {});
+    // A name held as text goes through RutaDeTexto (support/plataforma.h):
+    // text turned into a path directly is read in the ANSI code page on
+    // Windows, and a name such as "año" would come out garbled.
+    explicit TArchivoAtomico(const std::string& destino, TOpcionesSalida opciones = {}) = delete;
+    explicit TArchivoAtomico(const char* destino, TOpcionesSalida opciones = {}) = delete;
 
     // Closes and removes the temporary file unless Instalar() succeeded.
     ~TArchivoAtomico();
