@@ -150,7 +150,7 @@ class CodigosLineas : public testing::Test {
     Servicio servicio_;
 };
 
-TEST_F(CodigosLineas, WritesTheThreeListsAndSendsTheTokenWithTheLinesQueryOnly) {
+TEST_F(CodigosLineas, EscribeLasTresListasYSoloLaConsultaDeLineasLlevaElToken) {
     // Arguments 3 and 4 are ignored in this mode.
     const auto r = Ejecutar({"bajarCodigosLineas", Prefijo(), "2023-01-01", "x"});
     EXPECT_EQ(r.estado, 0) << r.error;
@@ -167,7 +167,7 @@ TEST_F(CodigosLineas, WritesTheThreeListsAndSendsTheTokenWithTheLinesQueryOnly) 
     EXPECT_EQ(p[2], "xo=query&sql=" + UrlEncode(kSqlCentrales));
 }
 
-TEST_F(CodigosLineas, FailuresEndTheProgramKeepingEarlierFiles) {
+TEST_F(CodigosLineas, FallosTerminanElProgramaYConservanLosArchivosAnteriores) {
     struct Caso {
         const char* nombre;
         std::map<std::string, std::string> respuestas;
@@ -222,7 +222,7 @@ TEST_F(CodigosLineas, FailuresEndTheProgramKeepingEarlierFiles) {
     }
 }
 
-TEST_F(CodigosLineas, CommandLineAndSettingsErrors) {
+TEST_F(CodigosLineas, ErroresDeLineaDeOrdenesYDeAjustes) {
     // Asked for, the usage is an answer (status 0); with no arguments at
     // all it is a usage error (status 2). Neither touches the service.
     const size_t consultas = servicio_.Cuerpos().size();
@@ -296,7 +296,7 @@ TEST_F(CodigosLineas, CommandLineAndSettingsErrors) {
 
 // Replies that did not arrive whole, and services that never answer, end the
 // program before any list is written, with the cause after the usual text.
-TEST_F(CodigosLineas, ExchangesThatDidNotCompleteEndTheProgramWithTheirCause) {
+TEST_F(CodigosLineas, IntercambiosIncompletosTerminanElProgramaConSuCausa) {
     const std::string cortada = kRespuestaDemandas.substr(0, kRespuestaDemandas.find("101") + 2);
     struct Caso {
         const char* nombre;

@@ -108,7 +108,7 @@ double Valor(int serie, int i) {
     return serie == 0 ? 100.0 * i + 0.25 : serie == 1 ? -1.0 / (i + 2) : 1e-5 * i;
 }
 
-TEST(LibreOffice, ReadsOurWorkbooksInEveryFormat) {
+TEST(LibreOffice, LeeNuestrosLibrosEnCadaFormato) {
     const std::string soffice = BuscarEnPath("soffice");
     if (soffice.empty()) GTEST_SKIP() << "soffice no está instalado";
 
@@ -183,7 +183,7 @@ TEST(LibreOffice, ReadsOurWorkbooksInEveryFormat) {
 // cells, styles, shared strings, RK/MULRK records, mini-stream sectors):
 // LibreOffice converts our .ods into each format, and every cell must read
 // back as written (LibreOffice keeps 15 significant digits in some formats).
-TEST(LibreOffice, WorkbooksWrittenByLibreOfficeReadBack) {
+TEST(LibreOffice, LibrosEscritosPorLibreOfficeSeReleen) {
     const std::string soffice = BuscarEnPath("soffice");
     if (soffice.empty()) GTEST_SKIP() << "soffice no está instalado";
 
@@ -239,7 +239,7 @@ TEST(LibreOffice, WorkbooksWrittenByLibreOfficeReadBack) {
 // of mark. Each format is opened by LibreOffice and must read as a person
 // should see it: whole dates with their minutes, whole names, the marks
 // apart in their own style, the header frozen, a legend on a second sheet.
-TEST(LibreOffice, WorkbooksOpenReadable) {
+TEST(LibreOffice, LibrosSeAbrenLegibles) {
     const std::string soffice = BuscarEnPath("soffice");
     if (soffice.empty()) GTEST_SKIP() << "soffice no está instalado";
 

@@ -28,7 +28,7 @@ using prueba::Sim;
 using prueba::UnicaEntrada;
 using prueba::VentanaDe;
 
-TEST(Simulador, IndexAndArchivesAgree) {
+TEST(Simulador, IndiceYArchivosCoinciden) {
     const int32_t medida = Sim().Demo("potencia");
     const int32_t d0 = DiaDeFecha(2024, 3, 5), d1 = DiaDeFecha(2024, 3, 7);
     auto con = Conexion();
@@ -78,7 +78,7 @@ TEST(Simulador, IndexAndArchivesAgree) {
     EXPECT_EQ(res->status, 404);
 }
 
-TEST(Simulador, SamplesLookLikeScada) {
+TEST(Simulador, MuestrasParecenDeScada) {
     // Over a few days: some invalid samples, a wind direction crossing north,
     // irregular steps; the same request twice gives the same bytes.
     int invalidas = 0;
@@ -112,7 +112,7 @@ TEST(Simulador, SamplesLookLikeScada) {
     EXPECT_EQ(UnicaEntrada(a->body).second, UnicaEntrada(b->body).second);
 }
 
-TEST(Simulador, ArchiveErrors) {
+TEST(Simulador, ErroresDelServicioDeArchivo) {
     const int32_t medida = Sim().Demo("potencia");
     auto campos = CamposArchivo(medida, kDesde + 3);
     struct Caso {
@@ -154,7 +154,7 @@ TEST(Simulador, ArchiveErrors) {
         UnicaEntrada(PedirArchivo(CamposArchivo(medida, kDiaQueFalla + 1))->body).second.size());
 }
 
-TEST(Simulador, TheStoreSynchronisesFromItThroughItsIni) {
+TEST(Simulador, AlmacenSeSincronizaDeElPorSuIni) {
     // The programs' own settings come from the ini the simulator wrote.
     Sim().ApuntarAjustes();
     IniciarCarpetasFijas();

@@ -20,7 +20,7 @@ using prueba::Filas;
 using prueba::Nombres;
 using prueba::Sim;
 
-TEST(Simulador, CatalogueQueriesOfTheDesktopProgram) {
+TEST(Simulador, ConsultasDeCatalogoDelProgramaDeEscritorio) {
     const int central = Sim().Demo("central");
     ASSERT_GT(central, 0);
 

@@ -20,7 +20,7 @@ using prueba::kToken;
 using prueba::Nombres;
 using prueba::Sim;
 
-TEST(Simulador, CodeListQueriesOfTheConsoleProgram) {
+TEST(Simulador, ConsultasDeListasDeCodigosDelProgramaDeConsola) {
     const std::vector<std::string> columnas{"nombre", "nid_scada", "codigo", "lat", "lon"};
 
     // The plants of each type, to check every listed row against.
@@ -75,7 +75,7 @@ TEST(Simulador, CodeListQueriesOfTheConsoleProgram) {
     }
 }
 
-TEST(Simulador, PublicSchemaAnswersOnlyWithTheToken) {
+TEST(Simulador, EsquemaPublicoSoloRespondeConElToken) {
     for (const std::string sql :
          {"SELECT id, tension FROM public.barra_alta", "SELECT count(*) FROM public.linea_alta",
           "SELECT * FROM centrales JOIN public.barra_alta ON 1 = 1"}) {
@@ -89,7 +89,7 @@ TEST(Simulador, PublicSchemaAnswersOnlyWithTheToken) {
     }
 }
 
-TEST(Simulador, WritesAndSecondStatementsAreRefused) {
+TEST(Simulador, EscriturasYSegundasSentenciasSeRechazan) {
     const char* sqls[] = {
         "INSERT INTO centrales (nid, centralgeneradora) VALUES (999, 'x')",
         "UPDATE centrales SET activo = 0",

@@ -15,7 +15,7 @@ using prueba::kClave;
 using prueba::kToken;
 using prueba::Sim;
 
-TEST(Simulador, LoginOverTlsGivesTheTokenForTheRightPassword) {
+TEST(Simulador, LoginPorTlsDaElTokenConLaClaveCorrecta) {
     const std::string host = Sim().Valor("login_host");
     const int puerto = std::stoi(host.substr(host.find(':') + 1));
     auto pedir = [&](const std::string& usuario, const std::string& clave, bool conCa) {

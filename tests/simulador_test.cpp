@@ -26,7 +26,7 @@ using prueba::Sim;
 using prueba::SimuladorEnMarcha;
 using prueba::UnicaEntrada;
 
-TEST(Simulador, ListensOnLoopbackOnly) {
+TEST(Simulador, SoloEscuchaEnLoopback) {
     EXPECT_EQ(Sim().Valor("query_host"), "127.0.0.1");
     EXPECT_EQ(Sim().Valor("archive_host").rfind("127.0.0.1:", 0), 0u);
     EXPECT_EQ(Sim().Valor("login_host").rfind("127.0.0.1:", 0), 0u);
@@ -64,7 +64,7 @@ TEST(Simulador, ListensOnLoopbackOnly) {
     EXPECT_TRUE(Conexion()->Consultar("SELECT 1"));
 }
 
-TEST(Simulador, CommandLineAndCleanStop) {
+TEST(Simulador, LineaDeOrdenesYParadaLimpia) {
     auto ayuda = prueba::Ejecutar("varn_sim", {"--help"}, {}, {}, 20);
     EXPECT_EQ(ayuda.estado, 0);
     for (const char* o : {"--seed", "--desde", "--hasta", "--codigo", "--usuario", "--clave",

@@ -30,7 +30,7 @@ std::string Unir(const std::vector<std::string>& items) {
     return r;
 }
 
-TEST(ControladorCatalogo, SendsItsSqlTextsAndShapesTheRows) {
+TEST(ControladorCatalogo, EnviaSusTextosSqlYDaFormaALasFilas) {
     ServicioCatalogo servicio;
     TukestroController c(servicio.Conexion());
     EXPECT_TRUE(c.esDuenoConexion);
@@ -86,7 +86,7 @@ TEST(ControladorCatalogo, SendsItsSqlTextsAndShapesTheRows) {
     EXPECT_THROW(c.NidMedida(1, 1), ErrorConversion);
 }
 
-TEST(ControladorCatalogo, AFailedQueryNamesTheOperationAndTheConnectionsError) {
+TEST(ControladorCatalogo, ConsultaFallidaNombraLaOperacionYElErrorDeLaConexion) {
     ServicioCatalogo servicio;
     auto conexion = servicio.Conexion();
     TukestroController c(*conexion);
@@ -114,7 +114,7 @@ TEST(ControladorCatalogo, AFailedQueryNamesTheOperationAndTheConnectionsError) {
     }
 }
 
-TEST(ControladorCatalogo, ProxyValuesReachTheConnectionAndEmptyOnesMeanDirect) {
+TEST(ControladorCatalogo, ValoresDeProxyLleganALaConexionYVaciosSonConexionDirecta) {
     ServicioCatalogo servicio;
     servicio.Responder(Respuesta(2, {{"1", "a"}}));
     TukestroController c(servicio.Conexion());
@@ -136,7 +136,7 @@ TEST(ControladorCatalogo, ProxyValuesReachTheConnectionAndEmptyOnesMeanDirect) {
 }
 
 // The real SQL texts on the simulator's database engine.
-TEST(ControladorCatalogo, AgainstTheSimulator) {
+TEST(ControladorCatalogo, ContraElSimulador) {
     prueba::SimuladorEnMarcha sim({"--desde", "2024-03-01", "--hasta", "2024-03-05"});
     prueba::Entorno config("VARN_CONFIG", nullptr);  // as it was, once the test ends
     sim.ApuntarAjustes();

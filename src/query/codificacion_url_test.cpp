@@ -13,7 +13,7 @@ struct Caso {
     std::string entrada, salida;
 };
 
-TEST(CodificacionUrl, UrlEncodeEscapesEveryByteButTheUnreservedOnes) {
+TEST(CodificacionUrl, UrlEncodeEscapaCadaByteSalvoLosNoReservados) {
     const Caso casos[] = {
         {"SELECT NOW();", "SELECT%20NOW%28%29%3B"},
         {"aZ09._-", "aZ09._-"},
@@ -25,7 +25,7 @@ TEST(CodificacionUrl, UrlEncodeEscapesEveryByteButTheUnreservedOnes) {
     for (const Caso& c : casos) EXPECT_EQ(UrlEncode(c.entrada), c.salida) << c.entrada;
 }
 
-TEST(CodificacionUrl, UrlEncodeFormWritesSpaceAsPlus) {
+TEST(CodificacionUrl, UrlEncodeFormEscribeElEspacioComoMas) {
     const Caso casos[] = {
         {"d=1 2&x", "d%3D1+2%26x"}, {"1 2&x", "1+2%26x"}, {"-5", "-5"}, {"a+b", "a%2Bb"}, {"", ""},
     };
@@ -56,7 +56,7 @@ TEST(CodificacionUrl, UrlDecode) {
     }
 }
 
-TEST(CodificacionUrl, EncodeThenDecodeGivesEveryByteBack) {
+TEST(CodificacionUrl, CodificarYDecodificarDevuelveCadaByte) {
     std::string todos;
     for (int b = 0; b < 256; ++b) todos += static_cast<char>(b);
     EXPECT_EQ(UrlDecode(UrlEncode(todos)), todos);

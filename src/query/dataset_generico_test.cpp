@@ -25,7 +25,7 @@ std::unique_ptr<TDataSetGenerico> Tabla(const std::vector<std::string>& nombres,
     return ds;
 }
 
-TEST(DataSetGenerico, CursorStopsAtTheRowCount) {
+TEST(DataSetGenerico, CursorSeDetieneEnElNumeroDeFilas) {
     TDataSetGenerico vacio(0, 2);
     EXPECT_EQ(vacio.iRegistro, -1);
     EXPECT_TRUE(vacio.Eof());
@@ -42,7 +42,7 @@ TEST(DataSetGenerico, CursorStopsAtTheRowCount) {
     EXPECT_EQ(ds->RegistroActual()->GetValor(0), "1");
 }
 
-TEST(DataSetGenerico, ReadsRowsThroughFieldsAndKeepsEveryHolder) {
+TEST(DataSetGenerico, LeeFilasPorSusCamposYConservaCadaCampo) {
     auto ds = Tabla({"nid", "fecha"}, {{"7", "2023-07-15 13:45"}, {"", ""}});
     std::vector<std::pair<int32_t, double>> leidos;
     std::vector<const TField*> holders;
@@ -73,7 +73,7 @@ TEST(DataSetGenerico, ReadsRowsThroughFieldsAndKeepsEveryHolder) {
 
 // Cells share one text: replacing a value, longer or shorter, in any order
 // and even with a view of the dataset's own text, leaves the others alone.
-TEST(DataSetGenerico, ValuesCanBeReplacedInAnyOrder) {
+TEST(DataSetGenerico, ValoresSeReemplazanEnCualquierOrden) {
     TDataSetGenerico ds(2, 2);
     TDataRecord& a = ds.Registro(0);
     TDataRecord& b = ds.Registro(1);
@@ -92,7 +92,7 @@ TEST(DataSetGenerico, ValuesCanBeReplacedInAnyOrder) {
     EXPECT_THROW(a.CrearField(2), ErrorIndiceLista);
 }
 
-TEST(DataSetGenerico, FindsFieldsByNameAndTrimsValues) {
+TEST(DataSetGenerico, BuscaCamposPorNombreYRecortaLosValores) {
     auto ds = Tabla({"nid_scada", "nombre"}, {{"  x \t", "   "}});
     EXPECT_EQ(ds->IndiceDeCampo("nid_SCADA"), 0);
     EXPECT_EQ(ds->GetValor(0, "NID_scada", "d"), "x");
@@ -109,7 +109,7 @@ TEST(DataSetGenerico, FindsFieldsByNameAndTrimsValues) {
     EXPECT_EQ(ds->Registro(0).ToString(), "  x \t,    , ");
 }
 
-TEST(DataSetGenerico, SavaDataSetWritesTabSeparatedLinesWithCrLf) {
+TEST(DataSetGenerico, SavaDataSetEscribeLineasSeparadasPorTabuladorConCrLf) {
     CarpetaTemporal dir("xlt");
     struct Caso {
         std::vector<std::string> nombres;
@@ -132,7 +132,7 @@ TEST(DataSetGenerico, SavaDataSetWritesTabSeparatedLinesWithCrLf) {
     }
 }
 
-TEST(DataSetGenerico, SavaDataSetFailures) {
+TEST(DataSetGenerico, FallosDeSavaDataSet) {
     CarpetaTemporal dir("xlt");
     const std::string base = (dir / "vacio").string();
     prueba::EscribirArchivo(base + ".xlt", "viejo");

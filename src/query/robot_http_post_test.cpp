@@ -22,7 +22,7 @@ using prueba::CarpetaTemporal;
 using prueba::LeerArchivo;
 using prueba::ServidorLoopback;
 
-TEST(RobotHttpPost, FieldsKeepTheirFirstPositionAndTakeTheLastValue) {
+TEST(RobotHttpPost, CamposConservanSuPrimeraPosicionYTomanElUltimoValor) {
     TRobotHttpPost robot("archivo.example/zeros/getvhdiario.php");
     EXPECT_EQ(robot.Cuerpo(), "");
     robot.AgregarParametro("p", "qxv");
@@ -34,7 +34,7 @@ TEST(RobotHttpPost, FieldsKeepTheirFirstPositionAndTakeTheLastValue) {
     EXPECT_EQ(robot.Cuerpo(), "p=1+2%26x&a=-5&d=44927&m=%C3%B1%3D");
 }
 
-TEST(RobotHttpPost, PostsTheFormAndStoresTheWholeBodyWhateverTheStatus) {
+TEST(RobotHttpPost, EnviaElFormularioYGuardaTodoElCuerpoSeaCualSeaElEstado) {
     const std::string zip("PK\x03\x04\x00\x01\r\n\xff", 10);
     ServidorLoopback servidor;
     servidor.servidor().Post("/zeros/getvhdiario.php",
@@ -82,7 +82,7 @@ TEST(RobotHttpPost, PostsTheFormAndStoresTheWholeBodyWhateverTheStatus) {
     EXPECT_EQ(p[0].Cabecera("Connection"), "keep-alive");
 }
 
-TEST(RobotHttpPost, UnreachableHostLeavesAnEmptyFile) {
+TEST(RobotHttpPost, ServidorInalcanzableDejaUnArchivoVacio) {
     CarpetaTemporal dir("robot");
     const auto archivo = dir / "x.zip";
     prueba::EscribirArchivo(archivo, "contenido anterior");
@@ -98,7 +98,7 @@ TEST(RobotHttpPost, UnreachableHostLeavesAnEmptyFile) {
         << robot.ultimoError;
 }
 
-TEST(RobotHttpPost, FileErrorsAreRaisedBeforeSending) {
+TEST(RobotHttpPost, ErroresDeArchivoSeLanzanAntesDeEnviar) {
     CarpetaTemporal dir("robot");
     prueba::EscribirArchivo(dir / "archivo", "x");  // a file where a folder is wanted
     TRobotHttpPost robot("http://127.0.0.1:1/z");
@@ -114,7 +114,7 @@ TEST(RobotHttpPost, FileErrorsAreRaisedBeforeSending) {
 
 // Whatever part of a reply arrived before the exchange failed is not left in
 // the file: the caller must never take it for the archive.
-TEST(RobotHttpPost, AFailedTransferLeavesTheFileEmpty) {
+TEST(RobotHttpPost, TransferenciaFallidaDejaElArchivoVacio) {
     constexpr uint64_t kMiB = uint64_t{1} << 20;
     std::atomic<uint64_t> enviados{0};
     struct Caso {

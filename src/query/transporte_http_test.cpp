@@ -20,7 +20,7 @@ using prueba::ConexionCruda;
 using prueba::ServidorCrudo;
 using prueba::ServidorLoopback;
 
-class TransporteHttpTest : public testing::Test {
+class TransporteHttpConServidor : public testing::Test {
   protected:
     void SetUp() override {
         servidor_.servidor().Post("/eco", [](const httplib::Request& req, httplib::Response& r) {
@@ -42,14 +42,14 @@ class TransporteHttpTest : public testing::Test {
     ServidorLoopback servidor_;
 };
 
-TEST_F(TransporteHttpTest, ErrorStatusStillGivesTheWholeBody) {
+TEST_F(TransporteHttpConServidor, EstadoDeErrorDaIgualTodoElCuerpo) {
     const ResultadoPeticion r = TransporteHttp(Peticion("/eco")).Ejecutar();
     EXPECT_TRUE(r.transporteOk) << r.error;
     EXPECT_EQ(r.estadoHttp, 500);
     EXPECT_EQ(r.cuerpo, "eco:a=1");
 }
 
-TEST_F(TransporteHttpTest, EnvironmentProxiesAreNotObeyed) {
+TEST_F(TransporteHttpConServidor, ProxiesDelEntornoNoSeObedecen) {
     const char* variables[] = {"http_proxy", "HTTP_PROXY", "ALL_PROXY", "all_proxy"};
     for (const char* v : variables) prueba::FijarEntorno(v, "http://127.0.0.1:1");
     const ResultadoPeticion r = TransporteHttp(Peticion("/eco")).Ejecutar();
@@ -58,7 +58,7 @@ TEST_F(TransporteHttpTest, EnvironmentProxiesAreNotObeyed) {
     EXPECT_EQ(r.cuerpo, "eco:a=1");
 }
 
-TEST_F(TransporteHttpTest, UnreachableProxyIsNamedInTheMessage) {
+TEST_F(TransporteHttpConServidor, ProxyInalcanzableSeNombraEnElMensaje) {
     AjustesPeticion a = Peticion("/eco");
     a.proxyHost = "127.0.0.1";
     a.proxyPuerto = std::to_string(prueba::PuertoLibre());
@@ -75,7 +75,7 @@ TEST_F(TransporteHttpTest, UnreachableProxyIsNamedInTheMessage) {
     EXPECT_EQ(TransporteHttp(a).Ejecutar().error, "Puerto del servidor proxy no válido: ochenta");
 }
 
-TEST_F(TransporteHttpTest, StalledTransferEndsAfterTheSocketTimeOut) {
+TEST_F(TransporteHttpConServidor, TransferenciaDetenidaTerminaTrasElPlazoDelSocket) {
     AjustesPeticion a = Peticion("/lento");
     a.metodo = "GET";
     a.tiempoEsperaMs = 500;
@@ -97,7 +97,7 @@ ResultadoPeticion Pedir(const ServidorCrudo& s, AjustesPeticion a = {}) {
     return TransporteHttp(std::move(a)).Ejecutar();
 }
 
-TEST(TransporteHttpCrudo, OnlyAWholeReplyCounts) {
+TEST(TransporteHttpCrudo, SoloCuentaUnaRespuestaEntera) {
     struct Caso {
         const char* nombre;
         std::string respuesta;
@@ -140,7 +140,7 @@ TEST(TransporteHttpCrudo, OnlyAWholeReplyCounts) {
     }
 }
 
-TEST(TransporteHttpCrudo, BodyPastTheCapIsAbandonedAtOnce) {
+TEST(TransporteHttpCrudo, CuerpoQuePasaElTopeSeAbandonaEnSeguida) {
     constexpr size_t kTrozo = 64 * 1024;
     constexpr size_t kTrozos = 1024;  // 64 MiB offered in all
     std::atomic<size_t> enviados{0};
@@ -182,7 +182,7 @@ TEST(TransporteHttpCrudo, BodyPastTheCapIsAbandonedAtOnce) {
     }
 }
 
-TEST(TransporteHttpCrudo, DeadlineEndsADrippingReply) {
+TEST(TransporteHttpCrudo, PlazoTerminaUnaRespuestaQueLlegaGotaAGota) {
     // Two bytes a second pass the stall rule (one byte per second) for ever.
     ServidorCrudo s([](ConexionCruda& k) {
         if (k.Enviar("HTTP/1.0 200 OK\r\n\r\n")) k.Gotear("+inicio_query\nok\n1\n", 500);

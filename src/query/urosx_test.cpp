@@ -65,7 +65,7 @@ size_t Recibidas(const ServidorLoopback& s, size_t n, int limiteMs = 2000) {
     return s.CantidadPeticiones();
 }
 
-TEST(Urosx, ReplyLayouts) {
+TEST(Urosx, FormasDeLaRespuesta) {
     ServidorLoopback servidor;
     ServicioQuery servicio(servidor);
     struct Caso {
@@ -130,7 +130,7 @@ TEST(Urosx, ReplyLayouts) {
     }
 }
 
-TEST(Urosx, FillsNamesTypesAndDecodedValues) {
+TEST(Urosx, LlenaNombresTiposYValoresDecodificados) {
     ServidorLoopback servidor;
     ServicioQuery servicio(servidor);
     // An error page status does not matter: the body is read all the same.
@@ -159,7 +159,7 @@ TEST(Urosx, FillsNamesTypesAndDecodedValues) {
     EXPECT_EQ(con.ConsultarValor("SELECT NOW();"), "");
 }
 
-TEST(Urosx, RequestAsReceived) {
+TEST(Urosx, PeticionTalComoLlega) {
     ServidorLoopback servidor;
     ServicioQuery servicio(servidor);
     servicio.Responder("+inicio_query\n+fin_query\n");
@@ -187,7 +187,7 @@ TEST(Urosx, RequestAsReceived) {
     }
 }
 
-TEST(Urosx, RetriesAnnounceThemselvesOnStandardOutput) {
+TEST(Urosx, ReintentosSeAnuncianEnLaSalidaEstandar) {
     ServidorLoopback servidor;
     ServicioQuery servicio(servidor);
     servicio.Responder("Service Unavailable", 503);
@@ -211,7 +211,7 @@ TEST(Urosx, RetriesAnnounceThemselvesOnStandardOutput) {
 
 // A reply cut short, however much of it arrived, is no result; the cause
 // follows the message.
-TEST(Urosx, OnlyAWholeReplyIsAResult) {
+TEST(Urosx, SoloUnaRespuestaEnteraEsUnResultado) {
     const std::string respuesta =
         "+inicio_query\nok\n2\n1\nint4\nmedida\n5010\n-56.48\n+fin_query\n";
     const std::string cortada = respuesta.substr(0, respuesta.find("010"));  // "...\n5"
@@ -260,7 +260,7 @@ TEST(Urosx, OnlyAWholeReplyIsAResult) {
     }
 }
 
-TEST(Urosx, NetworkCauseFollowsTheMessage) {
+TEST(Urosx, CausaDeRedSigueAlMensaje) {
     const std::string inicio = "TResultadoQuery.ros: error, no se recibió +inicio_query (";
     {
         SCOPED_TRACE("closed port");
@@ -299,7 +299,7 @@ TEST(Urosx, NetworkCauseFollowsTheMessage) {
 // A service may repeat the token it was sent in its own error message; the
 // message kept and shown never holds it, in either form the service may
 // have decoded it to.
-TEST(Urosx, TokenIsNeverRepeatedInAMessage) {
+TEST(Urosx, TokenNuncaSeRepiteEnUnMensaje) {
     ServidorLoopback servidor;
     ServicioQuery servicio(servidor);
     const std::string token = "Tk+9/x=Z%41";
@@ -324,7 +324,7 @@ TEST(Urosx, TokenIsNeverRepeatedInAMessage) {
     }
 }
 
-TEST(Urosx, UrlRule) {
+TEST(Urosx, ReglaDeLaUrl) {
     struct Caso {
         std::string host, puerto, url, puertoDespues;
     } casos[] = {
@@ -344,7 +344,7 @@ TEST(Urosx, UrlRule) {
     }
 }
 
-TEST(Urosx, HttpsIsVerifiedAgainstCaFile) {
+TEST(Urosx, HttpsSeVerificaConCaFile) {
     prueba::CarpetaTemporal dir("tls");
     const auto cert = prueba::CrearCertificadoAutofirmado(dir.ruta().string());
     ServidorLoopback servidor(cert.certificado, cert.clave);
@@ -378,7 +378,7 @@ TEST(Urosx, HttpsIsVerifiedAgainstCaFile) {
 // Each way of not reaching the service gives, after the usual text, what
 // failed, one cause in Spanish and the settings to check with where each was
 // read: real failures on loopback, no mocks.
-TEST(Urosx, NetworkFailuresSayOneCauseAndWhatToCheck) {
+TEST(Urosx, FallosDeRedDicenUnaCausaYQueRevisar) {
     Entorno config("VARN_CONFIG", "/dev/null");
     Entorno host("VARN_QUERY_HOST", "127.0.0.1");
     Entorno puerto("VARN_QUERY_PORT", nullptr);
@@ -440,7 +440,7 @@ TEST(Urosx, NetworkFailuresSayOneCauseAndWhatToCheck) {
 
 // The extra certificates are read for HTTPS only: an unreadable ca_file
 // does not stop a plain HTTP query.
-TEST(Urosx, CaFileIsReadOnlyForHttps) {
+TEST(Urosx, CaFileSoloSeLeeParaHttps) {
     Entorno ca("VARN_CA_FILE", "/no/existe/ca.pem");
     ServidorLoopback servidor;
     ServicioQuery servicio(servidor);
@@ -449,7 +449,7 @@ TEST(Urosx, CaFileIsReadOnlyForHttps) {
     EXPECT_EQ(con.ConsultarValor("SELECT 1"), "claro") << con.ultimoError;
 }
 
-TEST(Urosx, ProxyWithUserAndPassword) {
+TEST(Urosx, ProxyConUsuarioYClave) {
     prueba::ProxyPrueba proxy("usuario", "s3creta");
     if (!proxy.Disponible()) GTEST_SKIP() << proxy.motivo();
     ServidorLoopback servidor;
@@ -476,7 +476,7 @@ TEST(Urosx, ProxyWithUserAndPassword) {
     EXPECT_EQ(Recibidas(servidor, 2, 300), 1u);  // refused by the proxy, never forwarded
 }
 
-TEST(Urosx, ConnectionsFromDeploymentSettings) {
+TEST(Urosx, ConexionesDesdeLosAjustesDeDespliegue) {
     prueba::CarpetaTemporal dir("ajustes");
     prueba::EscribirArchivo(dir / "varn.ini", "");
     Entorno config("VARN_CONFIG", (dir / "varn.ini").string().c_str());

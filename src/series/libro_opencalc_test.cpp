@@ -91,7 +91,7 @@ std::vector<std::string> Renglones(const std::string& archivo, int n) {
     return r;
 }
 
-TEST(LibroOpenCalc, ExtensionsAreComparedExactly) {
+TEST(LibroOpenCalc, ExtensionesSeComparanExactamente) {
     EXPECT_EQ(FromatOfExt(".ods"), TFormatoLibro::Ods);
     EXPECT_EQ(FromatOfExt(".xlsx"), TFormatoLibro::Xlsx);
     EXPECT_EQ(FromatOfExt(".xls"), TFormatoLibro::Xls);
@@ -109,7 +109,7 @@ TEST(LibroOpenCalc, ExtensionsAreComparedExactly) {
     EXPECT_TRUE(std::filesystem::is_empty(d.ruta()));
 }
 
-TEST(LibroOpenCalc, SeriesWorkbookLayoutIsTheSameInEveryFormat) {
+TEST(LibroOpenCalc, LibroDeSeriesIgualEnCadaFormato) {
     CarpetaTemporal d("libro");
     auto s = SerieHoraria();
     std::vector<std::vector<std::string>> porFormato;
@@ -142,7 +142,7 @@ TEST(LibroOpenCalc, SeriesWorkbookLayoutIsTheSameInEveryFormat) {
     }
 }
 
-TEST(LibroOpenCalc, OdsSeriesWorkbookReadsBackExactly) {
+TEST(LibroOpenCalc, LibroDeSeriesOdsSeReleeExactamente) {
     CarpetaTemporal d("libro");
     auto s = SerieHoraria();
     s->descripcion = "prueba & <año>";
@@ -163,7 +163,7 @@ TEST(LibroOpenCalc, OdsSeriesWorkbookReadsBackExactly) {
     }
 }
 
-TEST(LibroOpenCalc, NumbersAndDatesReadAsText) {
+TEST(LibroOpenCalc, NumerosYFechasSeLeenComoTexto) {
     CarpetaTemporal d("libro");
     const std::vector<std::pair<double, std::string>> numeros = {
         {100000, "100000"},
@@ -198,7 +198,7 @@ TEST(LibroOpenCalc, NumbersAndDatesReadAsText) {
     }
 }
 
-TEST(LibroOpenCalc, TextsSurviveEveryFormat) {
+TEST(LibroOpenCalc, TextosIntactosEnCadaFormato) {
     CarpetaTemporal d("libro");
     const std::vector<std::string> textos = {
         "año",      "  dos  blancos   ", "tab\tcomilla \" & <x>", "línea\nsegunda",
@@ -218,7 +218,7 @@ TEST(LibroOpenCalc, TextsSurviveEveryFormat) {
     }
 }
 
-TEST(LibroOpenCalc, LongNamesAndManySeriesReadBack) {
+TEST(LibroOpenCalc, NombresLargosYMuchasSeriesSeReleen) {
     CarpetaTemporal d("libro");
     auto s = SerieHoraria(300, 3);
     s->nombres[1] = std::string(300, 'L');
@@ -246,7 +246,7 @@ TEST(LibroOpenCalc, LongNamesAndManySeriesReadBack) {
     EXPECT_FALSE(std::filesystem::exists(xls));
 }
 
-TEST(LibroOpenCalc, ExportReplacesAnEarlierWorkbookAndLeavesNoTemporaryFile) {
+TEST(LibroOpenCalc, ExportarReemplazaElLibroAnteriorYNoDejaTemporales) {
     CarpetaTemporal d("libro");
     for (const auto& ext : kExtensiones) {
         const std::string archivo = (d / ("r" + ext)).string();
@@ -262,7 +262,7 @@ TEST(LibroOpenCalc, ExportReplacesAnEarlierWorkbookAndLeavesNoTemporaryFile) {
     EXPECT_EQ(n, kExtensiones.size());
 }
 
-TEST(LibroOpenCalc, UnsavedBookWritesNothing) {
+TEST(LibroOpenCalc, LibroSinGuardarNoEscribeNada) {
     CarpetaTemporal d("libro");
     {
         TLibroOpenCalc libro(true, (d / "u.ods").string());
@@ -278,7 +278,7 @@ TEST(LibroOpenCalc, UnsavedBookWritesNothing) {
     EXPECT_THROW(lectura.Guardar(), Excepcion);
 }
 
-TEST(LibroOpenCalc, DamagedWorkbooksFailCleanly) {
+TEST(LibroOpenCalc, LibrosDanadosFallanLimpiamente) {
     CarpetaTemporal d("libro");
     for (const auto& ext : kExtensiones) {
         const auto ruta = d / ("basura" + ext);
@@ -327,7 +327,7 @@ TEST(LibroOpenCalc, DamagedWorkbooksFailCleanly) {
 }
 
 // An .ods written by hand with what other writers put in content.xml.
-TEST(LibroOpenCalc, OdsReaderHandlesRepeatsCoveredCellsAndRichText) {
+TEST(LibroOpenCalc, LectorOdsEntiendeRepeticionesCeldasCubiertasYTextoConFormato) {
     CarpetaTemporal d("libro");
     const std::string contenido = R"(<?xml version="1.0" encoding="UTF-8"?>
 <!-- a comment > with a bracket -->
@@ -380,7 +380,7 @@ TEST(LibroOpenCalc, OdsReaderHandlesRepeatsCoveredCellsAndRichText) {
 // Cut and altered copies of valid workbooks either read or fail with
 // Excepcion: never a crash, a hang or an out-of-bounds read (the sanitizer
 // build runs this too).
-TEST(LibroOpenCalc, CutOrAlteredWorkbooksNeverCrash) {
+TEST(LibroOpenCalc, LibrosCortadosOAlteradosNuncaRompenElPrograma) {
     CarpetaTemporal d("libro");
     for (const auto& ext : kExtensiones) {
         const auto original = d / ("o" + ext);
@@ -422,7 +422,7 @@ TEST(LibroOpenCalc, CutOrAlteredWorkbooksNeverCrash) {
 // A few hundred bytes of XML must not make a grid of gigabytes: repeated
 // rows and cells (.ods) and cells far to the right (.xlsx) count against a
 // cap of cells, and a sheet past it fails as too large.
-TEST(LibroOpenCalc, SmallFileWithAHugeGridFails) {
+TEST(LibroOpenCalc, ArchivoPequenoConUnaCuadriculaEnormeFalla) {
     CarpetaTemporal d("libro");
     const auto zip = [&](const std::string& nombre,
                          std::vector<std::pair<std::string, std::string>> partes) {
@@ -477,7 +477,7 @@ std::string Entrada(const std::string& archivo, const std::string& nombre) {
 // to the names and the date column frozen, mark cells (and only they) in a
 // style of their own, the legend on a second sheet. Readers still take the
 // first sheet only, and read every value back exactly.
-TEST(LibroOpenCalc, SeriesWorkbookShowsWidthsFrozenHeaderMarksAndLegend) {
+TEST(LibroOpenCalc, LibroDeSeriesMuestraAnchosCabeceraFijaMarcasYLeyenda) {
     CarpetaTemporal d("libro");
     auto s = SerieHoraria(4, 6);
     s->nombres[1] = "Velocidad_del_viento_media";
@@ -598,7 +598,7 @@ TEST(LibroOpenCalc, SeriesWorkbookShowsWidthsFrozenHeaderMarksAndLegend) {
 // The date column's format follows the step: whole hours keep "yyyy-mm-dd
 // hh", whole minutes add the minutes, anything finer the seconds. Steps as
 // the series writer leaves them (single precision) count as whole.
-TEST(LibroOpenCalc, DateFormatFollowsTheStep) {
+TEST(LibroOpenCalc, FormatoDeFechaSegunElPaso) {
     const struct {
         double periodoHoras;
         int minuto, segundo;
@@ -619,7 +619,7 @@ TEST(LibroOpenCalc, DateFormatFollowsTheStep) {
     }
 }
 
-TEST(LibroOpenCalc, OdsContainerStartsWithStoredMimetype) {
+TEST(LibroOpenCalc, ContenedorOdsEmpiezaConMimetypeSinComprimir) {
     CarpetaTemporal d("libro");
     const std::string archivo = (d / "m.ods").string();
     SerieHoraria()->EscribirLibro(archivo);

@@ -50,7 +50,7 @@ std::vector<std::string> CabeceraV3(const std::string& tipos) {
             "44927.04166667\t3\t4"};
 }
 
-TEST(SeriesDatos, PlainFileRoundTripAsTheGeneratorWritesIt) {
+TEST(SeriesDatos, ArchivoSimpleIdaYVueltaComoLoEscribeElGenerador) {
     CarpetaTemporal d("series");
     const std::vector<double> a = {1.5, 0.1 + 0.2, -2.5e-300};
     const std::vector<double> b = {1.0 / 3.0, 7.0, 1e300};
@@ -94,7 +94,7 @@ TEST(SeriesDatos, PlainFileRoundTripAsTheGeneratorWritesIt) {
     EXPECT_EQ((*s->salidas[2])[3], kValorError);
 }
 
-TEST(SeriesDatos, VersionedFileWithByteOrderMarkAndKindsWrittenApartOrTogether) {
+TEST(SeriesDatos, ArchivoConVersionConBomYTiposEscritosAparteOJuntos) {
     CarpetaTemporal d("series");
     for (const std::string tipos : {"xy // tipos", "x, y; y", "x z"}) {
         auto l = CabeceraV3(tipos);
@@ -115,7 +115,7 @@ TEST(SeriesDatos, VersionedFileWithByteOrderMarkAndKindsWrittenApartOrTogether) 
     }
 }
 
-TEST(SeriesDatos, VersionsOneAndTwoHaveNoChronicleLines) {
+TEST(SeriesDatos, VersionesUnoYDosNoTienenLineasDeCronica) {
     CarpetaTemporal d("series");
     for (int v : {1, 2}) {
         EscribirArchivo(d / "v.sas", Lineas({"VERSION_FORMATO_SERIES: " + std::to_string(v), "2",
@@ -131,7 +131,7 @@ TEST(SeriesDatos, VersionsOneAndTwoHaveNoChronicleLines) {
     }
 }
 
-TEST(SeriesDatos, SeveralChroniclesTakeNamesFromTheFirst) {
+TEST(SeriesDatos, VariasCronicasTomanLosNombresDeLaPrimera) {
     CarpetaTemporal d("series");
     auto l = CabeceraV3("yy");
     l[6] = "2";
@@ -147,7 +147,7 @@ TEST(SeriesDatos, SeveralChroniclesTakeNamesFromTheFirst) {
     EXPECT_THROW(s->SeleccionarCronica(3), ErrorIndiceLista);
 }
 
-TEST(SeriesDatos, DailyCycleGivesPhaseFromMidnight) {
+TEST(SeriesDatos, CicloDiarioDaLaFaseDesdeMedianoche) {
     CarpetaTemporal d("series");
     EscribirArchivo(d / "d.sas",
                     Lineas({"1\tNSeries", "2023\t3\t10\t6\t0\t0", "1", "1", "24", "\tX", "0\t1"}));
@@ -157,7 +157,7 @@ TEST(SeriesDatos, DailyCycleGivesPhaseFromMidnight) {
     EXPECT_EQ(s->inicioAnio, DiaDeFecha(2023, 1, 1));
 }
 
-TEST(SeriesDatos, NamesWithBlanksShiftTheFollowingNames) {
+TEST(SeriesDatos, NombresConBlancosCorrenLosNombresSiguientes) {
     CarpetaTemporal d("series");
     EscribirArchivo(d / "n.sas", Lineas({"2\tNSeries", "2023\t1\t1\t0\t0\t0", "1", "1", "1",
                                          "\tGen Potencia Activa\tVar(vel)", "0\t1\t2"}));
@@ -166,7 +166,7 @@ TEST(SeriesDatos, NamesWithBlanksShiftTheFollowingNames) {
     EXPECT_EQ((*s->seriesActuales[1])[1], 2.0);
 }
 
-TEST(SeriesDatos, FailuresNameTheLine) {
+TEST(SeriesDatos, FallosNombranLaLinea) {
     CarpetaTemporal d("series");
     const std::vector<std::string> buena = {
         "2\tNSeries", "2023\t1\t1\t0\t0\t0", "1", "2\tNPuntos", "1", "\tA\tB", "0\t1\t2",
@@ -201,7 +201,7 @@ TEST(SeriesDatos, FailuresNameTheLine) {
     EXPECT_EQ(MensajeDe(d.ruta().string()), "Error leyendo línea: 0");
 }
 
-TEST(SeriesDatos, AbsurdChronicleCountFailsBeforeAllocating) {
+TEST(SeriesDatos, CantidadAbsurdaDeCronicasFallaAntesDeReservar) {
     CarpetaTemporal d("series");
     auto l = CabeceraV3("yy");
     l[6] = "1000000000";

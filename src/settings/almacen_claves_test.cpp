@@ -47,7 +47,7 @@ class ConAplicacion : public ::testing::Test {
 using LlaveroReal = ConAplicacion;
 using SinServicioSecreto = ConAplicacion;
 
-TEST_F(LlaveroReal, RemembersThePasswordOutsideTheFile) {
+TEST_F(LlaveroReal, RecuerdaLaClaveFueraDelArchivo) {
     ASSERT_NE(getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr) << "run through con_llavero.sh";
     auto sistema = AlmacenClavesDelSistema();
     sistema->Borrar();
@@ -83,7 +83,7 @@ TEST_F(LlaveroReal, RemembersThePasswordOutsideTheFile) {
     EXPECT_EQ(sistema->Borrar(), "");  // nothing to remove is not a failure
 }
 
-TEST_F(LlaveroReal, ALegacyPasswordMovesIntoTheStore) {
+TEST_F(LlaveroReal, ClaveAntiguaPasaAlAlmacen) {
     AlmacenClavesDelSistema()->Borrar();
     prueba::EscribirArchivo(
         carpeta_ / "VARN_DATA.cfg",
@@ -99,7 +99,7 @@ TEST_F(LlaveroReal, ALegacyPasswordMovesIntoTheStore) {
     AlmacenClavesDelSistema()->Borrar();
 }
 
-TEST_F(SinServicioSecreto, SettingsStillLoadAndSaveAndTheUserIsToldOnce) {
+TEST_F(SinServicioSecreto, AjustesSeCarganYGuardanIgualYSeAvisaUnaVez) {
     prueba::Entorno bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/varn_bus");
     const auto l = AlmacenClavesDelSistema()->Leer();
     ASSERT_EQ(l.estado, TAlmacenClaves::Estado::Inaccesible);

@@ -26,7 +26,7 @@ bool EsHexMayuscula(const std::string& s) {
     return s.find_first_not_of("0123456789ABCDEF") == std::string::npos;
 }
 
-TEST(Codificacion, RoundTripsEveryByteInUpperCaseHex) {
+TEST(Codificacion, IdaYVueltaDeCadaByteEnHexadecimalMayuscula) {
     const std::string valores[] = {"",
                                    "a",
                                    "C:\\Plenix\\modelado_ro",
@@ -44,14 +44,14 @@ TEST(Codificacion, RoundTripsEveryByteInUpperCaseHex) {
     EXPECT_NE(codificar("ab").substr(2), codificar("b"));
 }
 
-TEST(Codificacion, EqualBytesGiveDifferentPairsExceptZero) {
+TEST(Codificacion, BytesIgualesDanParesDistintosSalvoElCero) {
     for (int b = 0; b < 256; ++b) {
         const std::string c = codificar(std::string(2, static_cast<char>(b)));
         EXPECT_EQ(c.substr(0, 2) == c.substr(2, 2), b == 0) << b << " " << c;
     }
 }
 
-TEST(Codificacion, DecodingEdgeCasesAndErrors) {
+TEST(Codificacion, CasosLimiteYErroresAlDecodificar) {
     const std::string abc = codificar("abc");
     EXPECT_EQ(decodificar(abc + "7"), "abc");  // a trailing odd digit is ignored
     EXPECT_EQ(decodificar(abc.substr(0, 1)), "");
@@ -98,7 +98,7 @@ class Archivo : public ::testing::Test {
     std::shared_ptr<AlmacenClavesEnMemoria> almacen_ = std::make_shared<AlmacenClavesEnMemoria>();
 };
 
-TEST_F(Archivo, WritesSevenLinesWithoutThePasswordAndReadsThemBack) {
+TEST_F(Archivo, EscribeSieteLineasSinLaClaveYLasRelee) {
     for (const bool recordar : {true, false}) {
         TConfiguracion c = Nueva();
         c.datos_scada_archivo = "C:\\Plenix\\modelado_ro";
@@ -127,7 +127,7 @@ TEST_F(Archivo, WritesSevenLinesWithoutThePasswordAndReadsThemBack) {
     }
 }
 
-TEST_F(Archivo, ReadsWhatOtherWritersLeft) {
+TEST_F(Archivo, LeeLoQueDejaronOtrosProgramas) {
     const std::string x = codificar("x"), uno = codificar("1");
     const struct Caso {
         const char* nombre;
@@ -168,7 +168,7 @@ TEST_F(Archivo, ReadsWhatOtherWritersLeft) {
     }
 }
 
-TEST_F(Archivo, ALegacyPasswordLeavesTheFileOnTheNextSave) {
+TEST_F(Archivo, ClaveAntiguaSaleDelArchivoAlGuardarDeNuevo) {
     for (const bool recordar : {false, true}) {
         almacen_->Borrar();
         EscribirArchivo(ruta_, "1\r\n\r\n\r\n\r\n\r\n" + codificar("vieja") + "\r\n" +
@@ -187,7 +187,7 @@ TEST_F(Archivo, ALegacyPasswordLeavesTheFileOnTheNextSave) {
     }
 }
 
-TEST_F(Archivo, ReadingErrorsKeepWhatWasNotReachedYet) {
+TEST_F(Archivo, ErroresDeLecturaConservanLoQueAunNoSeLeyo) {
     const struct Caso {
         const char* nombre;
         std::string contenido;
@@ -225,7 +225,7 @@ TEST_F(Archivo, ReadingErrorsKeepWhatWasNotReachedYet) {
 // What is not a small regular file is refused at once, naming it, and
 // changes nothing: a FIFO would block the window forever, a huge file would
 // freeze its start.
-TEST_F(Archivo, OnlyASmallRegularFileIsRead) {
+TEST_F(Archivo, SoloSeLeeUnArchivoComunPequeno) {
     const auto carpeta = carpeta_ / "carpeta.cfg";
     const auto fifo = carpeta_ / "fifo.cfg";
     const auto grande = carpeta_ / "grande.cfg";
@@ -260,7 +260,7 @@ TEST_F(Archivo, OnlyASmallRegularFileIsRead) {
     }
 }
 
-TEST_F(Archivo, NoFileChangesNothingAndAFailedSaveLeavesEverythingAsItWas) {
+TEST_F(Archivo, SinArchivoNoCambiaNadaYGuardarMalDejaTodoComoEstaba) {
     TConfiguracion c = Nueva();
     c.datos_scada_archivo = "d";
     c.proxy_recordar_clave = true;
@@ -292,7 +292,7 @@ TEST_F(Archivo, NoFileChangesNothingAndAFailedSaveLeavesEverythingAsItWas) {
 
 // The proxy goes to the connection only with all four values: a missing one
 // (whichever) leaves the connection direct.
-TEST(ProxyCompleto, NeedsHostPortUserAndPassword) {
+TEST(ProxyCompleto, NecesitaServidorPuertoUsuarioYClave) {
     const struct {
         const char *host, *puerto, *usuario, *clave;
         bool completo;

@@ -17,7 +17,7 @@ namespace {
 
 using prueba::Entorno;
 
-TEST(InicioSesion, TheTokenOfAReply) {
+TEST(InicioSesion, TokenDeUnaRespuesta) {
     const struct {
         const char* nombre;
         std::string respuesta;
@@ -39,7 +39,7 @@ TEST(InicioSesion, TheTokenOfAReply) {
     for (const auto& c : casos) EXPECT_EQ(ExtraerPasaporte(c.respuesta), c.pasaporte) << c.nombre;
 }
 
-TEST(InicioSesion, TheAddressEncodesBothValues) {
+TEST(InicioSesion, DireccionCodificaAmbosValores) {
     EXPECT_EQ(UrlInicioSesion("login.example:8443", "ana maría", "a&b=c#d+e%f g"),
               "https://login.example:8443/rpc.php?xf=login&usuario=ana%20mar%C3%ADa"
               "&pass=a%26b%3Dc%23d%2Be%25f%20g");
@@ -79,7 +79,7 @@ class ServicioLogin : public ::testing::Test {
     std::string cuerpo_;
 };
 
-TEST_F(ServicioLogin, ReachesTheServiceAsSentWhateverTheValues) {
+TEST_F(ServicioLogin, LlegaAlServicioTalCualSeanCualesSeanLosValores) {
     Responder(200, "<pasaporte>t</pasaporte>");
     // Environment proxies are not obeyed: nothing listens there.
     const std::string muerto = "http://127.0.0.1:" + std::to_string(prueba::PuertoLibre());
@@ -110,7 +110,7 @@ TEST_F(ServicioLogin, ReachesTheServiceAsSentWhateverTheValues) {
     }
 }
 
-TEST_F(ServicioLogin, TheReplyDecidesNotTheStatus) {
+TEST_F(ServicioLogin, DecideLaRespuestaNoElEstado) {
     const struct {
         int estado;
         std::string cuerpo;
@@ -133,7 +133,7 @@ TEST_F(ServicioLogin, TheReplyDecidesNotTheStatus) {
     }
 }
 
-TEST_F(ServicioLogin, AnUntrustedCertificateGivesNoReplyAndHidesThePassword) {
+TEST_F(ServicioLogin, CertificadoNoConfiableNoDaRespuestaYOcultaLaClave) {
     Responder(200, "<pasaporte>t</pasaporte>");
     Entorno sinCa("VARN_CA_FILE", nullptr);
     const std::string clave = "S3creto-Largo_42";

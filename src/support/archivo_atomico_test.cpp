@@ -19,7 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ArchivoAtomicoTest : public ::testing::Test {
+class ArchivoAtomico : public ::testing::Test {
   protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() /
@@ -46,7 +46,7 @@ class ArchivoAtomicoTest : public ::testing::Test {
     fs::path dir_;
 };
 
-TEST_F(ArchivoAtomicoTest, ReemplazaSoloAlInstalar) {
+TEST_F(ArchivoAtomico, ReemplazaSoloAlInstalar) {
     const fs::path d = dir_ / "serie.sas";
     EscribirArchivoAtomico(d, "viejo");
     {
@@ -60,7 +60,7 @@ TEST_F(ArchivoAtomicoTest, ReemplazaSoloAlInstalar) {
     EXPECT_EQ(Entradas(), 1u);
 }
 
-TEST_F(ArchivoAtomicoTest, SinInstalarNoQuedaNada) {
+TEST_F(ArchivoAtomico, SinInstalarNoQuedaNada) {
     const fs::path d = dir_ / "serie.sas";
     EscribirArchivoAtomico(d, "viejo");
     {
@@ -72,7 +72,7 @@ TEST_F(ArchivoAtomicoTest, SinInstalarNoQuedaNada) {
 }
 
 #ifndef _WIN32
-TEST_F(ArchivoAtomicoTest, RechazaLoQueNoEsArchivoComun) {
+TEST_F(ArchivoAtomico, RechazaLoQueNoEsArchivoComun) {
     const fs::path carpeta = dir_ / "carpeta";
     fs::create_directory(carpeta);
     const fs::path fifo = dir_ / "fifo";
@@ -99,7 +99,7 @@ TEST_F(ArchivoAtomicoTest, RechazaLoQueNoEsArchivoComun) {
 }
 #endif
 
-TEST_F(ArchivoAtomicoTest, DestinoCambiadoDuranteLaEscrituraSeRechaza) {
+TEST_F(ArchivoAtomico, DestinoCambiadoDuranteLaEscrituraSeRechaza) {
     // The destination turns into a folder while the content is being
     // written: the rename must not go ahead over it.
     const fs::path d = dir_ / "salida";
@@ -111,7 +111,7 @@ TEST_F(ArchivoAtomicoTest, DestinoCambiadoDuranteLaEscrituraSeRechaza) {
     EXPECT_EQ(Entradas(), 1u);
 }
 
-TEST_F(ArchivoAtomicoTest, CarpetaInexistenteEsErrorClaro) {
+TEST_F(ArchivoAtomico, CarpetaInexistenteEsErrorClaro) {
     try {
         EscribirArchivoAtomico(dir_ / "no" / "existe.txt", "x");
         FAIL() << "accepted";
@@ -122,7 +122,7 @@ TEST_F(ArchivoAtomicoTest, CarpetaInexistenteEsErrorClaro) {
 
 #ifndef _WIN32
 // (Windows' C run-time does not flag a read on a write-only stream.)
-TEST_F(ArchivoAtomicoTest, ErrorDeEscrituraNoReemplaza) {
+TEST_F(ArchivoAtomico, ErrorDeEscrituraNoReemplaza) {
     // A full disk leaves the stream's error flag set; a read on this
     // write-only stream sets it the same way.
     const fs::path d = dir_ / "serie.sas";
@@ -138,7 +138,7 @@ TEST_F(ArchivoAtomicoTest, ErrorDeEscrituraNoReemplaza) {
 }
 #endif
 
-TEST_F(ArchivoAtomicoTest, SalidasQueVanJuntasSeInstalanTodasONinguna) {
+TEST_F(ArchivoAtomico, SalidasQueVanJuntasSeInstalanTodasONinguna) {
     const fs::path serie = dir_ / "s.sas";
     const fs::path libro = dir_ / "s.ods";
     EscribirArchivoAtomico(serie, "serie vieja");
@@ -174,7 +174,7 @@ TEST_F(ArchivoAtomicoTest, SalidasQueVanJuntasSeInstalanTodasONinguna) {
 // reader with the series in a spreadsheet): the error names the file, the
 // previous content stays whole and no temporary file is left; once it is
 // closed the same output goes through.
-TEST_F(ArchivoAtomicoTest, DestinoAbiertoPorOtroProgramaNoSeReemplaza) {
+TEST_F(ArchivoAtomico, DestinoAbiertoPorOtroProgramaNoSeReemplaza) {
     const fs::path d = dir_ / RutaDeTexto("año_serie.sas");
     EscribirArchivoAtomico(d, "viejo");
     std::FILE* lector = AbrirArchivoC(d, "rb");
@@ -195,7 +195,7 @@ TEST_F(ArchivoAtomicoTest, DestinoAbiertoPorOtroProgramaNoSeReemplaza) {
     EXPECT_EQ(Leer(d), "nuevo");
 }
 #else
-TEST_F(ArchivoAtomicoTest, CarpetasYPermisos) {
+TEST_F(ArchivoAtomico, CarpetasYPermisos) {
     const mode_t mascara = ::umask(022);
     struct Caso {
         fs::path destino;

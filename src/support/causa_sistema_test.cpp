@@ -17,7 +17,7 @@ namespace {
 
 // Each family keeps its own words for a cause (messages and their tests
 // quote them), and the usual causes never fall back to the system's English.
-TEST(CausaSistema, EachFamilyGivesItsOwnSpanishText) {
+TEST(CausaSistema, CadaFamiliaDaSuPropioTextoEnCastellano) {
     const auto generico = [](int e) { return std::error_code(e, std::generic_category()); };
     struct Caso {
         const char* nombre;
