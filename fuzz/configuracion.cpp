@@ -3,13 +3,14 @@
 // come back unchanged after saving and reading them again; the password
 // comes back only when it is to be remembered (it then goes to the store,
 // never to the file), and the saved file never carries it.
+#include "settings/configuracion.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "comun_fuzz.h"
 #include "settings/almacen_claves.h"
-#include "settings/configuracion.h"
 #include "support/errores.h"
 
 using namespace varn;

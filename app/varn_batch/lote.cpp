@@ -13,9 +13,9 @@
 #include "series/resumen_calidad.h"
 #include "support/ajustes_despliegue.h"
 #include "support/archivo_entrada.h"
-#include "support/plataforma.h"
 #include "support/errores.h"
 #include "support/fechas.h"
+#include "support/plataforma.h"
 #include "support/texto_ascii.h"
 #include "support/texto_visible.h"
 
@@ -37,8 +37,7 @@ int32_t DiaDeArgumento(const std::string& texto, const char* nombre, const char*
 // varn_batch writes the series file as text whatever its name: a name ending
 // like a workbook would give a text file that no spreadsheet opens.
 void ExigirSerieDeTexto(const std::string& archivoSeries) {
-    const std::string extension =
-        Minusculas(TextoDeRuta(RutaDeTexto(archivoSeries).extension()));
+    const std::string extension = Minusculas(TextoDeRuta(RutaDeTexto(archivoSeries).extension()));
     constexpr std::array<std::string_view, 3> kLibros{".ods", ".xlsx", ".xls"};
     if (std::find(kLibros.begin(), kLibros.end(), extension) == kLibros.end()) return;
     throw Excepcion(
@@ -66,10 +65,10 @@ int EjecutarLote(TDBrosxCon& conexion, const std::vector<std::string>& argumento
     if (argumentos.size() > 2) p.diaDesde = DiaDeArgumento(argumentos[2], "PRIMER_DIA", "tercer");
     if (argumentos.size() > 3) p.diaHasta = DiaDeArgumento(argumentos[3], "ULTIMO_DIA", "cuarto");
     if (p.generarODS) {
-        ExigirSalidaDistintaDeEntrada(
-            RutaDeTexto(archivoSeries).replace_extension(".ods"),
-            "la copia en libro del archivo de series", RutaDeTexto(archivoParametros),
-            "el archivo de parámetros", kRemedio);
+        ExigirSalidaDistintaDeEntrada(RutaDeTexto(archivoSeries).replace_extension(".ods"),
+                                      "la copia en libro del archivo de series",
+                                      RutaDeTexto(archivoParametros), "el archivo de parámetros",
+                                      kRemedio);
     }
     // The setting is read before the job, so a bad value costs no download.
     const bool sinDatosEsError = Ajustes().sin_datos_es_error;

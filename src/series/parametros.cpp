@@ -8,8 +8,8 @@
 #include "support/archivo_entrada.h"
 #include "support/errores.h"
 #include "support/fechas.h"
-#include "support/texto_visible.h"
 #include "support/plataforma.h"
+#include "support/texto_visible.h"
 #include "support/tokenizador.h"
 
 namespace varn {

@@ -28,8 +28,8 @@ struct PeticionRecibida {
 };
 
 class ServidorLoopback {
-public:
-    ServidorLoopback();                                           // plain HTTP
+  public:
+    ServidorLoopback();                                                          // plain HTTP
     ServidorLoopback(const std::string& certificado, const std::string& clave);  // HTTPS
     ~ServidorLoopback();
 
@@ -51,7 +51,7 @@ public:
     size_t MaximoSimultaneas() const;
     void ReiniciarMaximoSimultaneas();
 
-private:
+  private:
     std::unique_ptr<httplib::Server> servidor_;
     bool tls_ = false;
     int puerto_ = 0;
