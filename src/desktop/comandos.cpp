@@ -43,7 +43,7 @@ std::string OrigenDe(const char* clave, const char* variable) {
     if (v != nullptr && *v != '\0') return std::string("variable de entorno ") + variable;
     const std::filesystem::path& ini = Ajustes().origen;
     if (ini.empty()) return std::string("valor por omisión (no se leyó ningún varn.ini)");
-    return std::string(clave) + " en " + ini.string();
+    return std::string(clave) + " en " + TextoDeRuta(ini);
 }
 
 // The file just written, read back for the chart; a failure only leaves its

@@ -13,6 +13,7 @@
 
 #include "support/causa_sistema.h"
 #include "support/errores.h"
+#include "support/plataforma.h"
 #include "support/texto_ascii.h"
 #include "support/texto_visible.h"
 
@@ -28,7 +29,7 @@ ErrorEntradaSalida Fallo(const std::filesystem::path& ruta, std::string_view que
     std::string m = "No se puede leer ";
     m += queEs;
     m += ' ';
-    m += TextoVisible(ruta.string());
+    m += TextoVisible(TextoDeRuta(ruta));
     m += ": ";
     m += causa;
     return ErrorEntradaSalida(m);
@@ -133,9 +134,9 @@ void ExigirSalidaDistintaDeEntrada(const std::filesystem::path& salida, std::str
     m += " y ";
     m += queEntrada;
     m += " son el mismo archivo (";
-    m += TextoVisible(salida.string());
+    m += TextoVisible(TextoDeRuta(salida));
     m += ", ";
-    m += TextoVisible(entrada.string());
+    m += TextoVisible(TextoDeRuta(entrada));
     m += "): escribir uno destruiría el otro; ";
     m += remedio;
     throw Excepcion(m);

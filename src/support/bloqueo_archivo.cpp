@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "support/errores.h"
+#include "support/plataforma.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -24,8 +25,8 @@ namespace fs = std::filesystem;
 enum class Intento { kTomado, kOcupado, kSinSoporte };
 
 [[noreturn]] void NoSeAbre(const fs::path& archivo, const std::string& motivo) {
-    throw ErrorEntradaSalida("No se puede abrir el archivo de bloqueo: " + archivo.string() + " (" +
-                             motivo + ")");
+    throw ErrorEntradaSalida("No se puede abrir el archivo de bloqueo: " + TextoDeRuta(archivo) +
+                             " (" + motivo + ")");
 }
 
 #ifdef _WIN32

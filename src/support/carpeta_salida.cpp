@@ -14,6 +14,7 @@
 
 #include "support/causa_sistema.h"
 #include "support/errores.h"
+#include "support/plataforma.h"
 #include "support/texto_visible.h"
 
 namespace varn {
@@ -66,7 +67,7 @@ std::error_code ProbarEscritura(const std::filesystem::path& carpeta) {
 void PrepararCarpetaDeSalida(const std::filesystem::path& archivo, std::string_view queEs) {
     std::filesystem::path carpeta = archivo.parent_path();
     if (carpeta.empty()) carpeta = ".";
-    const std::string nombre = TextoVisible(carpeta.string());
+    const std::string nombre = TextoVisible(TextoDeRuta(carpeta));
     std::error_code ec;
     std::filesystem::create_directories(carpeta, ec);
     if (ec) {

@@ -18,6 +18,7 @@
 #include <unistd.h>
 #endif
 
+#include "support/plataforma.h"
 #include "support/texto_ascii.h"
 
 namespace varn {
@@ -238,7 +239,7 @@ size_t LimpiarTemporalesHuerfanos(const fs::path& carpeta) {
         const fs::path& ruta = it->path();
         std::error_code e2;
         if (!fs::is_regular_file(fs::symlink_status(ruta, e2))) continue;
-        if (!EsTemporalHuerfano(ruta.filename().string())) continue;
+        if (!EsTemporalHuerfano(TextoDeRuta(ruta.filename()))) continue;
         if (fs::remove(ruta, e2)) ++quitados;
     }
     return quitados;
@@ -252,7 +253,7 @@ void LimpiarTemporalesHuerfanosUnaVez(const fs::path& carpeta) {
     if (ec) clave = carpeta;
     {
         std::lock_guard<std::mutex> l(mutex);
-        if (!limpias.insert(clave.lexically_normal().string()).second) return;
+        if (!limpias.insert(TextoDeRuta(clave.lexically_normal())).second) return;
     }
     LimpiarTemporalesHuerfanos(carpeta);
 }
