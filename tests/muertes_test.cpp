@@ -175,6 +175,43 @@ TEST(Muertes, MuertoEnPlenaDescargaNoPierdeNadaYElSiguienteLimpia) {
     }
 }
 
+// Killed while refreshing the store, after which every day is current again:
+// the next job downloads nothing, only reads the measure folders, and still
+// removes what the dead run left in them.
+TEST(Muertes, ElSiguienteQueSoloLeeTambienLimpia) {
+    Trabajo t(DiaDeFecha(2024, 3, 8), DiaDeFecha(2024, 3, 10));
+    const ResultadoProceso primero = t.Correr();
+    ASSERT_EQ(primero.estado, 0) << primero.error;
+    const std::string serie = LeerArchivo(t.serie);
+    std::map<fs::path, std::string> actuales;
+    for (auto [ruta, bytes] : Trabajo::Archivos(t.raiz)) {
+        if (ruta.extension() != ".dat") continue;
+        actuales[ruta] = bytes;
+        le::EscribirF64(bytes, diario::kPosDtUltimaActualizacion, 1.0);
+        prueba::EscribirArchivo(ruta, bytes);
+    }
+    ASSERT_EQ(actuales.size(), 15u);
+
+    auto hijo = t.Lanzar();
+    ASSERT_TRUE(EsperarTransitorio(*hijo, t.raiz)) << hijo->Esperar().error;
+    hijo->Matar();
+    ASSERT_FALSE(Trabajo::Transitorios(t.raiz).empty());
+    for (const auto& [ruta, bytes] : actuales) prueba::EscribirArchivo(ruta, bytes);
+
+    const ResultadoProceso segundo = t.Correr();
+    ASSERT_EQ(segundo.estado, 0) << segundo.error;
+    // Every measure's summary line says that nothing was downloaded.
+    size_t medidas = 0, sinBajar = 0;
+    for (size_t p = 0; (p = segundo.error.find("días bajados: ", p)) != std::string::npos; ++p) {
+        ++medidas;
+        sinBajar += segundo.error.compare(p, 17, "días bajados: 0,") == 0;
+    }
+    EXPECT_GT(medidas, 0u) << segundo.error;
+    EXPECT_EQ(sinBajar, medidas) << segundo.error;
+    EXPECT_EQ(Trabajo::Transitorios(t.raiz), std::vector<std::string>{});
+    EXPECT_TRUE(LeerArchivo(t.serie) == serie);
+}
+
 // Killed while its outputs are being written (caught as soon as a transient
 // shows beside them; a job that ends first is tried again): the previous
 // outputs are whole and untouched, and the next job clears the leftover.

@@ -93,9 +93,18 @@ std::string SinFinDeLinea(std::string texto) {
 // a transient name and renamed over the .dbk. Readers of the .dat see
 // nothing; the previous .dbk is replaced in one step, never removed first.
 // Throws ErrorEntradaSalida naming the .dat when neither works.
+//
+// A run killed between this backup and the install of the new .dat leaves
+// the .dbk and the .dat as two links to one file. The .dbk then already
+// holds what the .dat holds, and renaming a third link of that file over it
+// would succeed without doing anything (a rename between two links of one
+// file is a no-op), leaving the transient behind: so nothing is done, and
+// any transient a rename did not consume is removed all the same.
 void Respaldar(const fs::path& dat, const fs::path& dbk) {
     std::error_code ec;
     if (!fs::exists(dat, ec)) return;
+    if (fs::equivalent(dat, dbk, ec)) return;
+    ec.clear();
     const fs::path transitorio = NombreTemporal(dat.parent_path());
     fs::create_hard_link(dat, transitorio, ec);
     if (ec) {
@@ -105,9 +114,9 @@ void Respaldar(const fs::path& dat, const fs::path& dbk) {
         fs::copy_file(dat, transitorio, ec);
     }
     if (!ec) fs::rename(transitorio, dbk, ec);
+    std::error_code ec2;
+    fs::remove(transitorio, ec2);  // gone already after a rename that took effect
     if (ec) {
-        std::error_code ec2;
-        fs::remove(transitorio, ec2);
         throw ErrorEntradaSalida("No fue posible respaldar el archivo: " + TextoDeRuta(dat) + " (" +
                                  CausaDeErrorSistema(ec) + ")");
     }
@@ -206,6 +215,23 @@ bool BajarBajoBloqueo(const std::string& codigo, int32_t nid_Medida, int32_t kDi
     return false;
 }
 
+// The measure folders a synchronisation of days kDiaDesde - 1 .. kDiaHasta
+// touches: the measure's folder of every year of the interval, and those of
+// the days the index listed (a row may name another measure).
+std::set<fs::path> CarpetasDelTrabajo(int32_t nid_Medida, int32_t kDiaDesde, int32_t kDiaHasta,
+                                      const std::set<std::pair<int32_t, int32_t>>& listados) {
+    std::set<fs::path> carpetas;
+    const int primero = DescomponerFechaHora(static_cast<double>(kDiaDesde) - 1).anio;
+    const int ultimo = DescomponerFechaHora(kDiaHasta).anio;
+    for (int anio = primero; anio <= ultimo; ++anio) {
+        carpetas.insert(CarpetaDatosScada() / std::to_string(anio) / std::to_string(nid_Medida));
+    }
+    for (const auto& [medida, dia] : listados) {
+        carpetas.insert(NombreArchivoDiario(medida, dia, false).parent_path());
+    }
+    return carpetas;
+}
+
 }  // namespace
 
 // Beside the root folder (the root holds only year folders). Days up to year
@@ -273,11 +299,12 @@ bool SincronizarDiarios(TDBrosxCon& conexion, int32_t nid_Medida, int32_t kDiaDe
         errorIndice = std::current_exception();
     }
 
-    // What killed runs left in the folders about to be written goes first.
-    std::set<fs::path> carpetas;
-    for (const Dia& d : bajar)
-        carpetas.insert(NombreArchivoDiario(d.medida, d.dia, false).parent_path());
-    for (const fs::path& c : carpetas) LimpiarTemporalesHuerfanos(c);
+    // What killed runs left in the folders of the job goes first: every
+    // folder the job reads or writes, whether a day of it is downloaded or
+    // not, at one listing per folder.
+    for (const fs::path& c : CarpetasDelTrabajo(nid_Medida, kDiaDesde, kDiaHasta, listados)) {
+        LimpiarTemporalesHuerfanos(c);
+    }
 
     std::atomic<size_t> bajados{0};
     EjecutarSimultaneas(

@@ -17,6 +17,11 @@
 #include <utility>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include "comun/almacen_prueba.h"
 #include "comun/entorno.h"
 #include "comun/respuesta_consulta.h"
@@ -29,6 +34,7 @@
 #include "support/bloqueo_archivo.h"
 #include "support/errores.h"
 #include "support/fechas.h"
+#include "support/temporales.h"
 
 namespace varn {
 namespace {
@@ -707,6 +713,64 @@ TEST_F(Sincronizacion, DiaLocalIlegibleSeBajaDeNuevo) {
         EXPECT_TRUE(SincronizarDiarios(*conexion_, kNid, 45000, 45000)) << c.nombre;
     }
 }
+
+// A run killed between keeping the .dbk and installing the new .dat leaves
+// the two as links to one file. The next refresh of that day installs the
+// new .dat, keeps the old bytes as .dbk and leaves no transient of its own
+// (renaming one link of a file over another one does nothing).
+TEST_F(Sincronizacion, RespaldoQueYaEsElDatNoDejaTransitorio) {
+    const std::string viejo = Local(45000, kSello, 1);
+    fs::create_hard_link(Ruta(45000), Ruta(45000, ".dbk"));
+    const double nuevo = IsoAFechaHora(TextoFechaHora(kSello + 1.0));
+    respuestaIndice_ = RespuestaIndice({{45000, TextoFechaHora(nuevo)}});
+    const std::string servido = Diario(45000, nuevo, 7);
+    zips_[45000] = Zip({{NombreDat(45000), servido}});
+
+    EXPECT_FALSE(SincronizarDiarios(*conexion_, kNid, 45000, 45000));
+    EXPECT_EQ(Archivos(), (std::set<std::string>{NombreDat(45000), "m1234d45000.dbk"}));
+    EXPECT_EQ(prueba::LeerArchivo(Ruta(45000)), servido);
+    EXPECT_EQ(prueba::LeerArchivo(Ruta(45000, ".dbk")), viejo);
+    EXPECT_FALSE(fs::equivalent(Ruta(45000), Ruta(45000, ".dbk")));
+}
+
+#ifndef _WIN32
+// What a killed run left in a measure folder goes at the next run that reads
+// that folder, even when every day is current and nothing is downloaded;
+// the folders of the interval's other years and what live runs own stay.
+TEST_F(Sincronizacion, LoQueDejoUnRunMuertoSeBarreAunqueNoSeBajeNada) {
+    const pid_t hijo = ::fork();
+    if (hijo == 0) ::_exit(0);
+    ::waitpid(hijo, nullptr, 0);
+    const std::string muerto = std::to_string(hijo);
+    // The current transient form carries host, pid and start: this process's
+    // name with the dead pid in place of its own.
+    std::string nuestro = NombreTemporal(Ruta(45000).parent_path()).filename().string();
+    const size_t a = nuestro.find('.', nuestro.find('.') + 1) + 1, b = nuestro.find('.', a);
+    std::string ajeno = nuestro;
+    ajeno.replace(a, b - a, muerto);
+
+    Local(45000, kSello, 1);
+    respuestaIndice_ = RespuestaIndice({{45000, TextoFechaHora(kSello)}});
+    const fs::path carpeta = Ruta(45000).parent_path();
+    const fs::path anioAnterior = CarpetaDatosScada() / "2022" / std::to_string(kNid);
+    fs::create_directories(anioAnterior);
+    for (const fs::path& c : {carpeta, anioAnterior}) {
+        prueba::EscribirArchivo(c / ajeno, "resto");
+        prueba::EscribirArchivo(c / ("m1234d45000.dat." + muerto + "-3.tmp"), "resto");
+        prueba::EscribirArchivo(c / nuestro, "vivo");
+    }
+
+    // 45000 is 2023-03-15; the interval reaches back into 2022.
+    const int32_t desde = DiaDeFecha(2022, 12, 31);
+    EXPECT_TRUE(SincronizarDiarios(*conexion_, kNid, desde, 45000));
+    EXPECT_TRUE(Cuerpos().empty());
+    EXPECT_EQ(Archivos(), (std::set<std::string>{NombreDat(45000), nuestro}));
+    std::set<std::string> enAnterior;
+    for (const auto& e : fs::directory_iterator(anioAnterior))
+        enAnterior.insert(e.path().filename().string());
+    EXPECT_EQ(enAnterior, std::set<std::string>{nuestro});
+}
+#endif
 
 // A download that did not complete leaves the day as it was: its .dat in
 // place, no .zip, no .dbk; the message says why after the usual text.
