@@ -29,18 +29,34 @@ ServidorLoopback::ServidorLoopback(const std::string& certificado, const std::st
 ServidorLoopback::~ServidorLoopback() { Detener(); }
 
 void ServidorLoopback::Iniciar() {
-    servidor_->set_logger([this](const httplib::Request& req, const httplib::Response&) {
-        PeticionRecibida p{req.method, req.path, req.version, req.body, req.headers, req.params};
+    // A request is recorded when routing begins, before its handler can
+    // answer, so that a client that has read its reply always finds the
+    // request counted. The body and the form fields are read after that
+    // moment; they are filled in when the handler has run, which is still
+    // before the reply is written. (httplib's logger would be too late: it
+    // runs after the reply has been sent.)
+    servidor_->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response&) {
+        PeticionRecibida p{req.method, req.path, req.version, {}, req.headers, req.params};
         std::lock_guard<std::mutex> l(mutex_);
+        enRuta_[&req] = peticiones_.size();
         peticiones_.push_back(std::move(p));
-    });
-    servidor_->set_pre_routing_handler([this](const httplib::Request&, httplib::Response&) {
-        std::lock_guard<std::mutex> l(mutex_);
         maximoSimultaneas_ = std::max(maximoSimultaneas_, ++enCurso_);
         return httplib::Server::HandlerResponse::Unhandled;
     });
-    servidor_->set_post_routing_handler([this](const httplib::Request&, httplib::Response&) {
+    servidor_->set_post_routing_handler([this](const httplib::Request& req, httplib::Response&) {
         std::lock_guard<std::mutex> l(mutex_);
+        auto it = enRuta_.find(&req);
+        if (it == enRuta_.end()) {
+            // Refused before routing (a request line the server could not
+            // read): recorded as it stands, and it was never in a handler.
+            peticiones_.push_back(PeticionRecibida{req.method, req.path, req.version, req.body,
+                                                   req.headers, req.params});
+            return;
+        }
+        PeticionRecibida& p = peticiones_[it->second];
+        p.cuerpo = req.body;
+        p.parametros = req.params;
+        enRuta_.erase(it);
         --enCurso_;
     });
     // SO_REUSEADDR only: the library's default also sets SO_REUSEPORT, which

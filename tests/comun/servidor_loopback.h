@@ -1,6 +1,7 @@
 // A real HTTP (or HTTPS) server on 127.0.0.1 for tests: it binds a free port
 // before the constructor returns (no start-up race), serves on its own
-// thread, records every request it received, counts how many it was
+// thread, records every request it received (before its reply leaves, so a
+// client that has its answer finds the request counted), counts how many it was
 // answering at the same moment, and stops in the destructor.
 //
 //   ServidorLoopback s;
@@ -15,6 +16,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace varn::prueba {
@@ -58,6 +60,9 @@ class ServidorLoopback {
     std::thread hilo_;
     mutable std::mutex mutex_;
     std::vector<PeticionRecibida> peticiones_;
+    // Requests between routing and their reply, by the request object the
+    // server hands to both hooks, with their place in peticiones_.
+    std::unordered_map<const httplib::Request*, size_t> enRuta_;
     size_t enCurso_ = 0, maximoSimultaneas_ = 0;
 };
 
