@@ -56,7 +56,7 @@ QString TextoExito(const std::string& archivo) {
            Texto(archivo) + QStringLiteral("\".");
 }
 
-// The end box of a job: the success text (the file the Part names), then
+// The end box of a job: the success text (naming the series file), then
 // every file written, or for many files how many and where.
 QString TextoFin(const TResultadoComando& r, bool unoPorCentral) {
     QString texto = TextoExito(r.archivo);
@@ -199,7 +199,7 @@ void TForm1::cargarCentrales() {
             cargandoCentrales_ = false;
             if (!r.error.empty()) {
                 bcargar__cb_centrales->setEnabled(true);
-                // The box keeps the Part's advice; the real cause goes in its
+                // The box keeps its short advice; the real cause goes in its
                 // details and to standard output.
                 const std::string detalle = DetalleSinCentrales(r.error, copia);
                 std::cout << Bytes(kSinCentrales) << '\n' << detalle << std::endl;
