@@ -93,7 +93,8 @@ class TForm1 : public QMainWindow {
     // chart page.
     void miAbrirSerieClick();
     // Reads a past job's parameters file and fills the form with it: the
-    // interval (a fixed one), the step, "sas->ods", the plant when the
+    // interval (a fixed one), the step, "sas->ods" (and the format of the
+    // workbook copy found beside the job's series file), the plant when the
     // file's name gives it ("c<id>_…") and, once its types have loaded, its
     // measures ticked in the job's order. What cannot be filled is said in
     // one box. trabajoAbierto follows each time the form has been filled.

@@ -168,6 +168,10 @@ void TForm1::miAbrirTrabajoClick() {
     de_Hasta->setDateTime(QDateTime(FechaDeDia(trabajo.diaHasta), QTime(0, 0)));
     (trabajo.minutos == 60 ? rbHoraria : rbDiezminutal)->setChecked(true);
     cbSASToODS->setChecked(trabajo.generarODS);
+    // The format of the copy the job left, when it left one.
+    const int formato =
+        cbFormatoLibro->findText(Texto(FormatoLibroDelTrabajo(archivo, trabajo.minutos)));
+    if (formato >= 0) cbFormatoLibro->setCurrentIndex(formato);
     QStringList avisos;
     if (trabajo.minutos != 10 && trabajo.minutos != 60) {
         avisos << QStringLiteral(

@@ -1207,6 +1207,7 @@ class PruebaVentana : public QObject {
             pasado.string(), kPrimero - 1, kPrimero, 60, true, {false, true, false, false},
             {sim.Demo("velocidad"), sim.Demo("direccion"), 999999, sim.Demo("potencia")},
             {"Velocidad a mano", "Dirección del viento (°)", "Presión", "Potencia activa (MW)"});
+        EscribirArchivo(fs::path(salida) / "c10_horaria.xlsx", "the job's copy");
         auto v = Ventana(salida);
         QVERIFY(QSignalSpy(v.get(), &TForm1::centralesCargadas).wait(20000));
         v->show();
@@ -1225,6 +1226,7 @@ class PruebaVentana : public QObject {
                               "1: Potencia activa (MW)"}));
         QVERIFY(v->rbHoraria->isChecked());
         QVERIFY(v->cbSASToODS->isChecked());
+        QCOMPARE(v->cbFormatoLibro->currentText(), QStringLiteral(".xlsx"));
         QVERIFY(!v->cbIntervaloMovil->isChecked());
         QCOMPARE(TForm1::DiaDe(v->de_Desde, false), kPrimero - 1);
         QCOMPARE(TForm1::DiaDe(v->de_Hasta, true), kPrimero);

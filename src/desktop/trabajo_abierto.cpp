@@ -1,6 +1,8 @@
 #include "desktop/trabajo_abierto.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "desktop/comandos.h"
 #include "support/plataforma.h"
@@ -59,6 +61,33 @@ std::vector<int> ItemsDelTrabajo(const TParametrosLote& trabajo,
         }
     }
     return encontrado;
+}
+
+std::string FormatoLibroDelTrabajo(const std::string& archivoParametros, int32_t minutos) {
+    const std::string sufijo = kSufijoParametros;
+    if (archivoParametros.size() <= sufijo.size() ||
+        archivoParametros.compare(archivoParametros.size() - sufijo.size(), sufijo.size(),
+                                  sufijo) != 0) {
+        return {};
+    }
+    // The series file's name without its ".sas".
+    std::string base = archivoParametros.substr(0, archivoParametros.size() - sufijo.size()) +
+                       (minutos == 60 ? kSufijoHoraria : kSufijoDiezminutal);
+    base.resize(base.size() - 4);
+    std::string elegido;
+    std::filesystem::file_time_type masNuevo{};
+    for (const char* extension : {".ods", ".xlsx"}) {
+        std::error_code error;
+        const std::filesystem::path libro = RutaDeTexto(base + extension);
+        if (!std::filesystem::is_regular_file(libro, error)) continue;
+        const auto cuando = std::filesystem::last_write_time(libro, error);
+        if (error) continue;
+        if (elegido.empty() || cuando > masNuevo) {
+            elegido = extension;
+            masNuevo = cuando;
+        }
+    }
+    return elegido;
 }
 
 std::vector<size_t> OrdenConMarcados(size_t n, const std::vector<size_t>& marcados) {

@@ -34,6 +34,13 @@ std::vector<int> ItemsDelTrabajo(const TParametrosLote& trabajo,
                                  const std::vector<std::string>& items,
                                  const std::vector<int32_t>& nidsDeItems);
 
+// The workbook format of a past job's copy, from the files beside its
+// parameters file "<base>_params.txt": ".ods" or ".xlsx" when that copy of
+// its series file ("<base>_series10min" or "<base>_horaria", by `minutos`)
+// exists, the newer one when both do; "" when neither does or the name does
+// not end in "_params.txt" (the parameters file does not record the format).
+std::string FormatoLibroDelTrabajo(const std::string& archivoParametros, int32_t minutos);
+
 // A new order of a list of `n` items in which the items `marcados` (indices,
 // in the wanted order, each at most once) take the rows the ticked items hold
 // now, in that order, and every other item keeps its row. Element r is the

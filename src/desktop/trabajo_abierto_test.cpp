@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+
+#include "comun/carpeta_temporal.h"
+
 namespace varn {
 namespace {
 
@@ -46,6 +51,24 @@ TEST(TrabajoAbierto, MedidasDelTrabajoEntreLosItems) {
     t.nombreSerie = {"a", "b"};
     EXPECT_EQ(ItemsDelTrabajo(t, items, nids), (std::vector<int>{1, -1}));
     EXPECT_EQ(NombreSerieDeItem("3:  Velocidad del\tviento (m/s) "), "Velocidad_del_viento_(m/s)");
+}
+
+// The workbook format of a past job is the one of the copy beside its
+// series file (the newer when both are there).
+TEST(TrabajoAbierto, FormatoDelLibroJuntoALaSerie) {
+    prueba::CarpetaTemporal d("trabajo");
+    const std::string params = (d / "c10_params.txt").string();
+    EXPECT_EQ(FormatoLibroDelTrabajo(params, 60), "");
+    prueba::EscribirArchivo(d / "c10_horaria.xlsx", "x");
+    prueba::EscribirArchivo(d / "c10_series10min.ods", "x");
+    EXPECT_EQ(FormatoLibroDelTrabajo(params, 60), ".xlsx");
+    EXPECT_EQ(FormatoLibroDelTrabajo(params, 10), ".ods");
+    prueba::EscribirArchivo(d / "c10_horaria.ods", "x");
+    std::filesystem::last_write_time(
+        d / "c10_horaria.ods",
+        std::filesystem::last_write_time(d / "c10_horaria.xlsx") + std::chrono::seconds(5));
+    EXPECT_EQ(FormatoLibroDelTrabajo(params, 60), ".ods");
+    EXPECT_EQ(FormatoLibroDelTrabajo((d / "semana.txt").string(), 60), "");
 }
 
 TEST(TrabajoAbierto, OrdenConLosMarcadosEnSuOrden) {
