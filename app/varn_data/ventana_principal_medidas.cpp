@@ -73,12 +73,18 @@ void TForm1::MostrarOrdenDeMedidas() {
         const QListWidgetItem* item = clb_TiposMedidaScada->item(i);
         if (item->checkState() == Qt::Checked) primera = item->text();
     }
-    lVarVel->setText(
+    QString texto =
         primera.isEmpty()
             ? QStringLiteral("Var(vel) será la desviación de la primera medida marcada.")
-            : QStringLiteral("Var(vel) será la desviación de: %1 (la primera marcada; "
-                             "«Subir» pone otra antes)")
-                  .arg(Texto(textoDeItem(Bytes(primera)))));
+            : QStringLiteral(
+                  "Var(vel) será la desviación de: %1 (la primera marcada; "
+                  "«Subir» pone otra antes)")
+                  .arg(Texto(textoDeItem(Bytes(primera))));
+    // Units "°" close an angle's item: its spread is no deviation.
+    if (primera.endsWith(QStringLiteral("(°)"))) {
+        texto += QStringLiteral(". Es un ángulo: ponga primero una medida que no lo sea.");
+    }
+    lVarVel->setText(texto);
     const int fila = clb_TiposMedidaScada->currentRow();
     btSubirMedida->setEnabled(fila > 0);
     btBajarMedida->setEnabled(fila >= 0 && fila + 1 < clb_TiposMedidaScada->count());

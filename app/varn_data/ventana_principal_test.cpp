@@ -1123,6 +1123,18 @@ class PruebaVentana : public QObject {
                                   "1: Potencia activa (MW)", "4: Dirección del viento (°)"}));
             QCOMPARE(lista->item(2)->checkState(), Qt::Checked);
             Capturar(*v, "ventana_orden_de_medidas");
+            // An angle first is named as such: its spread is no deviation.
+            lista->item(3)->setCheckState(Qt::Checked);
+            lista->setCurrentRow(3);
+            for (int i = 0; i < 3; ++i) v->btSubirMedida->click();
+            QVERIFY2(v->lVarVel->text().endsWith(
+                         ": Dirección del viento (°) (la primera marcada; «Subir» pone otra "
+                         "antes). Es un ángulo: ponga primero una medida que no lo sea."),
+                     qPrintable(v->lVarVel->text()));
+            v->BajarMedida();
+            lista->item(1)->setCheckState(Qt::Unchecked);
+            QCOMPARE(Items(lista, true),
+                     QStringList({"3: Velocidad del viento (m/s)", "1: Potencia activa (MW)"}));
 
             v->rbHoraria->setChecked(true);
             Fechas(*v, kPrimero, kPrimero);
