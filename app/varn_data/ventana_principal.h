@@ -1,8 +1,10 @@
 // The main window of varn_data: the plant and measure-type lists filled from
 // the catalogue, the job form ("GENERAR SERIES"), the command that writes the
 // active-power series of every plant, the log panel with its cancel button,
-// the "Archivo" menu (settings, login, open a series file) and the chart page
-// with the data-quality summary of the last job.
+// the "Archivo" menu (settings, login, open a series file, open a past job)
+// and the chart page with the data-quality summary of the last job. The
+// order of the ticked measures (the file's columns; Var(vel) follows the
+// first) can be changed, and the interval may be a rolling one.
 //
 //   TForm1 ventana;   // runs FormCreate: settings, folders, plant list
 //   ventana.show();
