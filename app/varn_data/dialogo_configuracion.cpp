@@ -11,6 +11,7 @@
 #include <QThreadPool>
 
 #include "controles.h"
+#include "desktop/proxy_guardado.h"
 #include "presentador_mensajes.h"
 #include "segundo_plano.h"
 #include "support/tokenizador.h"
@@ -147,6 +148,14 @@ void TfConfiguracion::bGuardarClick() {
         return;
     }
     if (carpeta.back() == '\\' || carpeta.back() == '/') carpeta.pop_back();
+    // A port the connection cannot use is refused here, where it was typed,
+    // not at the next query.
+    if (const std::string error = ErrorPuertoProxy(Bytes(eproxy_puerto->text())); !error.empty()) {
+        Presentador().Error(this, Texto(error));
+        eproxy_puerto->setFocus();
+        eproxy_puerto->selectAll();
+        return;
+    }
     configuracion.datos_scada_archivo = carpeta;
     configuracion.proxy_host = Bytes(eproxy_host->text());
     configuracion.proxy_puerto = Bytes(eproxy_puerto->text());
@@ -164,6 +173,13 @@ void TfConfiguracion::bproxy_probarClick() {
     conexion.proxy_puerto = std::string(Recortar(Bytes(eproxy_puerto->text())));
     conexion.proxy_user = std::string(Recortar(Bytes(eproxy_user->text())));
     conexion.proxy_pass = std::string(Recortar(Bytes(eproxy_pass->text())));
+    if (const std::string error = ErrorPuertoProxy(conexion.proxy_puerto); !error.empty()) {
+        // Nothing to try: the cause is known.
+        memo_login->appendPlainText(QStringLiteral("FALLO INTENTO DE CONEXIÓN"));
+        memo_login->appendPlainText(QStringLiteral(" .. causa: ") + Texto(error));
+        emit pruebaTerminada();
+        return;
+    }
     probando_ = true;
     bproxy_probar->setEnabled(false);
     // On the application's pool: the test works on its own copy, and a
@@ -193,6 +209,12 @@ void TfConfiguracion::RecibirPrueba(int intento, const Prueba& r) {
                                     Texto(r.valor));
     } else {
         memo_login->appendPlainText(QStringLiteral("FALLO INTENTO DE CONEXIÓN"));
+        // Why: the network's or the proxy's reason when the exchange failed,
+        // else what the service said, else that it answered no row.
+        std::string causa = r.conexion.ultimoErrorTransporte;
+        if (causa.empty()) causa = r.conexion.ultimoError;
+        if (causa.empty()) causa = "el servicio de consultas no devolvió ninguna fila";
+        memo_login->appendPlainText(QStringLiteral(" .. causa: ") + Texto(causa));
     }
     emit pruebaTerminada();
 }

@@ -39,13 +39,15 @@ class TfConfiguracion : public QDialog {
     void FormCreate();
     // The folder chooser; a chosen folder's full path goes into the folder edit.
     void bFolderClick();
-    // Checks the folder and stores every value into the settings, then closes
-    // with the confirm result; an empty folder shows an error box instead.
+    // Checks the folder and the proxy port and stores every value into the
+    // settings, then closes with the confirm result; an empty folder, or a
+    // port that is neither empty nor a whole number 1-65535, shows an error
+    // box instead (the port's names the field) and the dialog stays open.
     void bGuardarClick();
     // Closes with the cancel result; the settings are not touched.
     void bCancelarClick();
     // Tests the query service through the typed proxy; the result lines go
-    // to memo_login.
+    // to memo_login, a failure followed by its cause (" .. causa: ...").
     void bproxy_probarClick();
 
     void done(int resultado) override;

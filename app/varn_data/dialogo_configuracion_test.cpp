@@ -222,7 +222,11 @@ class PruebaConfiguracion : public QObject {
                     .hasMatch(),
                 qPrintable(lineas[1]));
         } else {
-            QCOMPARE(lineas, QStringList({kFallo}));
+            // The failure, then its cause.
+            QCOMPARE(lineas.size(), 2);
+            QCOMPARE(lineas[0], kFallo);
+            QCOMPARE(lineas[1],
+                     " .. causa: " + QString::fromStdString(conexion_->ultimoErrorTransporte));
             // The fixed text first, then the cause in parentheses.
             QVERIFY2(conexion_->ultimoError.starts_with(
                          "TResultadoQuery.ros: error, no se recibió +inicio_query ("),
@@ -259,7 +263,7 @@ class PruebaConfiguracion : public QObject {
             QStringList sinHora = Lineas(d.memo_login).filter(QRegularExpression("^(?! \\.\\.)"));
             QCOMPARE(sinHora, acumuladas);
         }
-        QCOMPARE(Lineas(d.memo_login).size(), 5);
+        QCOMPARE(Lineas(d.memo_login).size(), 6);  // the failure's cause too
         d.cbproxy_recordar_clave->setChecked(false);
         QTest::mouseClick(d.bCancelar, Qt::LeftButton);
         QCOMPARE(d.result(), int(QDialog::Rejected));
@@ -319,6 +323,56 @@ class PruebaConfiguracion : public QObject {
             QVERIFY(!configuracion_->proxy_recordar_clave);
         }
         QCOMPARE(conexion_->proxy_host, std::string());  // saving sets no proxy
+    }
+
+    // The proxy port is checked at "GUARDAR": a bad one names the field, the
+    // dialog stays open with the port selected and nothing is stored; "Probar"
+    // with it says why it failed without trying.
+    void puertoDelProxy_data() {
+        QTest::addColumn<QString>("puerto");
+        QTest::addColumn<bool>("valido");
+        QTest::newRow("letters and digits") << "abc99999" << false;
+        QTest::newRow("above 65535") << "65536" << false;
+        QTest::newRow("zero") << "0" << false;
+        QTest::newRow("negative") << "-1" << false;
+        QTest::newRow("empty") << "" << true;
+        QTest::newRow("a port, blanks around") << " 3128 " << true;
+        QTest::newRow("the highest") << "65535" << true;
+    }
+    void puertoDelProxy() {
+        QFETCH(QString, puerto);
+        QFETCH(bool, valido);
+        PresentadorDePrueba& cajas = PresentadorLimpio();
+        TfConfiguracion d(nullptr, *conexion_, *configuracion_);
+        d.show();
+        QVERIFY(QTest::qWaitForWindowActive(&d));
+        d.eproxy_host->setText("127.0.0.1");
+        d.eproxy_puerto->setText(puerto);
+        d.bGuardar->click();
+        if (valido) {
+            QVERIFY(cajas.cajas.isEmpty());
+            QCOMPARE(d.result(), int(QDialog::Accepted));
+            QCOMPARE(configuracion_->proxy_puerto, puerto.toStdString());
+            return;
+        }
+        QCOMPARE(cajas.cajas.size(), 1);
+        QCOMPARE(cajas.cajas[0].tipo, QString("error"));
+        const QString texto = cajas.cajas[0].texto;
+        QVERIFY2(texto.contains("Puerto") && texto.contains("\"" + puerto + "\"") &&
+                     texto.contains("entre 1 y 65535"),
+                 qPrintable(texto));
+        QVERIFY(d.isVisible());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(d.eproxy_puerto));
+        QCOMPARE(d.eproxy_puerto->selectedText(), puerto);
+        QCOMPARE(configuracion_->proxy_host, std::string("host.anterior"));
+        QCOMPARE(configuracion_->proxy_puerto, std::string("8080"));
+
+        QSignalSpy terminada(&d, &TfConfiguracion::pruebaTerminada);
+        d.bproxy_probar->click();
+        QCOMPARE(terminada.count(), 1);  // answered at once: nothing was sent
+        QCOMPARE(Lineas(d.memo_login), QStringList({kFallo, " .. causa: " + texto}));
+        QVERIFY(d.bproxy_probar->isEnabled());
+        if (puerto == "abc99999") Capturar(d, "TfConfiguracion_puerto_malo");
     }
 
     void elegirCarpeta_data() {

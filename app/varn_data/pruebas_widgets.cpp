@@ -47,6 +47,7 @@ PresentadorDePrueba& PresentadorLimpio() {
     actual->carpetasPedidas = 0;
     actual->respuesta = false;
     actual->carpetaInicialArchivo.clear();
+    actual->filtroArchivo.clear();
     actual->carpetasAbiertas.clear();
     return *actual;
 }

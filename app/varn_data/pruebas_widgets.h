@@ -51,8 +51,9 @@ class PresentadorDePrueba : public PresentadorMensajes {
     }
 
     std::optional<QString> ElegirArchivo(QWidget*, const QString&, const QString& inicial,
-                                         const QString&) override {
+                                         const QString& filtro) override {
         carpetaInicialArchivo = inicial;
+        filtroArchivo = filtro;
         return archivo;
     }
 
@@ -70,6 +71,7 @@ class PresentadorDePrueba : public PresentadorMensajes {
     QString sugeridoParaGuardar;
     int carpetasPedidas = 0;
     QString carpetaInicialArchivo;
+    QString filtroArchivo;
     QStringList carpetasAbiertas;
 };
 

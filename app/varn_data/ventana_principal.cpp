@@ -24,6 +24,7 @@
 
 #include "catalogue/controlador_catalogo.h"
 #include "controles.h"
+#include "desktop/proxy_guardado.h"
 #include "dialogo_configuracion.h"
 #include "dialogo_login.h"
 #include "grafico_series.h"
@@ -131,6 +132,7 @@ TForm1::TForm1(std::unique_ptr<TConfiguracion> configuracion, QWidget* parent)
         auto* atajo = new QShortcut(tecla, this);
         connect(atajo, &QShortcut::activated, btGenerarSeries, &QPushButton::click);
     }
+    ConectarMedidasEIntervalo();
 
     FormCreate();
 }
@@ -153,10 +155,15 @@ void TForm1::AplicarConfiguracion() {
     if (const std::string aviso = configuracion_->TomarAviso(); !aviso.empty()) {
         Presentador().Informacion(this, Texto(aviso));
     }
-    if (proxyCompleto(*configuracion_)) {
-        controlador->FijarProxy(configuracion_->proxy_host, configuracion_->proxy_puerto,
-                                configuracion_->proxy_user, configuracion_->proxy_pass);
-    }
+    AplicarProxyGuardado();
+}
+
+void TForm1::AplicarProxyGuardado() {
+    // What is saved governs every query from now on: a proxy without user
+    // and password as well, and an empty host is a direct connection again.
+    const TConfiguracion& c = *configuracion_;
+    FijarProxyGuardado(controlador->conexion(), c.proxy_host, c.proxy_puerto, c.proxy_user,
+                       c.proxy_pass);
 }
 
 void TForm1::FormCreate() {
@@ -177,6 +184,7 @@ void TForm1::FormCreate() {
         const QDateTime ahora = QDateTime::currentDateTime();
         de_Desde->setDateTime(ahora.addDays(-31));
         de_Hasta->setDateTime(ahora.addDays(-1));
+        RestaurarIntervalo();
         cargarCentrales();
     } catch (const std::exception& e) {
         Presentador().Error(this, Texto(e.what()));
@@ -233,7 +241,8 @@ void TForm1::bcargar__cb_centralesClick() {
 
 void TForm1::cb_centralesChange() {
     clb_TiposMedidaScada->clear();
-    const int pedido = ++pedidoTipos_;  // an answer for an earlier choice is dropped
+    const int pedido = ++pedidoTipos_;               // an answer for an earlier choice is dropped
+    if (trabajoPendiente_) pedidoTrabajo_ = pedido;  // a job being opened waits for these types
     if (cb_centrales->currentIndex() < 0) return;
     try {
         idCentral = idDeItem(Bytes(cb_centrales->currentText()));
@@ -266,8 +275,22 @@ void TForm1::cb_centralesChange() {
                         }
                         item->setCheckState(marcar ? Qt::Checked : Qt::Unchecked);
                     }
+                    if (restaurar) {
+                        // The remembered ticks in their remembered order.
+                        std::vector<size_t> marcados;
+                        for (const int32_t tipo : tiposARestaurar_) {
+                            for (size_t i = 0; i < r.valor.size(); ++i) {
+                                try {
+                                    if (idDeItem(r.valor[i]) == tipo) marcados.push_back(i);
+                                } catch (const std::exception&) {
+                                }
+                            }
+                        }
+                        MarcarEnOrden(marcados);
+                    }
                 }
                 if (pedido == pedidoRestaurar_) pedidoRestaurar_ = -1;
+                if (pedido == pedidoTrabajo_) MarcarMedidasDelTrabajo(pedido, r.valor);
                 emit tiposCargados();
             });
     } catch (const std::exception& e) {
@@ -300,6 +323,7 @@ int32_t TForm1::DiaDe(const QDateTimeEdit* edicion, bool masUnMinuto) {
 void TForm1::btGenerarSeriesClick() {
     if (trabajando_) return;
     try {
+        if (cbIntervaloMovil->isChecked()) AplicarIntervaloMovil();  // "yesterday" as of now
         TPedidoSeries pedido;
         const std::string& carpeta = configuracion_->datos_scada_archivo;
         pedido.minutos = rbDiezminutal->isChecked() ? 10 : 60;
@@ -363,6 +387,7 @@ void TForm1::GENERAR_TODASClick() {
         return;
     }
     try {
+        if (cbIntervaloMovil->isChecked()) AplicarIntervaloMovil();
         const std::string carpeta = configuracion_->datos_scada_archivo;
         const int32_t desde = DiaDe(de_Desde, false);
         const int32_t hasta = DiaDe(de_Hasta, false);
@@ -533,6 +558,7 @@ void TForm1::RecordarEleccion(const TPedidoSeries& pedido) {
     ajustes.setValue(kClaveMinutos, pedido.minutos);
     ajustes.setValue(kClaveLibro, pedido.generarODS);
     ajustes.setValue(kClaveFormatoLibro, Texto(pedido.extensionLibro));
+    RecordarIntervalo();
 }
 
 void TForm1::RestaurarOpciones() {
@@ -604,7 +630,11 @@ void TForm1::blog__cancelarClick() { procesando = false; }
 void TForm1::miConfiguracionClick() {
     try {
         TfConfiguracion dialogo(this, conexion(), *configuracion_);
-        if (dialogo.exec() != QDialog::Accepted) return;
+        const bool guardado = dialogo.exec() == QDialog::Accepted;
+        // "Probar" left the typed proxy on the connection: the saved one
+        // takes its place again, whether the dialog saved or not.
+        AplicarProxyGuardado();
+        if (!guardado) return;
         configuracion_->guardar();
         AplicarConfiguracion();
     } catch (const std::exception& e) {
@@ -624,7 +654,7 @@ void TForm1::miInicioDeSesionClick() {
 void TForm1::miAbrirSerieClick() {
     const std::optional<QString> elegido = Presentador().ElegirArchivo(
         this, QStringLiteral("Abrir serie"), Texto(configuracion_->datos_scada_archivo),
-        QStringLiteral("Series (*.sas *.ods);;Todos los archivos (*)"));
+        QStringLiteral("Series (*.sas *.ods *.xlsx *.xls);;Todos los archivos (*)"));
     if (!elegido) return;
     const std::string archivo = Bytes(*elegido);
     EnSegundoPlanoConError(

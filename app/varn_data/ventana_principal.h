@@ -1,8 +1,10 @@
 // The main window of varn_data: the plant and measure-type lists filled from
 // the catalogue, the job form ("GENERAR SERIES"), the command that writes the
 // active-power series of every plant, the log panel with its cancel button,
-// the "Archivo" menu (settings, login, open a series file) and the chart page
-// with the data-quality summary of the last job.
+// the "Archivo" menu (settings, login, open a series file, open a past job)
+// and the chart page with the data-quality summary of the last job. The
+// order of the ticked measures (the file's columns; Var(vel) follows the
+// first) can be changed, and the interval may be a rolling one.
 //
 //   TForm1 ventana;   // runs FormCreate: settings, folders, plant list
 //   ventana.show();
@@ -19,10 +21,12 @@
 #include <QMainWindow>
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "desktop/comandos.h"
+#include "series/parametros.h"
 #include "settings/configuracion.h"
 #include "support/version.h"
 
@@ -41,6 +45,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
+class QSpinBox;
 class QTabWidget;
 class QThreadPool;
 
@@ -86,8 +91,23 @@ class TForm1 : public QMainWindow {
     void blog__cancelarClick();
     void miConfiguracionClick();
     void miInicioDeSesionClick();
-    // Plots an existing .sas or .ods series file on the chart page.
+    // Plots an existing series file (.sas, .ods, .xlsx or .xls) on the
+    // chart page.
     void miAbrirSerieClick();
+    // Reads a past job's parameters file and fills the form with it: the
+    // interval (a fixed one), the step, "sas->ods" (and the format of the
+    // workbook copy found beside the job's series file), the plant when the
+    // file's name gives it ("c<id>_…") and, once its types have loaded, its
+    // measures ticked in the job's order. What cannot be filled is said in
+    // one box. trabajoAbierto follows each time the form has been filled.
+    void miAbrirTrabajoClick();
+    // Move the chosen item of the measure list one row up or down (its tick
+    // goes with it): the ticked items' order is the file's column order.
+    void SubirMedida();
+    void BajarMedida();
+    // The rolling interval's dates from today: the last sbDiasMovil days,
+    // ending yesterday.
+    void AplicarIntervaloMovil();
 
     void logPaso(const std::string& texto);
     void iniciarProceso();
@@ -110,6 +130,7 @@ class TForm1 : public QMainWindow {
     QAction* miConfiguracion;
     QAction* miInicioDeSesion;
     QAction* miAbrirSerie;
+    QAction* miAbrirTrabajo;
     QAction* miSalir;  // closes the window (as its close button does)
     QTabWidget* Paginas;
     QWidget* ts_scada;
@@ -120,11 +141,20 @@ class TForm1 : public QMainWindow {
     QListWidget* clb_TiposMedidaScada;
     QPushButton* btSeleccionarTodas;
     QPushButton* btNinguna;
+    QPushButton* btSubirMedida;
+    QPushButton* btBajarMedida;
+    // Which measure Var(vel), the deviation column, follows: the first ticked.
+    QLabel* lVarVel;
     QGroupBox* GroupBox2;
     QLabel* Label17;
     QLabel* Label18;
     QDateTimeEdit* de_Desde;
     QDateTimeEdit* de_Hasta;
+    // The rolling interval: when ticked, the dates follow today (the last
+    // sbDiasMovil days, ending yesterday) and cannot be edited.
+    QCheckBox* cbIntervaloMovil;
+    QSpinBox* sbDiasMovil;
+    QLabel* lDiasMovil;
     QGroupBox* rgFrecuenciaDeMuestreo;
     QButtonGroup* rgFrecuenciaItems;
     QRadioButton* rbDiezminutal;
@@ -153,6 +183,9 @@ class TForm1 : public QMainWindow {
     void trabajoTerminado();
     // A series file opened from the menu was plotted (or its error shown).
     void serieAbierta();
+    // A job opened from the menu has filled the form as far as it can now
+    // (or its error was shown).
+    void trabajoAbierto();
 
   protected:
     // While a command runs the window stays open and closes once it ends.
@@ -163,9 +196,29 @@ class TForm1 : public QMainWindow {
     QWidget* ConstruirPaginaScada();
     void ConstruirPanelLog();
     void FijarOrdenDeTabulacion();
+    // The wiring of the measure order, the rolling interval and "Abrir
+    // trabajo…" (ventana_principal_medidas.cpp).
+    void ConectarMedidasEIntervalo();
+    void MoverMedida(int desplazamiento);
+    // lVarVel and the enabled state of the two move buttons, after any
+    // change of the list.
+    void MostrarOrdenDeMedidas();
+    // Ticks exactly the items `marcados` (rows, in the wanted order) and puts
+    // them in that order in the rows the ticked items take (OrdenConMarcados).
+    void MarcarEnOrden(const std::vector<size_t>& marcados);
+    // The rolling interval or the fixed dates of the last successful job.
+    void RecordarIntervalo();
+    void RestaurarIntervalo();
+    // A types answer for the job being opened: finds the job's measures
+    // among `items` (by their nid_Medida, asked off this thread, then by
+    // name) and ticks them in the job's order.
+    void MarcarMedidasDelTrabajo(int pedido, const std::vector<std::string>& items);
     // After the settings were loaded or saved: shows the store's notice, if
-    // any, and sends the proxy, when complete, to the catalogue's connection.
+    // any, and sends the saved proxy to the catalogue's connection.
     void AplicarConfiguracion();
+    // Puts the saved proxy (or none) on the catalogue's connection, which
+    // every command copies.
+    void AplicarProxyGuardado();
 
     // Runs a command's work on a worker thread over a copy of the
     // connection, with both generate buttons disabled; its end (result or
@@ -210,6 +263,10 @@ class TForm1 : public QMainWindow {
     int32_t desdeEnCurso_ = 0, hastaEnCurso_ = 0;
     std::string carpetaEnCurso_;
     std::unique_ptr<TAvanceFijo> avance_;
+    // The job opened from the menu whose measures wait for its plant's types,
+    // and the number of the types request that brings them.
+    std::optional<TParametrosLote> trabajoPendiente_;
+    int pedidoTrabajo_ = -1;
 };
 
 }  // namespace varn

@@ -17,6 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTabWidget>
 
 #include "controles.h"
@@ -35,6 +36,10 @@ void TForm1::ConstruirMenu() {
     miAbrirSerie = miArchivo->addAction(QStringLiteral("A&brir serie…"));
     miAbrirSerie->setObjectName(QStringLiteral("miAbrirSerie"));
     miAbrirSerie->setShortcut(QKeySequence::Open);
+    // A past job's parameters file fills the form, to run it again or change it.
+    miAbrirTrabajo = miArchivo->addAction(QStringLiteral("Abrir &trabajo…"));
+    miAbrirTrabajo->setObjectName(QStringLiteral("miAbrirTrabajo"));
+    miAbrirTrabajo->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
     // Closing from the keyboard, also where no window manager offers it
     // (Ctrl+Q everywhere: the platform's own quit key is not defined on all).
     miArchivo->addSeparator();
@@ -78,11 +83,30 @@ QWidget* TForm1::ConstruirPaginaScada() {
     clb_TiposMedidaScada->setAccessibleName(SinMnemonico(GroupBox1->title()));
     btSeleccionarTodas = Boton("btSeleccionarTodas", QStringLiteral("&Todas"), GroupBox1);
     btNinguna = Boton("btNinguna", QStringLiteral("&Ninguna"), GroupBox1);
+    // The order of the ticked measures is the order of the file's columns,
+    // and Var(vel) follows the first: these move the chosen item (also
+    // Ctrl+Up and Ctrl+Down in the list), and lVarVel says which it is.
+    btSubirMedida = Boton("btSubirMedida", QStringLiteral("S&ubir"), GroupBox1);
+    btSubirMedida->setAccessibleDescription(
+        QStringLiteral("Sube la medida elegida en la lista (Ctrl+Arriba); la primera medida "
+                       "marcada es la que sigue Var(vel)"));
+    btSubirMedida->setToolTip(btSubirMedida->accessibleDescription());
+    btBajarMedida = Boton("btBajarMedida", QStringLiteral("&Bajar"), GroupBox1);
+    btBajarMedida->setAccessibleDescription(
+        QStringLiteral("Baja la medida elegida en la lista (Ctrl+Abajo)"));
+    btBajarMedida->setToolTip(btBajarMedida->accessibleDescription());
+    btSubirMedida->setEnabled(false);
+    btBajarMedida->setEnabled(false);
+    lVarVel = Etiqueta("lVarVel", QString(), GroupBox1);
+    lVarVel->setWordWrap(true);
     auto* medidas = new QGridLayout(GroupBox1);
-    medidas->addWidget(clb_TiposMedidaScada, 0, 0, 1, 3);
+    medidas->addWidget(clb_TiposMedidaScada, 0, 0, 1, 5);
     medidas->addWidget(btSeleccionarTodas, 1, 0);
     medidas->addWidget(btNinguna, 1, 1);
-    medidas->setColumnStretch(2, 1);
+    medidas->addWidget(btSubirMedida, 1, 2);
+    medidas->addWidget(btBajarMedida, 1, 3);
+    medidas->addWidget(lVarVel, 2, 0, 1, 5);
+    medidas->setColumnStretch(4, 1);
 
     GroupBox2 = new QGroupBox(QStringLiteral("Intervalo temporal"), pagina);
     GroupBox2->setObjectName(QStringLiteral("GroupBox2"));
@@ -98,11 +122,33 @@ QWidget* TForm1::ConstruirPaginaScada() {
     };
     de_Desde = fecha("de_Desde", Label17);
     de_Hasta = fecha("de_Hasta", Label18);
+    // A rolling interval: the last N days, ending yesterday, whatever the day
+    // the window is started or the job run.
+    cbIntervaloMovil = new QCheckBox(QStringLiteral("mó&vil: últimos"), GroupBox2);
+    cbIntervaloMovil->setObjectName(QStringLiteral("cbIntervaloMovil"));
+    cbIntervaloMovil->setAccessibleName(QStringLiteral("Intervalo móvil: los últimos días"));
+    cbIntervaloMovil->setAccessibleDescription(
+        QStringLiteral("Las fechas siguen a hoy: los últimos días elegidos, hasta ayer, también "
+                       "al abrir la ventana otro día"));
+    cbIntervaloMovil->setToolTip(cbIntervaloMovil->accessibleDescription());
+    sbDiasMovil = new QSpinBox(GroupBox2);
+    sbDiasMovil->setObjectName(QStringLiteral("sbDiasMovil"));
+    sbDiasMovil->setRange(1, 3660);
+    sbDiasMovil->setValue(31);  // the interval the window starts with: 31 days to yesterday
+    sbDiasMovil->setEnabled(false);
+    lDiasMovil = Etiqueta("lDiasMovil", QStringLiteral("días, hasta ayer"), GroupBox2);
+    sbDiasMovil->setAccessibleName(QStringLiteral("Cantidad de días del intervalo móvil"));
+    auto* movil = new QHBoxLayout;
+    movil->addWidget(sbDiasMovil);
+    movil->addWidget(lDiasMovil);
+    movil->addStretch(1);
     auto* intervalo = new QGridLayout(GroupBox2);
     intervalo->addWidget(Label17, 0, 0);
     intervalo->addWidget(de_Desde, 0, 1);
     intervalo->addWidget(Label18, 1, 0);
     intervalo->addWidget(de_Hasta, 1, 1);
+    intervalo->addWidget(cbIntervaloMovil, 2, 0);
+    intervalo->addLayout(movil, 2, 1);
 
     rgFrecuenciaDeMuestreo = new QGroupBox(QStringLiteral("Frecuencia de muestreo."), pagina);
     rgFrecuenciaDeMuestreo->setObjectName(QStringLiteral("rgFrecuenciaDeMuestreo"));
@@ -197,8 +243,12 @@ void TForm1::FijarOrdenDeTabulacion() {
                         clb_TiposMedidaScada,
                         btSeleccionarTodas,
                         btNinguna,
+                        btSubirMedida,
+                        btBajarMedida,
                         de_Desde,
                         de_Hasta,
+                        cbIntervaloMovil,
+                        sbDiasMovil,
                         rbDiezminutal,
                         rbHoraria,
                         cbSASToODS,

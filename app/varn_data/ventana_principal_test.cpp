@@ -30,6 +30,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -43,6 +44,7 @@
 #include "comun/carpeta_temporal.h"
 #include "comun/entorno.h"
 #include "comun/proceso.h"
+#include "comun/proxy_prueba.h"
 #include "comun/servicio_catalogo.h"
 #include "controles.h"
 #include "dialogo_configuracion.h"
@@ -52,6 +54,7 @@
 #include "pruebas_widgets.h"
 #include "scada_store/escritor_series.h"
 #include "series/libro_opencalc.h"
+#include "series/parametros.h"
 #include "support/ajustes_despliegue.h"
 #include "support/fechas.h"
 
@@ -72,6 +75,9 @@ SimuladorEnMarcha& SimVentana() {
                                   kUsuarioSim, "--clave", kClaveSim, "--token", kTokenSim});
     return sim;
 }
+
+// A day as yyyy-mm-dd.
+QString FechaISO(int32_t dia) { return QDate(1899, 12, 30).addDays(dia).toString(Qt::ISODate); }
 
 // Noon of a day, as the date edits hold it.
 QDateTime Mediodia(int32_t dia) {
@@ -165,13 +171,16 @@ class PruebaVentana : public QObject {
     std::string Salida(const char* nombre) const { return (dir_ / nombre).string(); }
 
     // A window whose settings file says `carpeta` ("" = no settings file).
-    std::unique_ptr<TForm1> Ventana(const std::string& carpeta = {}) {
+    // `ajustar` sets more of the saved settings.
+    std::unique_ptr<TForm1> Ventana(const std::string& carpeta = {},
+                                    const std::function<void(TConfiguracion&)>& ajustar = {}) {
         const fs::path archivo = dir_ / "VARN_DATA.cfg";
         fs::remove(archivo);
         if (!carpeta.empty()) {
             TConfiguracion escrita(std::make_shared<AlmacenClavesEnMemoria>());
             escrita.archivo = archivo;
             escrita.datos_scada_archivo = carpeta;
+            if (ajustar) ajustar(escrita);
             escrita.guardar();
         }
         auto cfg = std::make_unique<TConfiguracion>(std::make_shared<AlmacenClavesEnMemoria>());
@@ -338,9 +347,24 @@ class PruebaVentana : public QObject {
         QTest::newRow("Ninguna") << "btNinguna"
                                  << "Ninguna"
                                  << "Ninguna";
+        QTest::newRow("Subir") << "btSubirMedida"
+                               << "Subir"
+                               << "Subir";
+        QTest::newRow("Bajar") << "btBajarMedida"
+                               << "Bajar"
+                               << "Bajar";
+        QTest::newRow("lVarVel") << "lVarVel"
+                                 << "Var(vel) será la desviación de la primera medida marcada."
+                                 << "Var(vel) será la desviación de la primera medida marcada.";
         QTest::newRow("GroupBox2") << "GroupBox2"
                                    << "Intervalo temporal"
                                    << "Intervalo temporal";
+        QTest::newRow("móvil") << "cbIntervaloMovil"
+                               << "móvil: últimos"
+                               << "Intervalo móvil: los últimos días";
+        QTest::newRow("días") << "sbDiasMovil"
+                              << ""
+                              << "Cantidad de días del intervalo móvil";
         QTest::newRow("de_Desde") << "de_Desde"
                                   << ""
                                   << "desde (>=)";
@@ -394,8 +418,9 @@ class PruebaVentana : public QObject {
         for (QAction* a : v->miArchivo->actions()) {
             if (!a->isSeparator()) acciones << a->text().remove('&');
         }
-        QCOMPARE(acciones,
-                 QStringList({"Configuración", "Iniciar sesión", "Abrir serie…", "Salir"}));
+        QCOMPARE(acciones, QStringList({"Configuración", "Iniciar sesión", "Abrir serie…",
+                                        "Abrir trabajo…", "Salir"}));
+        QCOMPARE(v->miAbrirTrabajo->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
         QCOMPARE(v->Paginas->count(), 2);
         QCOMPARE(v->Paginas->tabText(0), QStringLiteral("SCADA"));
         QCOMPARE(v->Paginas->tabText(1), QStringLiteral("Gráfico"));
@@ -405,13 +430,16 @@ class PruebaVentana : public QObject {
         QVERIFY(QSignalSpy(v.get(), &TForm1::centralesCargadas).wait(20000));
         v->show();
         QVERIFY(QTest::qWaitForWindowActive(v.get()));
-        // "cargar..." is disabled once the list is loaded: Tab passes it by.
-        // In a date edit Tab first walks its day, month and year.
-        QCOMPARE(OrdenDeTabulacion(v->cb_centrales, 15),
-                 QStringList({"cb_centrales", "clb_TiposMedidaScada", "btSeleccionarTodas",
-                              "btNinguna", "de_Desde", "de_Desde", "de_Desde", "de_Hasta",
-                              "de_Hasta", "de_Hasta", "rbDiezminutal", "cbSASToODS",
-                              "btGenerarSeries", "GENERAR_TODAS", "qt_tabwidget_tabbar"}));
+        // "cargar..." is disabled once the list is loaded: Tab passes it by,
+        // and so it does "Subir" and "Bajar" with no measure to move and the
+        // days of a rolling interval that is not chosen. In a date edit Tab
+        // first walks its day, month and year.
+        QCOMPARE(
+            OrdenDeTabulacion(v->cb_centrales, 16),
+            QStringList({"cb_centrales", "clb_TiposMedidaScada", "btSeleccionarTodas", "btNinguna",
+                         "de_Desde", "de_Desde", "de_Desde", "de_Hasta", "de_Hasta", "de_Hasta",
+                         "cbIntervaloMovil", "rbDiezminutal", "cbSASToODS", "btGenerarSeries",
+                         "GENERAR_TODAS", "qt_tabwidget_tabbar"}));
         // Ctrl+Q ("Salir") closes the idle window.
         QTest::keyClick(v.get(), Qt::Key_Q, Qt::ControlModifier);
         QVERIFY(!v->isVisible());
@@ -682,6 +710,8 @@ class PruebaVentana : public QObject {
         QTest::addColumn<bool>("valido");
         QTest::newRow("sas") << "flujo/c10_horaria.sas" << true;
         QTest::newRow("ods") << "flujo/c10_horaria.ods" << true;
+        QTest::newRow("xlsx") << "flujo/c10_horaria.xlsx" << true;
+        QTest::newRow("xls") << "flujo/c10_horaria.xls" << true;
         QTest::newRow("parámetros") << "flujo/c10_params.txt" << false;
     }
 
@@ -689,15 +719,23 @@ class PruebaVentana : public QObject {
         QFETCH(QString, archivo);
         QFETCH(bool, valido);
         const fs::path ruta = dir_ / archivo.toStdString();
-        QVERIFY2(fs::exists(ruta), "run after flujoCompleto");
+        const fs::path sas = dir_ / "flujo" / "c10_horaria.sas";
+        QVERIFY2(fs::exists(sas), "run after flujoCompleto");
+        if (!fs::exists(ruta)) {
+            // The other workbook formats the window writes ("formato:").
+            TSeriesDeDatos::CreateFromArchivo(sas.string())->EscribirLibro(ruta.string());
+        }
         auto v = Ventana(Salida("abrir"));
         PresentadorLimpio().archivo = QString::fromStdString(ruta.string());
         QSignalSpy abierta(v.get(), &TForm1::serieAbierta);
         v->miAbrirSerie->trigger();
         QVERIFY(abierta.wait(20000));
         // The chooser opens in the output folder.
-        QCOMPARE(static_cast<PresentadorDePrueba&>(Presentador()).carpetaInicialArchivo,
-                 QString::fromStdString(Salida("abrir")));
+        const auto& presentador = static_cast<PresentadorDePrueba&>(Presentador());
+        QCOMPARE(presentador.carpetaInicialArchivo, QString::fromStdString(Salida("abrir")));
+        // The filter offers every format the window can read.
+        QVERIFY2(presentador.filtroArchivo.startsWith("Series (*.sas *.ods *.xlsx *.xls)"),
+                 qPrintable(presentador.filtroArchivo));
         const auto& curvas = v->ts_grafico->curvas();
         if (valido) {
             QCOMPARE(v->Paginas->currentWidget(), static_cast<QWidget*>(v->ts_grafico));
@@ -1042,7 +1080,228 @@ class PruebaVentana : public QObject {
         QCOMPARE(v.idCentral, 10);
         QCOMPARE(Items(v.clb_TiposMedidaScada, true),
                  QStringList({"2: Potencia reactiva (MVAr)", "4: Dirección del viento (°)"}));
+        // The fixed dates chosen come back as they were.
+        QVERIFY(!v.cbIntervaloMovil->isChecked());
+        QCOMPARE(TForm1::DiaDe(v.de_Desde, false), kPrimero);
+        QCOMPARE(TForm1::DiaDe(v.de_Hasta, true), kPrimero);
         QVERIFY(cajas_->isEmpty());
+    }
+
+    // Var(vel) follows the first ticked measure: the window says which, any
+    // ticked measure can be put first from the keyboard, the parameters file
+    // keeps that order (so varn_batch replays the same columns) and the next
+    // window remembers it.
+    void ordenDeMedidasYVarVel() {
+        const std::string salida = Salida("orden");
+        {
+            auto v = VentanaConCentral(salida);
+            QVERIFY(v);
+            v->show();
+            QVERIFY(QTest::qWaitForWindowActive(v.get()));
+            Marcar(*v, {0, 2});
+            QCOMPARE(v->lVarVel->text(),
+                     QStringLiteral("Var(vel) será la desviación de: Potencia activa (MW) (la "
+                                    "primera marcada; «Subir» pone otra antes)"));
+            // Velocidad del viento first: chosen in the list, Ctrl+Up, then Alt+U.
+            QListWidget* lista = v->clb_TiposMedidaScada;
+            lista->setFocus();
+            lista->setCurrentRow(2);
+            QVERIFY(v->btSubirMedida->isEnabled());
+            QTest::keyClick(lista, Qt::Key_Up, Qt::ControlModifier);
+            QCOMPARE(lista->currentRow(), 1);
+            QTest::keyClick(v.get(), Qt::Key_U, Qt::AltModifier);
+            QTRY_COMPARE(lista->currentRow(), 0);
+            QVERIFY(!v->btSubirMedida->isEnabled());  // nothing above the first
+            QCOMPARE(Items(lista, true),
+                     QStringList({"3: Velocidad del viento (m/s)", "1: Potencia activa (MW)"}));
+            QVERIFY(v->lVarVel->text().contains(": Velocidad del viento (m/s) (la primera"));
+            // Down and back: the tick moves with its item.
+            lista->setCurrentRow(1);
+            QTest::keyClick(lista, Qt::Key_Down, Qt::ControlModifier);
+            QCOMPARE(Items(lista),
+                     QStringList({"3: Velocidad del viento (m/s)", "2: Potencia reactiva (MVAr)",
+                                  "1: Potencia activa (MW)", "4: Dirección del viento (°)"}));
+            QCOMPARE(lista->item(2)->checkState(), Qt::Checked);
+            Capturar(*v, "ventana_orden_de_medidas");
+            // An angle first is named as such: its spread is no deviation.
+            lista->item(3)->setCheckState(Qt::Checked);
+            lista->setCurrentRow(3);
+            for (int i = 0; i < 3; ++i) v->btSubirMedida->click();
+            QVERIFY2(v->lVarVel->text().endsWith(
+                         ": Dirección del viento (°) (la primera marcada; «Subir» pone otra "
+                         "antes). Es un ángulo: ponga primero una medida que no lo sea."),
+                     qPrintable(v->lVarVel->text()));
+            v->BajarMedida();
+            lista->item(1)->setCheckState(Qt::Unchecked);
+            QCOMPARE(Items(lista, true),
+                     QStringList({"3: Velocidad del viento (m/s)", "1: Potencia activa (MW)"}));
+
+            v->rbHoraria->setChecked(true);
+            Fechas(*v, kPrimero, kPrimero);
+            QVERIFY(Generar(*v, v->btGenerarSeries));
+            SimuladorEnMarcha& sim = SimVentana();
+            const std::string params = LeerArchivo(fs::path(salida) / "c10_params.txt");
+            QVERIFY2(params.find("\r\n0\t" + std::to_string(sim.Demo("velocidad")) +
+                                 "\tVelocidad del viento (m/s)\r\n0\t" +
+                                 std::to_string(sim.Demo("potencia")) +
+                                 "\tPotencia activa (MW)\r\n") != std::string::npos,
+                     params.c_str());
+            const std::string serie = LeerArchivo(fs::path(salida) / "c10_horaria.sas");
+            QVERIFY2(serie.find("\tVelocidad_del_viento_(m/s)\tPotencia_activa_(MW)\tVar(vel)") !=
+                         std::string::npos,
+                     serie.substr(0, 400).c_str());
+        }
+        cajas_->clear();
+        auto v = Ventana(salida);
+        QVERIFY(QSignalSpy(v.get(), &TForm1::tiposCargados).wait(20000));
+        QCOMPARE(Items(v->clb_TiposMedidaScada, true),
+                 QStringList({"3: Velocidad del viento (m/s)", "1: Potencia activa (MW)"}));
+        QCOMPARE(Items(v->clb_TiposMedidaScada).size(), 4);
+    }
+
+    // "últimos N días", ending yesterday: the dates follow today and cannot be
+    // edited, and the next window keeps the choice itself (not its dates), so
+    // on another day it means the days before that one.
+    void intervaloMovil() {
+        const std::string salida = Salida("movil");
+        const QDate hoy = QDate::currentDate();
+        {
+            auto v = VentanaConCentral(salida);
+            QVERIFY(v);
+            QVERIFY(!v->cbIntervaloMovil->isChecked());
+            QVERIFY(!v->sbDiasMovil->isEnabled());
+            v->show();
+            QVERIFY(QTest::qWaitForWindowActive(v.get()));
+            QTest::keyClick(v.get(), Qt::Key_V, Qt::AltModifier);  // "móvil"
+            QTRY_VERIFY(v->cbIntervaloMovil->isChecked());
+            QVERIFY(v->sbDiasMovil->isEnabled());
+            QVERIFY(!v->de_Desde->isEnabled() && !v->de_Hasta->isEnabled());
+            QCOMPARE(v->de_Desde->date(), hoy.addDays(-31));  // as the window starts
+            v->sbDiasMovil->setValue(3);
+            QCOMPARE(v->de_Desde->date(), hoy.addDays(-3));
+            QCOMPARE(v->de_Hasta->date(), hoy.addDays(-1));
+            Capturar(*v, "ventana_intervalo_movil");
+            Marcar(*v, {0});
+            v->rbHoraria->setChecked(true);
+            QVERIFY(Generar(*v, v->btGenerarSeries, 120000));
+            const std::string params = LeerArchivo(fs::path(salida) / "c10_params.txt");
+            const QString desde = hoy.addDays(-3).toString(Qt::ISODate);
+            const QString hasta = hoy.addDays(-1).toString(Qt::ISODate);
+            QVERIFY2(params.starts_with((desde + "\tDía_Desde.\r\n" + hasta).toStdString()),
+                     params.c_str());
+        }
+        const QSettings ajustes;
+        QCOMPARE(ajustes.value("ultimo_trabajo/intervalo_movil_dias").toInt(), 3);
+        QVERIFY(!ajustes.contains("ultimo_trabajo/desde"));  // no fixed date to go stale
+        auto v = Ventana(salida);
+        QVERIFY(v->cbIntervaloMovil->isChecked());
+        QCOMPARE(v->sbDiasMovil->value(), 3);
+        QCOMPARE(v->de_Desde->date(), hoy.addDays(-3));
+        QCOMPARE(v->de_Hasta->date(), hoy.addDays(-1));
+        QVERIFY(!v->de_Desde->isEnabled());
+        // Unticked, the dates are free again and stay where they were.
+        v->cbIntervaloMovil->setChecked(false);
+        QVERIFY(v->de_Desde->isEnabled() && v->de_Hasta->isEnabled());
+        QCOMPARE(v->de_Desde->date(), hoy.addDays(-3));
+    }
+
+    // "Abrir trabajo…" (Ctrl+Shift+O) fills the form from a past job's
+    // parameters file: the plant from its name, its measures in their order
+    // (found by nid_Medida, or by name), the step, the dates and the
+    // workbook; a measure the plant lacks is named in a box. Run again, the
+    // job writes its measures in the same order.
+    void abrirTrabajo() {
+        SimuladorEnMarcha& sim = SimVentana();
+        const std::string salida = Salida("abrir_trabajo");
+        fs::create_directories(salida);
+        const fs::path pasado = fs::path(salida) / "c10_params.txt";
+        EscribirParametros(
+            pasado.string(), kPrimero - 1, kPrimero, 60, true, {false, true, false, false},
+            {sim.Demo("velocidad"), sim.Demo("direccion"), 999999, sim.Demo("potencia")},
+            {"Velocidad a mano", "Dirección del viento (°)", "Presión", "Potencia activa (MW)"});
+        EscribirArchivo(fs::path(salida) / "c10_horaria.xlsx", "the job's copy");
+        auto v = Ventana(salida);
+        QVERIFY(QSignalSpy(v.get(), &TForm1::centralesCargadas).wait(20000));
+        v->show();
+        QVERIFY(QTest::qWaitForWindowActive(v.get()));
+        PresentadorDePrueba& presentador = PresentadorLimpio();
+        presentador.archivo = QString::fromStdString(pasado.string());
+        cajas_ = &presentador.cajas;
+        QSignalSpy abierto(v.get(), &TForm1::trabajoAbierto);
+        QTest::keyClick(v.get(), Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(abierto.wait(20000));
+        QCOMPARE(presentador.filtroArchivo,
+                 QStringLiteral("Trabajos (*_params.txt);;Todos los archivos (*)"));
+        QCOMPARE(v->cb_centrales->currentText(), QStringLiteral("10: Parque Eólico Cerro Alto"));
+        QCOMPARE(Items(v->clb_TiposMedidaScada, true),
+                 QStringList({"3: Velocidad del viento (m/s)", "4: Dirección del viento (°)",
+                              "1: Potencia activa (MW)"}));
+        QVERIFY(v->rbHoraria->isChecked());
+        QVERIFY(v->cbSASToODS->isChecked());
+        QCOMPARE(v->cbFormatoLibro->currentText(), QStringLiteral(".xlsx"));
+        QVERIFY(!v->cbIntervaloMovil->isChecked());
+        QCOMPARE(TForm1::DiaDe(v->de_Desde, false), kPrimero - 1);
+        QCOMPARE(TForm1::DiaDe(v->de_Hasta, true), kPrimero);
+        QCOMPARE(cajas_->size(), 1);
+        QCOMPARE((*cajas_)[0].tipo, QStringLiteral("informacion"));
+        QCOMPARE((*cajas_)[0].texto,
+                 QStringLiteral("Estas medidas del trabajo no están entre las de la central y "
+                                "quedaron sin marcar: Presión (nid_Medida 999999)."));
+        Capturar(*v, "ventana_trabajo_abierto");
+
+        // Run again: the same measures in the same order.
+        cajas_->clear();
+        presentador.respuesta = true;  // replace the earlier files
+        QVERIFY(Generar(*v, v->btGenerarSeries));
+        const std::string params = LeerArchivo(pasado);
+        const size_t vel = params.find("\t" + std::to_string(sim.Demo("velocidad")) + "\t");
+        const size_t dir = params.find("\t" + std::to_string(sim.Demo("direccion")) + "\t");
+        const size_t pot = params.find("\t" + std::to_string(sim.Demo("potencia")) + "\t");
+        QVERIFY2(vel != std::string::npos && vel < dir && dir < pot, params.c_str());
+        QVERIFY(params.starts_with(
+            (FechaISO(kPrimero - 1) + "\tDía_Desde.\r\n" + FechaISO(kPrimero)).toStdString()));
+
+        // A name that does not give the plant: the rest is filled, the box
+        // asks for the plant, and choosing it ticks the job's measures.
+        const fs::path sinCentral = fs::path(salida) / "semana_params.txt";
+        EscribirParametros(sinCentral.string(), kPrimero, kPrimero, 10, false, {false},
+                           {sim.Demo("potencia")}, {"Potencia activa (MW)"});
+        QSettings().remove(QStringLiteral("ultimo_trabajo"));  // no plant chosen at start
+        auto w = Ventana(salida);
+        QVERIFY(QSignalSpy(w.get(), &TForm1::centralesCargadas).wait(20000));
+        PresentadorLimpio().archivo = QString::fromStdString(sinCentral.string());
+        QSignalSpy abiertoW(w.get(), &TForm1::trabajoAbierto);
+        w->miAbrirTrabajo->trigger();
+        QCOMPARE(abiertoW.count(), 1);
+        QVERIFY(w->rbDiezminutal->isChecked());
+        QCOMPARE(cajas_->size(), 1);
+        QVERIFY2((*cajas_)[0].texto.startsWith("El nombre del archivo no indica la central"),
+                 qPrintable((*cajas_)[0].texto));
+        w->cb_centrales->setCurrentIndex(
+            w->cb_centrales->findText(QStringLiteral("10: Parque Eólico Cerro Alto")));
+        QVERIFY(abiertoW.wait(20000));
+        QCOMPARE(Items(w->clb_TiposMedidaScada, true), QStringList({"1: Potencia activa (MW)"}));
+        // With a plant chosen, the job's measures are ticked in it at once.
+        w->lNoneClick();
+        PresentadorLimpio().archivo = QString::fromStdString(sinCentral.string());
+        w->miAbrirTrabajo->trigger();
+        QVERIFY(abiertoW.wait(20000));
+        QCOMPARE(Items(w->clb_TiposMedidaScada, true), QStringList({"1: Potencia activa (MW)"}));
+        QCOMPARE(cajas_->size(), 1);
+        QVERIFY2((*cajas_)[0].texto.endsWith(
+                     "Sus medidas se marcan en la central elegida, «10: Parque Eólico Cerro "
+                     "Alto»."),
+                 qPrintable((*cajas_)[0].texto));
+
+        // A file that is not a job: its error, and the form as it was.
+        const fs::path malo = fs::path(salida) / "c10_roto_params.txt";
+        EscribirArchivo(malo, "09/12/2026\tDía_Desde.\r\n");
+        PresentadorLimpio().archivo = QString::fromStdString(malo.string());
+        w->miAbrirTrabajo->trigger();
+        QCOMPARE(cajas_->size(), 1);
+        QCOMPARE((*cajas_)[0].tipo, QStringLiteral("error"));
+        QVERIFY2((*cajas_)[0].texto.contains("línea 1"), qPrintable((*cajas_)[0].texto));
+        QCOMPARE(Items(w->clb_TiposMedidaScada, true), QStringList({"1: Potencia activa (MW)"}));
     }
 
     // Typing any part of a name filters the plant list; only a whole item
@@ -1169,19 +1428,86 @@ class PruebaVentana : public QObject {
             });
             v->miConfiguracion->trigger();
         };
-        responder(false);  // incomplete proxy: saved, not applied
+        responder(false);  // a proxy without password: saved and applied at once
         TConfiguracion leida(std::make_shared<AlmacenClavesEnMemoria>());
         leida.archivo = v->configuracion().archivo;
         leida.cargar();
         QCOMPARE(leida.datos_scada_archivo, nueva);
         QCOMPARE(leida.proxy_host, std::string("proxy.local"));
-        QCOMPARE(v->conexion().proxy_host, std::string());
+        QCOMPARE(v->conexion().proxy_host, std::string("proxy.local"));
+        QCOMPARE(v->conexion().proxy_user, std::string("quien"));
+        QCOMPARE(v->conexion().proxy_pass, std::string());
 
         responder(true);
         QCOMPARE(v->conexion().proxy_host, std::string("proxy.local"));
         QCOMPARE(v->conexion().proxy_puerto, std::string("3128"));
         QCOMPARE(v->conexion().proxy_user, std::string("quien"));
         QCOMPARE(v->conexion().proxy_pass, std::string("secreta"));
+        QVERIFY(cajas_->isEmpty());
+    }
+
+    // The saved proxy carries every query from the start of a run and from
+    // the moment "GUARDAR" saves it, cleared or set, with no "Probar"; a
+    // "Probar" of another proxy that is then cancelled leaves the saved one.
+    // Checked with a real proxy (tinyproxy, no authentication) by the
+    // requests it receives.
+    void proxyGuardadoGobiernaLasConsultas() {
+        ProxyPrueba proxy("", "");
+        QVERIFY2(proxy.Disponible(), proxy.motivo().c_str());
+        const std::string puerto = std::to_string(proxy.puerto());
+        auto v = Ventana(Salida("proxy"), [&](TConfiguracion& c) {
+            c.proxy_host = "127.0.0.1";
+            c.proxy_puerto = puerto;
+        });
+        QVERIFY(QSignalSpy(v.get(), &TForm1::centralesCargadas).wait(20000));
+        QVERIFY(v->cb_centrales->count() > 0);
+        QVERIFY(cajas_->isEmpty());
+        int recibidas = proxy.Peticiones();
+        QVERIFY2(recibidas >= 1, "the plant list went direct");
+
+        // Another plant's types: a query, through the proxy or not.
+        const QStringList parques{"10: Parque Eólico Cerro Alto", "11: Parque Eólico Las Lomas",
+                                  "12: Parque Eólico Arroyo Seco"};
+        int fila = 0;
+        const auto pedirTipos = [&] {
+            QSignalSpy tipos(v.get(), &TForm1::tiposCargados);
+            v->cb_centrales->setCurrentIndex(v->cb_centrales->findText(parques[fila++]));
+            return tipos.wait(20000) && v->clb_TiposMedidaScada->count() > 0;
+        };
+        const auto guardar = [&](const QString& host, const QString& puertoProxy, bool probar) {
+            QTimer::singleShot(0, v.get(), [=] {
+                auto* d = qobject_cast<TfConfiguracion*>(QApplication::activeModalWidget());
+                QVERIFY(d);
+                d->eproxy_host->setText(host);
+                d->eproxy_puerto->setText(puertoProxy);
+                if (!probar) {
+                    d->bGuardar->click();
+                    return;
+                }
+                QSignalSpy terminada(d, &TfConfiguracion::pruebaTerminada);
+                d->bproxy_probar->click();
+                QVERIFY(terminada.wait(20000));
+                d->bCancelar->click();
+            });
+            v->miConfiguracion->trigger();
+        };
+
+        guardar("", "", false);  // cleared: direct from now on
+        QCOMPARE(v->conexion().proxy_host, std::string());
+        QVERIFY(pedirTipos());
+        QCOMPARE(proxy.Peticiones(), recibidas);
+
+        guardar("127.0.0.1", QString::fromStdString(puerto), false);
+        QVERIFY(pedirTipos());
+        QVERIFY2(proxy.Peticiones() > recibidas, "saved, but the query went direct");
+        recibidas = proxy.Peticiones();
+
+        // "Probar" on a proxy that is not there, then "Cancelar": the saved
+        // proxy carries the next query, which succeeds.
+        guardar("127.0.0.1", QString::number(PuertoLibre()), true);
+        QCOMPARE(v->conexion().proxy_puerto, puerto);
+        QVERIFY(pedirTipos());
+        QVERIFY(proxy.Peticiones() > recibidas);
         QVERIFY(cajas_->isEmpty());
     }
 

@@ -142,23 +142,28 @@ TEST(LibroOpenCalc, LibroDeSeriesIgualEnCadaFormato) {
     }
 }
 
-TEST(LibroOpenCalc, LibroDeSeriesOdsSeReleeExactamente) {
+// Every format the window can open reads back the series it was written
+// from (a .xlsx or .xls was once read as text and failed at line 1).
+TEST(LibroOpenCalc, LibroDeSeriesSeReleeExactamenteEnCadaFormato) {
     CarpetaTemporal d("libro");
     auto s = SerieHoraria();
     s->descripcion = "prueba & <año>";
-    const std::string archivo = (d / "s.ods").string();
-    s->EscribirLibro(archivo);
-    auto r = TSeriesDeDatos::CreateFromArchivo(archivo);
-    EXPECT_EQ(r->version, 3);
-    EXPECT_EQ(r->nSeries, 3);
-    EXPECT_EQ(r->nCronicas, 1);
-    EXPECT_EQ(r->nPuntos, 24);
-    EXPECT_EQ(r->descripcion, "\tprueba & <año>");
-    EXPECT_EQ(r->nombres, s->nombres);
-    EXPECT_EQ(r->primeraMuestra, s->primeraMuestra);
-    for (int j = 0; j < 3; ++j) {
-        for (int i = 1; i <= 24; ++i) {
-            EXPECT_EQ((*r->seriesActuales[j])[i], ValorPrueba(j, i)) << j << "," << i;
+    for (const auto& ext : kExtensiones) {
+        SCOPED_TRACE(ext);
+        const std::string archivo = (d / ("s" + ext)).string();
+        s->EscribirLibro(archivo);
+        auto r = TSeriesDeDatos::CreateFromArchivo(archivo);
+        EXPECT_EQ(r->version, 3);
+        EXPECT_EQ(r->nSeries, 3);
+        EXPECT_EQ(r->nCronicas, 1);
+        EXPECT_EQ(r->nPuntos, 24);
+        EXPECT_EQ(r->descripcion, "\tprueba & <año>");
+        EXPECT_EQ(r->nombres, s->nombres);
+        EXPECT_EQ(r->primeraMuestra, s->primeraMuestra);
+        for (int j = 0; j < 3; ++j) {
+            for (int i = 1; i <= 24; ++i) {
+                EXPECT_EQ((*r->seriesActuales[j])[i], ValorPrueba(j, i)) << j << "," << i;
+            }
         }
     }
 }

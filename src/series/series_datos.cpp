@@ -257,8 +257,16 @@ class Lector {
     int64_t lineas_ = 0;
 };
 
-bool TerminaEnOds(const std::string& archivo) {
-    return archivo.size() >= 4 && archivo.compare(archivo.size() - 4, 4, ".ods") == 0;
+// A workbook (.ods, .xlsx or .xls, the extension as written) is read through
+// its cells; any other file as text.
+bool EsLibro(const std::string& archivo) {
+    for (const std::string_view ext : {".ods", ".xlsx", ".xls"}) {
+        if (archivo.size() >= ext.size() &&
+            archivo.compare(archivo.size() - ext.size(), ext.size(), ext) == 0) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // Width of a text in digits, with room on both sides.
@@ -353,7 +361,7 @@ std::unique_ptr<TSeriesDeDatos> TSeriesDeDatos::CreateFromArchivo(const std::str
     s->archivo = archivo;
     std::unique_ptr<FuenteLineas> fuente;
     try {
-        if (TerminaEnOds(archivo)) {
+        if (EsLibro(archivo)) {
             fuente = std::make_unique<FuenteLibro>(archivo);
         } else {
             auto texto = std::make_unique<FuenteTexto>(archivo);

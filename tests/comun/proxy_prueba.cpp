@@ -56,12 +56,13 @@ ProxyPrueba::ProxyPrueba(const std::string& usuario, const std::string& clave) {
     }
     carpeta_ = std::make_unique<CarpetaTemporal>("proxy");
     const std::string conf = (*carpeta_ / "tinyproxy.conf").string();
-    const std::string registro = (*carpeta_ / "tinyproxy.log").string();
+    registro_ = (*carpeta_ / "tinyproxy.log").string();
+    const std::string& registro = registro_;
     for (int intento = 0; intento < 5 && pid_ <= 0; ++intento) {
         puerto_ = PuertoLibre();
         std::string texto = "Port " + std::to_string(puerto_) +
                             "\nListen 127.0.0.1\nTimeout 30\nMaxClients 20\n"
-                            "LogLevel Error\nAllow 127.0.0.1\n";
+                            "LogLevel Connect\nAllow 127.0.0.1\n";
         if (!usuario.empty()) texto += "BasicAuth " + usuario + " " + clave + "\n";
         EscribirArchivo(conf, texto);
 
@@ -94,6 +95,17 @@ ProxyPrueba::ProxyPrueba(const std::string& usuario, const std::string& clave) {
     if (pid_ <= 0) {
         throw std::runtime_error("tinyproxy did not start: " + LeerArchivo(registro));
     }
+}
+
+int ProxyPrueba::Peticiones() const {
+    if (registro_.empty()) return 0;
+    const std::string texto = LeerArchivo(registro_);
+    int n = 0;
+    for (size_t i = texto.find("]: Request ("); i != std::string::npos;
+         i = texto.find("]: Request (", i + 1)) {
+        ++n;
+    }
+    return n;
 }
 
 ProxyPrueba::~ProxyPrueba() {

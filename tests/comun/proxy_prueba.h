@@ -31,9 +31,13 @@ class ProxyPrueba {
     bool Disponible() const { return pid_ > 0; }
     const std::string& motivo() const { return motivo_; }
     int puerto() const { return puerto_; }
+    // How many requests the proxy has received so far (its log's "Request"
+    // lines): a test tells a request that went through it from a direct one.
+    int Peticiones() const;
 
   private:
     std::unique_ptr<CarpetaTemporal> carpeta_;
+    std::string registro_;
     pid_t pid_ = -1;
     int puerto_ = 0;
     std::string motivo_;
