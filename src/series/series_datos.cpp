@@ -277,9 +277,16 @@ double AnchoFecha(const char* formato) {
 constexpr double kAnchoMinimoValores = 12.0;
 
 // Second worksheet: what the marks mean, and what the series are.
+// Width of the legend's two columns together, in digits: what a portrait A4
+// or Letter page holds between its default margins.
+constexpr double kAnchoLeyenda = 70.0;
+
+// The legend has two columns, so that it prints on the width of one page:
+// labels (and the marks) in the first, and in the second the values and
+// every explanation, wrapped within the column.
 void EscribirLeyenda(TLibroOpenCalc& libro, const TSeriesDeDatos& s) {
     libro.NuevaHoja("Leyenda");
-    double anchoA = 0, anchoB = kAnchoMinimoValores;
+    double anchoA = 0;
     const auto rotulo = [&](const char* texto) {
         anchoA = std::max(anchoA, AnchoConMargen(texto));
         libro.EscribirTexto(texto);
@@ -295,6 +302,7 @@ void EscribirLeyenda(TLibroOpenCalc& libro, const TSeriesDeDatos& s) {
         libro.EscribirReal(valor, TEstiloCelda::Marca);
         libro.EscribirTextoYSaltar(significado);
     }
+    anchoA = std::max(anchoA, kAnchoMinimoValores);
     libro.NuevaFila();
     for (int32_t j = 0; j < s.nSeries; ++j) {
         if (j == 0) {
@@ -304,33 +312,38 @@ void EscribirLeyenda(TLibroOpenCalc& libro, const TSeriesDeDatos& s) {
         }
         const std::string& nombre =
             static_cast<size_t>(j) < s.nombres.size() ? s.nombres[j] : std::string();
-        anchoB = std::max(anchoB, AnchoConMargen(nombre));
-        libro.EscribirTexto(nombre);
         if (j == s.nSeries - 1 && nombre == sas::kNombreDesvio) {
-            libro.EscribirTexto("desviación estándar de la primera serie dentro del paso");
+            libro.EscribirTextoYSaltar(nombre +
+                                       ": desviación estándar de la primera serie dentro del paso");
+        } else {
+            libro.EscribirTextoYSaltar(nombre);
         }
-        libro.NuevaFila();
     }
     rotulo("Paso (horas)");
     libro.EscribirReal(s.periodoHoras);
+    libro.NuevaFila();
     char minutos[64];
     std::snprintf(minutos, sizeof minutos, "%.6g minutos", s.periodoHoras * 60.0);
+    libro.EscribirTexto("");
     libro.EscribirTextoYSaltar(minutos);
     rotulo("Primera muestra");
     libro.EscribirFechaHora(s.primeraMuestra, "yyyy-mm-dd hh:mm:ss");
-    anchoB = std::max(anchoB, AnchoFecha("yyyy-mm-dd hh:mm:ss"));
     libro.NuevaFila();
     rotulo("Filas");
     libro.EscribirEnteroYSaltar(s.nPuntos);
     rotulo("Archivo de origen");
     libro.EscribirTextoYSaltar(s.archivo);
     libro.NuevaFila();
+    rotulo("Notas");
     libro.EscribirTextoYSaltar(
         "Cada fila es el promedio del paso que termina en su fecha y hora; la primera fila, el "
         "valor en el instante inicial.");
+    libro.EscribirTexto("");
     libro.EscribirTextoYSaltar("Las fechas cuentan días desde 1899-12-30 (día 0).");
     libro.FijarAnchoColumna(0, anchoA);
-    libro.FijarAnchoColumna(1, anchoB);
+    libro.FijarAnchoColumna(
+        1, std::max(kAnchoLeyenda - anchoA, AnchoFecha("yyyy-mm-dd hh:mm:ss")));
+    libro.AjustarTextoColumna(1);
 }
 
 }  // namespace
@@ -488,7 +501,11 @@ void TSeriesDeDatos::EscribirLibro(TArchivoAtomico& salida) {
             libro.EscribirTexto(static_cast<size_t>(j) < nombres.size() ? nombres[j]
                                                                         : std::string());
         }
-        if (k == 1) libro.FijarPanelesFijos(libro.fila + 1, 1);
+        if (k == 1) {
+            libro.FijarPanelesFijos(libro.fila + 1, 1);
+            // The names head every printed page.
+            libro.FijarFilasTitulo(libro.fila, 1);
+        }
         libro.NuevaFila();
         for (int32_t i = 1; i <= nPuntos; ++i) {
             libro.EscribirFechaHora(primeraMuestra + (i - 1) * dtEntreMuestras, formatoInstante);
