@@ -135,7 +135,7 @@ int EjecutarLote(TDBrosxCon& conexion, const TArgumentosLote& argumentos,
     };
     seguimiento.dias = [&progreso](size_t hechos, size_t total) { progreso.Dias(hechos, total); };
     seguimiento.calidad = &calidad;
-    seguimiento.cancelado = interrupcion;
+    if (interrupcion) seguimiento.cancelado = [interrupcion] { return interrupcion->load(); };
     try {
         GenerarSeriesConSeguimiento(conexion, archivoSeries, p.diaDesde, p.diaHasta, p.minutos,
                                     p.generarODS, p.esAngulo, p.nidMedida, p.nombreSerie,

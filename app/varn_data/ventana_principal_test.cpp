@@ -41,6 +41,7 @@
 
 #include "catalogue/controlador_catalogo.h"
 #include "comun/carpeta_temporal.h"
+#include "series/parametros.h"
 #include "comun/entorno.h"
 #include "comun/proceso.h"
 #include "comun/servicio_catalogo.h"
@@ -359,6 +360,9 @@ class PruebaVentana : public QObject {
         QTest::newRow("ods") << "cbSASToODS"
                              << "sas->ods"
                              << "sas->ods";
+        QTest::newRow("fechar") << "cbFecharSalidas"
+                                << "nombres con fechas"
+                                << "nombres con fechas";
         QTest::newRow("generar") << "btGenerarSeries"
                                  << "GENERAR SERIES"
                                  << "GENERAR SERIES";
@@ -407,11 +411,15 @@ class PruebaVentana : public QObject {
         QVERIFY(QTest::qWaitForWindowActive(v.get()));
         // "cargar..." is disabled once the list is loaded: Tab passes it by.
         // In a date edit Tab first walks its day, month and year.
-        QCOMPARE(OrdenDeTabulacion(v->cb_centrales, 15),
+        QCOMPARE(OrdenDeTabulacion(v->cb_centrales, 16),
                  QStringList({"cb_centrales", "clb_TiposMedidaScada", "btSeleccionarTodas",
                               "btNinguna", "de_Desde", "de_Desde", "de_Desde", "de_Hasta",
                               "de_Hasta", "de_Hasta", "rbDiezminutal", "cbSASToODS",
-                              "btGenerarSeries", "GENERAR_TODAS", "qt_tabwidget_tabbar"}));
+                              "cbFecharSalidas", "btGenerarSeries", "GENERAR_TODAS",
+                              "qt_tabwidget_tabbar"}));
+        // Alt+E ticks "nombres con fechas".
+        QTest::keyClick(v.get(), Qt::Key_E, Qt::AltModifier);
+        QVERIFY(v->cbFecharSalidas->isChecked());
         // Ctrl+Q ("Salir") closes the idle window.
         QTest::keyClick(v.get(), Qt::Key_Q, Qt::ControlModifier);
         QVERIFY(!v->isVisible());
@@ -753,9 +761,91 @@ class PruebaVentana : public QObject {
         VerificarOciosa(*v, true);
         QVERIFY(cajas_->isEmpty());
         QVERIFY(fs::is_empty(salida));  // no parameters or series file
-        QCOMPARE(
-            v->mlog__pasos->toPlainText(),
-            QStringLiteral("descargando medidas...\ncancelado: no se escribió ningún archivo"));
+        QCOMPARE(v->mlog__pasos->toPlainText(),
+                 QStringLiteral("descargando medidas...\nTrabajo cancelado: no se escribió ni se "
+                                "reemplazó ningún archivo; los días ya bajados quedan en el "
+                                "almacén"));
+    }
+
+    // "CANCELAR" while the days download (one at a time, on a store of its
+    // own): the button is enabled, the job stops at the next day, nothing
+    // is written or replaced (the earlier series file stays, no parameters
+    // file, no transient), the window says "Trabajo cancelado" and is idle
+    // again, and the days already downloaded stay in the store.
+    void cancelarDuranteLaDescarga() {
+        const std::string salida = Salida("cancelar_descarga");
+        const fs::path home = dir_ / "home_cancelar";
+        prueba::FijarEntorno("VARN_HOME", home.string().c_str());
+        prueba::FijarEntorno("VARN_DESCARGAS_SIMULTANEAS", "1");
+        RecargarAjustes();
+        const auto restaurar = [] {
+            prueba::FijarEntorno("VARN_HOME", nullptr);
+            prueba::FijarEntorno("VARN_DESCARGAS_SIMULTANEAS", nullptr);
+            RecargarAjustes();
+        };
+        auto v = VentanaConCentral(salida);
+        if (!v) restaurar();
+        QVERIFY(v);
+        v->btSeleccionarTodas->click();
+        Fechas(*v, kPrimero - 3, kPrimero);
+        const fs::path serie = fs::path(salida) / "c10_series10min.sas";
+        prueba::EscribirArchivo(serie, "serie anterior");
+        PresentadorLimpio().respuesta = true;  // replace it: asked, and answered Sí
+        QSignalSpy fin(v.get(), &TForm1::trabajoTerminado);
+        v->btGenerarSeries->click();
+        const bool enDescarga = QTest::qWaitFor(
+            [&] { return v->mlog__pasos->toPlainText().contains("descargando medidas para:"); },
+            20000);
+        const bool habilitado = v->blog__cancelar->isEnabled();
+        v->blog__cancelar->click();
+        const bool terminado = fin.wait(20000);
+        restaurar();
+        QVERIFY(enDescarga);
+        QVERIFY(habilitado);
+        QVERIFY(terminado);
+        VerificarOciosa(*v, true);
+        const QString log = v->mlog__pasos->toPlainText();
+        QVERIFY2(log.endsWith("Trabajo cancelado: no se escribió ni se reemplazó ningún archivo; "
+                              "los días ya bajados quedan en el almacén"),
+                 qPrintable(log));
+        QVERIFY2(!log.contains("generando archivo"), qPrintable(log));
+        QCOMPARE(v->lProgreso->text(), QStringLiteral("Trabajo cancelado"));
+        QCOMPARE(prueba::NombresEn(salida), std::vector<std::string>{"c10_series10min.sas"});
+        QCOMPARE(LeerArchivo(serie), std::string("serie anterior"));
+        QCOMPARE(cajas_->size(), 1);  // the question only
+        size_t dias = 0;
+        for (const auto& e : fs::recursive_directory_iterator(home)) {
+            const std::string nombre = e.path().filename().string();
+            QVERIFY2(!nombre.starts_with("~varn."), nombre.c_str());
+            dias += e.path().extension() == ".dat";
+        }
+        QVERIFY(dias >= 6);  // at least the first measure's days
+        Capturar(*v, "ventana_trabajo_cancelado");
+    }
+
+    // "nombres con fechas": the outputs carry the interval, the earlier
+    // plain-named files are left alone, and the choice is remembered.
+    void nombresConFechas() {
+        const std::string salida = Salida("fechar");
+        auto v = VentanaConCentral(salida);
+        QVERIFY(v);
+        Marcar(*v, {0});
+        Fechas(*v, kPrimero - 1, kPrimero);
+        v->cbSASToODS->setChecked(true);
+        v->cbFecharSalidas->setChecked(true);
+        fs::create_directories(salida);
+        prueba::EscribirArchivo(fs::path(salida) / "c10_series10min.sas", "semana anterior");
+        QVERIFY(Generar(*v, v->btGenerarSeries));
+        VerificarOciosa(*v, true);
+        QCOMPARE(prueba::NombresEn(salida),
+                 (std::vector<std::string>{"c10_params_2024-02-29_2024-03-01.txt",
+                                           "c10_series10min.sas",
+                                           "c10_series10min_2024-02-29_2024-03-01.ods",
+                                           "c10_series10min_2024-02-29_2024-03-01.sas"}));
+        QCOMPARE(LeerArchivo(fs::path(salida) / "c10_series10min.sas"),
+                 std::string("semana anterior"));
+        auto otra = Ventana(salida);
+        QVERIFY(otra->cbFecharSalidas->isChecked());
     }
 
     void cerrarDuranteUnTrabajo() {
@@ -805,6 +895,10 @@ class PruebaVentana : public QObject {
                 .arg(QString::fromStdString(FechaHoraAIso(kDiaQueFalla)));
         QVERIFY2(cajas[1].texto.startsWith(error), qPrintable(cajas[1].texto));
         QVERIFY(LeerArchivo(serie) == antes);
+        // The failed job's parameters file is written all the same, to be
+        // run again (a cancelled job writes none).
+        QCOMPARE(LeerParametros((fs::path(salida) / "c10_params.txt").string()).diaDesde,
+                 kPrimero + 1);
         // The error stays in the log after its box.
         QVERIFY(v->mlog__pasos->toPlainText().endsWith("error: " + cajas[1].texto));
     }

@@ -76,7 +76,7 @@ void GenerarSeriesConSeguimiento(TDBrosxCon& conexion, const std::string& archiv
     // stops the synchronisation at its next day (the transfers in flight
     // end first); the outputs' destructors remove their transients.
     const auto comprobarCancelacion = [&seguimiento] {
-        if (seguimiento.cancelado && seguimiento.cancelado->load()) throw ErrorTrabajoCancelado();
+        if (seguimiento.cancelado && seguimiento.cancelado()) throw ErrorTrabajoCancelado();
     };
     std::vector<TCalidadMedida> calidad(nidMedida.size());
     TProgresoAcumulado dias(seguimiento.dias);

@@ -17,7 +17,6 @@
 // only once both are complete.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -62,15 +61,15 @@ struct TSeguimientoTrabajo {
     // The extension, and so the format, of the workbook copy: ".ods" (what
     // the parameters file's "Generar ODS." asks for), ".xlsx" or ".xls".
     std::string extensionLibro = ".ods";
-    // When given and set (from any thread, a signal handler included), the
-    // job stops at its next check: before each measure, after each day
+    // When given and it returns true (it may look at a flag set from any
+    // thread, or from a signal handler), the job stops at its next check: before each measure, after each day
     // downloaded, and before each output is written and installed. The
     // synchronisation then starts no further day and waits for the
     // transfers in flight; the days already downloaded stay in the store,
     // no output is written or replaced, no transient is left, and the job
     // throws ErrorTrabajoCancelado. Once the outputs are installed the job
-    // is done and the flag no longer matters.
-    const std::atomic<bool>* cancelado = nullptr;
+    // is done and the flag no longer matters. Called on the job's thread.
+    std::function<bool()> cancelado;
 };
 
 // The error that ends a job whose cancellation was asked for

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
+
 #include "comun/almacen_prueba.h"
 #include "comun/carpeta_temporal.h"
 #include "comun/respuesta_consulta.h"
@@ -338,7 +340,7 @@ TEST(GeneradorSeries, CanceladoNoEscribeNiReemplazaNada) {
         seguimiento.escribiendo = [&] {
             if (++escrituras == c.escrituras) cancelado = true;
         };
-        seguimiento.cancelado = &cancelado;
+        seguimiento.cancelado = [&cancelado] { return cancelado.load(); };
         EXPECT_THROW(GenerarSeriesConSeguimiento(*indice.conexion, sas, kDia, kDia, 60, true,
                                                  {0, 0}, {1201, 1305}, {"P", "Q"}, seguimiento),
                      ErrorTrabajoCancelado);

@@ -101,6 +101,14 @@ bool LeerInterruptor(LectorParametros& l, const std::string& que, std::string& l
 void EscribirParametros(const std::string& archivo, int32_t diaDesde, int32_t diaHasta,
                         int32_t minutos, bool generarODS, const TDAOfBoolean& esAngulo,
                         const TDAofNInt& nidMedida, const TDAofString& nombreSerie) {
+    EscribirArchivoAtomico(RutaDeTexto(archivo),
+                           TextoParametros(diaDesde, diaHasta, minutos, generarODS, esAngulo,
+                                           nidMedida, nombreSerie));
+}
+
+std::string TextoParametros(int32_t diaDesde, int32_t diaHasta, int32_t minutos, bool generarODS,
+                            const TDAOfBoolean& esAngulo, const TDAofNInt& nidMedida,
+                            const TDAofString& nombreSerie) {
     // A name is the rest of its line: a line end inside it would break the
     // file, a TAB would come back as '_'.
     ComprobarNombresSerie(nombreSerie);
@@ -117,11 +125,15 @@ void EscribirParametros(const std::string& archivo, int32_t diaDesde, int32_t di
         f << (angulo ? 1 : 0) << '\t' << nidMedida[i] << '\t'
           << (i < nombreSerie.size() ? nombreSerie[i] : std::string{}) << kFinLinea;
     }
-    EscribirArchivoAtomico(RutaDeTexto(archivo), f.view());
+    return std::move(f).str();
 }
 
 TParametrosLote LeerParametros(const std::string& archivo) {
-    const std::string texto = LeerTextoEntrada(RutaDeTexto(archivo), "el archivo de parámetros");
+    return LeerParametrosDeTexto(archivo,
+                                 LeerTextoEntrada(RutaDeTexto(archivo), "el archivo de parámetros"));
+}
+
+TParametrosLote LeerParametrosDeTexto(const std::string& archivo, std::string_view texto) {
     LectorParametros l(archivo, texto);
     TParametrosLote p;
     p.diaDesde = LeerDia(l, "primer día");

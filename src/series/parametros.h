@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "support/xmatdefs.h"
 
@@ -44,6 +45,12 @@ void EscribirParametros(const std::string& archivo, int32_t diaDesde, int32_t di
                         int32_t minutos, bool generarODS, const TDAOfBoolean& esAngulo,
                         const TDAofNInt& nidMedida, const TDAofString& nombreSerie);
 
+// The file's content as EscribirParametros writes it (and with its check of
+// the names), for a caller that installs it itself.
+std::string TextoParametros(int32_t diaDesde, int32_t diaHasta, int32_t minutos, bool generarODS,
+                            const TDAOfBoolean& esAngulo, const TDAofNInt& nidMedida,
+                            const TDAofString& nombreSerie);
+
 // Reads a job back. The file is read whole through LeerArchivoEntrada: a
 // missing file, a folder, a device or FIFO, or a file over 1 MiB throws
 // ErrorEntradaSalida naming it. Every error in the content names the file,
@@ -64,5 +71,9 @@ void EscribirParametros(const std::string& archivo, int32_t diaDesde, int32_t di
 // escaped. No range is checked otherwise: a reversed interval passes through
 // (the job driver refuses it), and so does an unknown measure.
 TParametrosLote LeerParametros(const std::string& archivo);
+
+// LeerParametros over a content already in memory (UTF-8); `archivo` names
+// it in the errors.
+TParametrosLote LeerParametrosDeTexto(const std::string& archivo, std::string_view texto);
 
 }  // namespace varn

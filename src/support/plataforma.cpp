@@ -166,14 +166,16 @@ std::filesystem::path RaizSalidasPorDefecto(const std::filesystem::path& home) {
 #endif
 
 int32_t DiaDeHoyLocal() {
+#ifdef _WIN32
+    SYSTEMTIME hoy;
+    GetLocalTime(&hoy);
+    return DiaDeFecha(hoy.wYear, hoy.wMonth, hoy.wDay);
+#else
     const std::time_t ahora = std::time(nullptr);
     std::tm partes{};
-#ifdef _WIN32
-    localtime_s(&partes, &ahora);
-#else
     localtime_r(&ahora, &partes);
-#endif
     return DiaDeFecha(partes.tm_year + 1900, partes.tm_mon + 1, partes.tm_mday);
+#endif
 }
 
 }  // namespace varn
