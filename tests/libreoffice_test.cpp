@@ -6,6 +6,8 @@
 // legend of the .ods) is left as a picture in build/capturas/.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -388,9 +390,15 @@ TEST(LibreOffice, LibrosSeAbrenLegibles) {
              {"Archivo de origen", "desviación estándar", "Las fechas cuentan"}) {
             EXPECT_NE(texto.find(esperado), std::string::npos) << esperado << "\n" << texto;
         }
+        // Each page of the data holds the names of the columns it shows (a
+        // page may hold the columns that did not fit the first ones' width).
         for (int pagina = 2; pagina < leyenda; ++pagina) {
-            EXPECT_NE(textoDePagina(pagina).find("Velocidad_del_viento"), std::string::npos)
-                << "página " << pagina;
+            const std::string datos = textoDePagina(pagina);
+            EXPECT_TRUE(std::any_of(nombres.begin(), nombres.end(), [&](const std::string& n) {
+                return datos.find(n) != std::string::npos;
+            })) << "página "
+                << pagina << "\n"
+                << datos;
         }
         const std::string p = std::to_string(leyenda);
         r = prueba::Ejecutar(pdftoppm, {"-f", p, "-l", p, "-r", "70", "-png", "-singlefile",

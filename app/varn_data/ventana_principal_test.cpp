@@ -41,6 +41,7 @@
 
 #include "catalogue/controlador_catalogo.h"
 #include "comun/carpeta_temporal.h"
+#include "scada_store/carpetas.h"
 #include "series/parametros.h"
 #include "comun/entorno.h"
 #include "comun/proceso.h"
@@ -417,9 +418,9 @@ class PruebaVentana : public QObject {
                               "de_Hasta", "de_Hasta", "rbDiezminutal", "cbSASToODS",
                               "cbFecharSalidas", "btGenerarSeries", "GENERAR_TODAS",
                               "qt_tabwidget_tabbar"}));
-        // Alt+E ticks "nombres con fechas".
+        // Alt+E ticks "nombres con fechas" (Qt animates the press first).
         QTest::keyClick(v.get(), Qt::Key_E, Qt::AltModifier);
-        QVERIFY(v->cbFecharSalidas->isChecked());
+        QTRY_VERIFY(v->cbFecharSalidas->isChecked());
         // Ctrl+Q ("Salir") closes the idle window.
         QTest::keyClick(v.get(), Qt::Key_Q, Qt::ControlModifier);
         QVERIFY(!v->isVisible());
@@ -762,24 +763,24 @@ class PruebaVentana : public QObject {
         QVERIFY(cajas_->isEmpty());
         QVERIFY(fs::is_empty(salida));  // no parameters or series file
         QCOMPARE(v->mlog__pasos->toPlainText(),
-                 QStringLiteral("descargando medidas...\nTrabajo cancelado: no se escribió ni se "
-                                "reemplazó ningún archivo; los días ya bajados quedan en el "
+                 QStringLiteral("descargando medidas...\ncancelando: el trabajo se detiene al "
+                                "terminar el día en curso\nTrabajo cancelado: no se escribió ni "
+                                "se reemplazó ningún archivo; los días ya bajados quedan en el "
                                 "almacén"));
     }
 
-    // "CANCELAR" while the days download (one at a time, on a store of its
-    // own): the button is enabled, the job stops at the next day, nothing
+    // "CANCELAR" while the days download (one at a time, on an emptied
+    // store): the button is enabled, the job stops at the next day, nothing
     // is written or replaced (the earlier series file stays, no parameters
     // file, no transient), the window says "Trabajo cancelado" and is idle
     // again, and the days already downloaded stay in the store.
     void cancelarDuranteLaDescarga() {
         const std::string salida = Salida("cancelar_descarga");
-        const fs::path home = dir_ / "home_cancelar";
-        prueba::FijarEntorno("VARN_HOME", home.string().c_str());
+        const fs::path almacen = CarpetaDatosScada();
+        fs::remove_all(almacen);  // later jobs fetch again what they need
         prueba::FijarEntorno("VARN_DESCARGAS_SIMULTANEAS", "1");
         RecargarAjustes();
         const auto restaurar = [] {
-            prueba::FijarEntorno("VARN_HOME", nullptr);
             prueba::FijarEntorno("VARN_DESCARGAS_SIMULTANEAS", nullptr);
             RecargarAjustes();
         };
@@ -814,7 +815,7 @@ class PruebaVentana : public QObject {
         QCOMPARE(LeerArchivo(serie), std::string("serie anterior"));
         QCOMPARE(cajas_->size(), 1);  // the question only
         size_t dias = 0;
-        for (const auto& e : fs::recursive_directory_iterator(home)) {
+        for (const auto& e : fs::recursive_directory_iterator(almacen)) {
             const std::string nombre = e.path().filename().string();
             QVERIFY2(!nombre.starts_with("~varn."), nombre.c_str());
             dias += e.path().extension() == ".dat";

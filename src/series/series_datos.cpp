@@ -278,8 +278,9 @@ constexpr double kAnchoMinimoValores = 12.0;
 
 // Second worksheet: what the marks mean, and what the series are.
 // Width of the legend's two columns together, in digits: what a portrait A4
-// or Letter page holds between its default margins.
-constexpr double kAnchoLeyenda = 70.0;
+// or Letter page holds between its default margins, with room for a reader
+// whose default font is wider than the one the book names.
+constexpr double kAnchoLeyenda = 60.0;
 
 // The legend has two columns, so that it prints on the width of one page:
 // labels (and the marks) in the first, and in the second the values and
@@ -319,18 +320,22 @@ void EscribirLeyenda(TLibroOpenCalc& libro, const TSeriesDeDatos& s) {
             libro.EscribirTextoYSaltar(nombre);
         }
     }
+    // The values are texts: in the wide second column a number would sit
+    // at its far right, away from its label.
     rotulo("Paso (horas)");
-    libro.EscribirReal(s.periodoHoras);
-    libro.NuevaFila();
-    char minutos[64];
-    std::snprintf(minutos, sizeof minutos, "%.6g minutos", s.periodoHoras * 60.0);
+    char texto[64];
+    std::snprintf(texto, sizeof texto, "%.14g", s.periodoHoras);
+    libro.EscribirTextoYSaltar(texto);
+    std::snprintf(texto, sizeof texto, "%.6g minutos", s.periodoHoras * 60.0);
     libro.EscribirTexto("");
-    libro.EscribirTextoYSaltar(minutos);
+    libro.EscribirTextoYSaltar(texto);
     rotulo("Primera muestra");
-    libro.EscribirFechaHora(s.primeraMuestra, "yyyy-mm-dd hh:mm:ss");
-    libro.NuevaFila();
+    const PartesFechaHora p = DescomponerFechaHora(s.primeraMuestra);
+    std::snprintf(texto, sizeof texto, "%04d-%02d-%02d %02d:%02d:%02d", p.anio, p.mes, p.dia,
+                  p.hora, p.minuto, p.segundo);
+    libro.EscribirTextoYSaltar(texto);
     rotulo("Filas");
-    libro.EscribirEnteroYSaltar(s.nPuntos);
+    libro.EscribirTextoYSaltar(std::to_string(s.nPuntos));
     rotulo("Archivo de origen");
     libro.EscribirTextoYSaltar(s.archivo);
     libro.NuevaFila();
