@@ -392,8 +392,11 @@ TEST(LibreOffice, LibrosSeAbrenLegibles) {
         }
         // Each page of the data holds the names of the columns it shows (a
         // page may hold the columns that did not fit the first ones' width).
+        // A page of a few lines only holds the end of a long text of the
+        // first rows, run past the last column: no data there.
         for (int pagina = 2; pagina < leyenda; ++pagina) {
             const std::string datos = textoDePagina(pagina);
+            if (std::count(datos.begin(), datos.end(), '\n') < 20) continue;
             EXPECT_TRUE(std::any_of(nombres.begin(), nombres.end(), [&](const std::string& n) {
                 return datos.find(n) != std::string::npos;
             })) << "página "

@@ -204,9 +204,14 @@ void AnexarFilas(std::string& x, const THojaLibro& hoja, const std::vector<uint3
                     x += "\"/>";
                     break;
                 case TTipoCelda::Texto:
+                    // In a sheet with wrapped text every text keeps to the
+                    // top of its row, beside the first line of its neighbour.
                     x += ajustada ? "<table:table-cell table:style-name=\"ceAjuste\" "
                                     "office:value-type=\"string\">"
-                                  : "<table:table-cell office:value-type=\"string\">";
+                         : hoja.columnaAjustada >= 0
+                             ? "<table:table-cell table:style-name=\"ceArriba\" "
+                               "office:value-type=\"string\">"
+                             : "<table:table-cell office:value-type=\"string\">";
                     AnexarParrafos(x, hoja.textos[c.indice]);
                     x += "</table:table-cell>";
                     break;
@@ -246,7 +251,10 @@ void ContenidoXml(const std::vector<THojaLibro>& hojas, TDeflado& deflado) {
         })) {
         x += "<style:style style:name=\"ceAjuste\" style:family=\"table-cell\" "
              "style:parent-style-name=\"Default\"><style:table-cell-properties "
-             "fo:wrap-option=\"wrap\" style:vertical-align=\"top\"/></style:style>";
+             "fo:wrap-option=\"wrap\" style:vertical-align=\"top\"/></style:style>"
+             "<style:style style:name=\"ceArriba\" style:family=\"table-cell\" "
+             "style:parent-style-name=\"Default\"><style:table-cell-properties "
+             "style:vertical-align=\"top\"/></style:style>";
     }
     for (size_t i = 0; i < formatos.formatos.size(); ++i) {
         const std::string n = std::to_string(i);

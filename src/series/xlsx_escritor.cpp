@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 
 #include "series/excel_comun.h"
@@ -104,6 +105,22 @@ void AnexarColumnas(std::string& x, const THojaLibro& hoja) {
 
 // A worksheet part, compressed as it is produced. Texts are numbered from
 // primerTexto in the shared-strings part; date formats through `formatos`.
+// Height in points of a line of the default font (Calibri 11).
+constexpr size_t kAltoLinea = 15;
+
+// The lines a row's wrapped text takes in its column (1 when the row has
+// none): its width in digits over the column's, with a digit to spare.
+size_t LineasAjustadas(const THojaLibro& hoja, const std::vector<TCeldaLibro>& fila) {
+    if (hoja.columnaAjustada < 0) return 1;
+    const auto j = static_cast<size_t>(hoja.columnaAjustada);
+    if (j >= fila.size() || fila[j].tipo != TTipoCelda::Texto || j >= hoja.anchos.size() ||
+        !(hoja.anchos[j] > 2)) {
+        return 1;
+    }
+    const double lineas = std::ceil(AnchoTexto(hoja.textos[fila[j].indice]) / (hoja.anchos[j] - 1));
+    return lineas > 1 ? static_cast<size_t>(lineas) : 1;
+}
+
 // xfAjuste is the cell format of wrapped text (EstilosXml).
 void HojaXml(const THojaLibro& hoja, bool primera, uint32_t primerTexto,
              const std::vector<uint32_t>& formatos, uint32_t xfAjuste, TDeflado& deflado) {
@@ -127,6 +144,13 @@ void HojaXml(const THojaLibro& hoja, bool primera, uint32_t primerTexto,
         const auto& fila = hoja.filas[i];
         x += "<row r=\"";
         AnexarEntero(x, i + 1);
+        // A wrapped text gets the height of its lines: not every reader
+        // grows a row by itself on opening.
+        if (const size_t lineas = LineasAjustadas(hoja, fila); lineas > 1) {
+            x += "\" ht=\"";
+            AnexarEntero(x, lineas * kAltoLinea);
+            x += "\" customHeight=\"1";
+        }
         x += "\">";
         for (size_t j = 0; j < fila.size(); ++j) {
             const TCeldaLibro& c = fila[j];
@@ -136,9 +160,13 @@ void HojaXml(const THojaLibro& hoja, bool primera, uint32_t primerTexto,
             AnexarEntero(x, i + 1);
             switch (c.tipo) {
                 case TTipoCelda::Texto:
-                    if (static_cast<int64_t>(j) == hoja.columnaAjustada) {
+                    // In a sheet with wrapped text every text keeps to the
+                    // top of its row, beside the first line of its neighbour.
+                    if (hoja.columnaAjustada >= 0) {
                         x += "\" s=\"";
-                        AnexarEntero(x, xfAjuste);
+                        AnexarEntero(x, static_cast<int64_t>(j) == hoja.columnaAjustada
+                                            ? xfAjuste
+                                            : xfAjuste + 1);
                     }
                     x += "\" t=\"s\"><v>";
                     AnexarEntero(x, primerTexto + c.indice);
@@ -196,7 +224,8 @@ std::string TextosXml(const std::vector<THojaLibro>& hojas) {
 
 // Cell formats: 0 general, 1 integer "0", 2 mark (grey font 1 on the solid
 // pale fill 2, general number format), 3.. one per date-time format, and
-// after them, when `ajuste`, wrapped text aligned to the top.
+// after them, when `ajuste`, wrapped text aligned to the top and text
+// aligned to the top.
 std::string EstilosXml(const std::vector<std::string>& formatos, bool ajuste) {
     std::string x = kCabecera;
     x += std::string("<styleSheet xmlns=\"") + kNsPrincipal + "\">";
@@ -223,7 +252,7 @@ std::string EstilosXml(const std::vector<std::string>& formatos, bool ajuste) {
          "<border><left/><right/><top/><bottom/><diagonal/></border></borders>"
          "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/>"
          "</cellStyleXfs>";
-    x += "<cellXfs count=\"" + std::to_string(kPrimerXfFecha + formatos.size() + (ajuste ? 1 : 0)) +
+    x += "<cellXfs count=\"" + std::to_string(kPrimerXfFecha + formatos.size() + (ajuste ? 2 : 0)) +
          "\">";
     x += "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>";
     x += "<xf numFmtId=\"1\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
@@ -237,6 +266,8 @@ std::string EstilosXml(const std::vector<std::string>& formatos, bool ajuste) {
     if (ajuste) {
         x += "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
              "applyAlignment=\"1\"><alignment vertical=\"top\" wrapText=\"1\"/></xf>";
+        x += "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
+             "applyAlignment=\"1\"><alignment vertical=\"top\"/></xf>";
     }
     x += "</cellXfs><cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" "
          "builtinId=\"0\"/></cellStyles></styleSheet>";
