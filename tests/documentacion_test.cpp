@@ -83,7 +83,8 @@ TEST(Documentacion, EstadosDeSalidaIgualesEnAyudaReadmeYLeeme) {
     const Textos t;
     const std::regex linea(R"(^  (\d+) +(\S.*)$)");
     const Pares ayuda = Coincidencias(Seccion(t.ayuda, "Estado de salida:", "\x01"), linea);
-    const Pares leeme = Coincidencias(Seccion(t.leeme, "Estado de salida:", "Trabajo semanal"), linea);
+    const Pares leeme =
+        Coincidencias(Seccion(t.leeme, "Estado de salida:", "Trabajo semanal"), linea);
     // README is in English: the numbers only.
     const Pares readme = Coincidencias(Seccion(t.readme, "Exit status", "A weekly job"),
                                        std::regex(R"(^\| (\d+) \|)"));

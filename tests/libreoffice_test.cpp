@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -397,18 +396,20 @@ TEST(LibreOffice, LibrosSeAbrenLegibles) {
         for (int pagina = 2; pagina < leyenda; ++pagina) {
             const std::string datos = textoDePagina(pagina);
             if (std::count(datos.begin(), datos.end(), '\n') < 20) continue;
-            EXPECT_TRUE(std::any_of(nombres.begin(), nombres.end(), [&](const std::string& n) {
-                return datos.find(n) != std::string::npos;
-            })) << "página "
-                << pagina << "\n"
+            EXPECT_TRUE(std::any_of(
+                nombres.begin(), nombres.end(),
+                [&](const std::string& n) { return datos.find(n) != std::string::npos; }))
+                << "página " << pagina << "\n"
                 << datos;
         }
         const std::string p = std::to_string(leyenda);
-        r = prueba::Ejecutar(pdftoppm, {"-f", p, "-l", p, "-r", "70", "-png", "-singlefile",
-                                        pdf.string(), (capturas / ("libro_" + f + "_leyenda")).string()});
+        r = prueba::Ejecutar(pdftoppm,
+                             {"-f", p, "-l", p, "-r", "70", "-png", "-singlefile", pdf.string(),
+                              (capturas / ("libro_" + f + "_leyenda")).string()});
         ASSERT_EQ(r.estado, 0) << r.error;
-        r = prueba::Ejecutar(pdftoppm, {"-f", "2", "-l", "2", "-r", "70", "-png", "-singlefile",
-                                        pdf.string(), (capturas / ("libro_" + f + "_pagina2")).string()});
+        r = prueba::Ejecutar(pdftoppm,
+                             {"-f", "2", "-l", "2", "-r", "70", "-png", "-singlefile", pdf.string(),
+                              (capturas / ("libro_" + f + "_pagina2")).string()});
         ASSERT_EQ(r.estado, 0) << r.error;
     }
 }

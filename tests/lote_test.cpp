@@ -523,9 +523,9 @@ TEST(Lote, UsoIncorrectoTerminaConEstado2) {
     for (const auto& c : casos) {
         SCOPED_TRACE(c.error);
         // Settings that do not exist: a usage error does not need them.
-        const ResultadoProceso r = Ejecutar(
-            "varn_batch", c.args, {{"VARN_CONFIG", "/nonexistent/varn.ini"}, {"VARN_HOME", t.home}},
-            {}, 30);
+        const ResultadoProceso r =
+            Ejecutar("varn_batch", c.args,
+                     {{"VARN_CONFIG", "/nonexistent/varn.ini"}, {"VARN_HOME", t.home}}, {}, 30);
         EXPECT_EQ(r.estado, 2);
         EXPECT_EQ(r.error, c.error + "varn_batch --help muestra el uso.\n");
         EXPECT_EQ(r.salida, "");
@@ -585,8 +585,8 @@ TEST(Lote, UltimoDiaFuturoAvisaDondeEsta) {
     const std::string manana = IsoDeHoyMas(1), hoy = IsoDeHoyMas(0);
     const std::string texto = LeerArchivo(t.params);
     const std::string futuro = (t.dir / "futuro_params.txt").string();
-    prueba::EscribirArchivo(futuro, hoy + "\tx\r\n" + manana +
-                                        texto.substr(texto.find('\t', texto.find('\n'))));
+    prueba::EscribirArchivo(
+        futuro, hoy + "\tx\r\n" + manana + texto.substr(texto.find('\t', texto.find('\n'))));
     const std::string aviso = ": el último día, " + manana + ", es posterior a hoy (" + hoy +
                               "); los días que aún no llegaron no tienen datos y la serie los "
                               "llevará marcados (-222222 o -121111)\n";
@@ -600,8 +600,8 @@ TEST(Lote, UltimoDiaFuturoAvisaDondeEsta) {
     for (const auto& c : casos) {
         SCOPED_TRACE(c.donde);
         const ResultadoProceso r =
-            Ejecutar("varn_batch", c.args, {{"VARN_CONFIG", Sim().RutaIni()}, {"VARN_HOME", t.home}},
-                     {}, 60);
+            Ejecutar("varn_batch", c.args,
+                     {{"VARN_CONFIG", Sim().RutaIni()}, {"VARN_HOME", t.home}}, {}, 60);
         EXPECT_EQ(r.estado, 0) << r.error;
         EXPECT_TRUE(r.error.starts_with("Aviso: " + c.donde + aviso)) << r.error;
     }

@@ -5,10 +5,10 @@
 // Stopped by Ctrl-C or SIGTERM it ends cleanly, with status 130.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <csignal>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <string>

@@ -314,7 +314,8 @@ void TForm1::btGenerarSeriesClick() {
         pedido.fechar = cbFecharSalidas->isChecked();
         if (pedido.fechar) {
             pedido.archivoSeries = NombreFechado(pedido.archivoSeries, kDiaDesde, kDiaHasta);
-            pedido.archivoParametros = NombreFechado(pedido.archivoParametros, kDiaDesde, kDiaHasta);
+            pedido.archivoParametros =
+                NombreFechado(pedido.archivoParametros, kDiaDesde, kDiaHasta);
         }
         if (!CentralElegida()) {
             Presentador().Mensaje(this, kSinCentral);

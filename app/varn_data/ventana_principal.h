@@ -133,7 +133,7 @@ class TForm1 : public QMainWindow {
     QRadioButton* rbHoraria;
     QCheckBox* cbSASToODS;
     QLabel* lFormatoLibro;
-    QComboBox* cbFormatoLibro;  // ".ods" or ".xlsx": the format of the "sas->ods" copy
+    QComboBox* cbFormatoLibro;   // ".ods" or ".xlsx": the format of the "sas->ods" copy
     QCheckBox* cbFecharSalidas;  // the interval in the output names
     QPushButton* btGenerarSeries;
     QPushButton* GENERAR_TODAS;

@@ -41,8 +41,6 @@
 
 #include "catalogue/controlador_catalogo.h"
 #include "comun/carpeta_temporal.h"
-#include "scada_store/carpetas.h"
-#include "series/parametros.h"
 #include "comun/entorno.h"
 #include "comun/proceso.h"
 #include "comun/servicio_catalogo.h"
@@ -52,8 +50,10 @@
 #include "grafico_series.h"
 #include "programa.h"
 #include "pruebas_widgets.h"
+#include "scada_store/carpetas.h"
 #include "scada_store/escritor_series.h"
 #include "series/libro_opencalc.h"
+#include "series/parametros.h"
 #include "support/ajustes_despliegue.h"
 #include "support/fechas.h"
 
@@ -412,12 +412,12 @@ class PruebaVentana : public QObject {
         QVERIFY(QTest::qWaitForWindowActive(v.get()));
         // "cargar..." is disabled once the list is loaded: Tab passes it by.
         // In a date edit Tab first walks its day, month and year.
-        QCOMPARE(OrdenDeTabulacion(v->cb_centrales, 16),
-                 QStringList({"cb_centrales", "clb_TiposMedidaScada", "btSeleccionarTodas",
-                              "btNinguna", "de_Desde", "de_Desde", "de_Desde", "de_Hasta",
-                              "de_Hasta", "de_Hasta", "rbDiezminutal", "cbSASToODS",
-                              "cbFecharSalidas", "btGenerarSeries", "GENERAR_TODAS",
-                              "qt_tabwidget_tabbar"}));
+        QCOMPARE(
+            OrdenDeTabulacion(v->cb_centrales, 16),
+            QStringList({"cb_centrales", "clb_TiposMedidaScada", "btSeleccionarTodas", "btNinguna",
+                         "de_Desde", "de_Desde", "de_Desde", "de_Hasta", "de_Hasta", "de_Hasta",
+                         "rbDiezminutal", "cbSASToODS", "cbFecharSalidas", "btGenerarSeries",
+                         "GENERAR_TODAS", "qt_tabwidget_tabbar"}));
         // Alt+E ticks "nombres con fechas" (Qt animates the press first).
         QTest::keyClick(v.get(), Qt::Key_E, Qt::AltModifier);
         QTRY_VERIFY(v->cbFecharSalidas->isChecked());
@@ -838,11 +838,11 @@ class PruebaVentana : public QObject {
         prueba::EscribirArchivo(fs::path(salida) / "c10_series10min.sas", "semana anterior");
         QVERIFY(Generar(*v, v->btGenerarSeries));
         VerificarOciosa(*v, true);
-        QCOMPARE(prueba::NombresEn(salida),
-                 (std::vector<std::string>{"c10_params_2024-02-29_2024-03-01.txt",
-                                           "c10_series10min.sas",
-                                           "c10_series10min_2024-02-29_2024-03-01.ods",
-                                           "c10_series10min_2024-02-29_2024-03-01.sas"}));
+        QCOMPARE(
+            prueba::NombresEn(salida),
+            (std::vector<std::string>{"c10_params_2024-02-29_2024-03-01.txt", "c10_series10min.sas",
+                                      "c10_series10min_2024-02-29_2024-03-01.ods",
+                                      "c10_series10min_2024-02-29_2024-03-01.sas"}));
         QCOMPARE(LeerArchivo(fs::path(salida) / "c10_series10min.sas"),
                  std::string("semana anterior"));
         auto otra = Ventana(salida);

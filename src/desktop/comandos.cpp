@@ -12,8 +12,8 @@
 #include "scada_store/formato_series.h"
 #include "scada_store/nombres_archivo.h"
 #include "series/parametros.h"
-#include "support/archivo_atomico.h"
 #include "support/ajustes_despliegue.h"
+#include "support/archivo_atomico.h"
 #include "support/errores.h"
 #include "support/fechas.h"
 #include "support/plataforma.h"
@@ -102,9 +102,9 @@ TResultadoComando GenerarSeriesDeVentana(TDBrosxCon& conexion, const TPedidoSeri
     // blanks), but the file itself is written only once the job has ended:
     // a cancelled job writes and replaces nothing. A job that fails for any
     // other reason still leaves its parameters file, to be run again.
-    const std::string parametros = TextoParametros(pedido.kDiaDesde, pedido.kDiaHasta,
-                                                   pedido.minutos, pedido.generarODS, esAngulo,
-                                                   nidMedida, nombreSerie);
+    const std::string parametros =
+        TextoParametros(pedido.kDiaDesde, pedido.kDiaHasta, pedido.minutos, pedido.generarODS,
+                        esAngulo, nidMedida, nombreSerie);
     const TParametrosLote p = LeerParametrosDeTexto(pedido.archivoParametros, parametros);
     const auto escribirParametros = [&] {
         EscribirArchivoAtomico(RutaDeTexto(pedido.archivoParametros), parametros,
@@ -120,8 +120,8 @@ TResultadoComando GenerarSeriesDeVentana(TDBrosxCon& conexion, const TPedidoSeri
     seguimiento.cancelado = avisos.cancelado;
     try {
         GenerarSeriesConSeguimiento(conexion, pedido.archivoSeries, p.diaDesde, p.diaHasta,
-                                    p.minutos, p.generarODS, p.esAngulo, p.nidMedida,
-                                    p.nombreSerie, seguimiento);
+                                    p.minutos, p.generarODS, p.esAngulo, p.nidMedida, p.nombreSerie,
+                                    seguimiento);
     } catch (const ErrorTrabajoCancelado&) {
         r.cancelado = true;
         return r;

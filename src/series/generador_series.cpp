@@ -87,7 +87,7 @@ void GenerarSeriesConSeguimiento(TDBrosxCon& conexion, const std::string& archiv
         ProgresoDescargas progreso = dias.Siguiente();
         if (seguimiento.cancelado) {
             progreso = [&comprobarCancelacion, siguiente = std::move(progreso)](size_t hechos,
-                                                                                  size_t total) {
+                                                                                size_t total) {
                 comprobarCancelacion();
                 if (siguiente) siguiente(hechos, total);
             };

@@ -62,8 +62,8 @@ struct TSeguimientoTrabajo {
     // the parameters file's "Generar ODS." asks for), ".xlsx" or ".xls".
     std::string extensionLibro = ".ods";
     // When given and it returns true (it may look at a flag set from any
-    // thread, or from a signal handler), the job stops at its next check: before each measure, after each day
-    // downloaded, and before each output is written and installed. The
+    // thread, or from a signal handler), the job stops at its next check: before each measure,
+    // after each day downloaded, and before each output is written and installed. The
     // synchronisation then starts no further day and waits for the
     // transfers in flight; the days already downloaded stay in the store,
     // no output is written or replaced, no transient is left, and the job

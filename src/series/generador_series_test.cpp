@@ -318,9 +318,9 @@ TEST(GeneradorSeries, CanceladoNoEscribeNiReemplazaNada) {
     prueba::EscribirArchivo((salida / "c7_horaria.ods").string(), "libro anterior");
     struct Caso {
         const char* cuando;
-        int medidas;    // cancel when this many measures were synchronised (-1: never)
-        int escrituras; // cancel at this call of `escribiendo` (-1: never)
-        size_t lineas;  // progress lines seen before the job stopped
+        int medidas;     // cancel when this many measures were synchronised (-1: never)
+        int escrituras;  // cancel at this call of `escribiendo` (-1: never)
+        size_t lineas;   // progress lines seen before the job stopped
     } casos[] = {
         {"antes de la segunda medida", 1, -1, 1},
         {"antes de la serie", 2, -1, 2},

@@ -246,9 +246,8 @@ void ContenidoXml(const std::vector<THojaLibro>& hojas, TDeflado& deflado) {
          kColorFondoMarca + "\"/><style:text-properties fo:color=\"#" + kColorTextoMarca +
          "\"/></style:style>";
     // Wrapped text, only in books that use it (the others keep their bytes).
-    if (std::any_of(hojas.begin(), hojas.end(), [](const THojaLibro& h) {
-            return h.columnaAjustada >= 0;
-        })) {
+    if (std::any_of(hojas.begin(), hojas.end(),
+                    [](const THojaLibro& h) { return h.columnaAjustada >= 0; })) {
         x += "<style:style style:name=\"ceAjuste\" style:family=\"table-cell\" "
              "style:parent-style-name=\"Default\"><style:table-cell-properties "
              "fo:wrap-option=\"wrap\" style:vertical-align=\"top\"/></style:style>"

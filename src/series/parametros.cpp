@@ -101,9 +101,9 @@ bool LeerInterruptor(LectorParametros& l, const std::string& que, std::string& l
 void EscribirParametros(const std::string& archivo, int32_t diaDesde, int32_t diaHasta,
                         int32_t minutos, bool generarODS, const TDAOfBoolean& esAngulo,
                         const TDAofNInt& nidMedida, const TDAofString& nombreSerie) {
-    EscribirArchivoAtomico(RutaDeTexto(archivo),
-                           TextoParametros(diaDesde, diaHasta, minutos, generarODS, esAngulo,
-                                           nidMedida, nombreSerie));
+    EscribirArchivoAtomico(
+        RutaDeTexto(archivo),
+        TextoParametros(diaDesde, diaHasta, minutos, generarODS, esAngulo, nidMedida, nombreSerie));
 }
 
 std::string TextoParametros(int32_t diaDesde, int32_t diaHasta, int32_t minutos, bool generarODS,
@@ -129,8 +129,8 @@ std::string TextoParametros(int32_t diaDesde, int32_t diaHasta, int32_t minutos,
 }
 
 TParametrosLote LeerParametros(const std::string& archivo) {
-    return LeerParametrosDeTexto(archivo,
-                                 LeerTextoEntrada(RutaDeTexto(archivo), "el archivo de parámetros"));
+    return LeerParametrosDeTexto(
+        archivo, LeerTextoEntrada(RutaDeTexto(archivo), "el archivo de parámetros"));
 }
 
 TParametrosLote LeerParametrosDeTexto(const std::string& archivo, std::string_view texto) {
@@ -175,9 +175,9 @@ TParametrosLote LeerParametrosDeTexto(const std::string& archivo, std::string_vi
     if (!l.SoloBlancosRestantes()) {
         while (Recortar(l.Linea("tras la última medida")).empty()) {
         }
-        throw ErrorConversion(l.Prefijo() + "sobra este renglón: la cantidad de medidas (línea 5) es " +
-                              std::to_string(n) +
-                              "; corrija la cantidad o borre los renglones que sobran");
+        throw ErrorConversion(
+            l.Prefijo() + "sobra este renglón: la cantidad de medidas (línea 5) es " +
+            std::to_string(n) + "; corrija la cantidad o borre los renglones que sobran");
     }
     return p;
 }

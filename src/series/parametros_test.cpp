@@ -199,7 +199,10 @@ TEST(Parametros, ArchivosGuardadosConElBlocDeNotas) {
     struct Caso {
         std::string texto, nombre, aviso;
     } casos[] = {
-        {"\xEF\xBB\xBF" "2023-01-01" + resto + "Tensi\xC3\xB3n\r\n", "Tensión", ""},
+        {"\xEF\xBB\xBF"
+         "2023-01-01" +
+             resto + "Tensi\xC3\xB3n\r\n",
+         "Tensión", ""},
         {"2023-01-01" + resto + "Tensi\xF3n \x80\r\n", "Tensión_€",
          "Aviso: el archivo de parámetros " + archivo +
              " no está en UTF-8; se leyó como Windows-1252 (ANSI)\n"},

@@ -346,8 +346,7 @@ void EscribirLeyenda(TLibroOpenCalc& libro, const TSeriesDeDatos& s) {
     libro.EscribirTexto("");
     libro.EscribirTextoYSaltar("Las fechas cuentan días desde 1899-12-30 (día 0).");
     libro.FijarAnchoColumna(0, anchoA);
-    libro.FijarAnchoColumna(
-        1, std::max(kAnchoLeyenda - anchoA, AnchoFecha("yyyy-mm-dd hh:mm:ss")));
+    libro.FijarAnchoColumna(1, std::max(kAnchoLeyenda - anchoA, AnchoFecha("yyyy-mm-dd hh:mm:ss")));
     libro.AjustarTextoColumna(1);
 }
 

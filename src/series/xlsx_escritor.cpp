@@ -299,8 +299,7 @@ std::string LibroXml(const std::vector<THojaLibro>& hojas) {
         }
         citado += "'!$" + std::to_string(hojas[h].primeraFilaTitulo + 1) + ":$" +
                   std::to_string(hojas[h].primeraFilaTitulo + hojas[h].filasTitulo);
-        x += "<definedName name=\"_xlnm.Print_Titles\" localSheetId=\"" + std::to_string(h) +
-             "\">";
+        x += "<definedName name=\"_xlnm.Print_Titles\" localSheetId=\"" + std::to_string(h) + "\">";
         AnexarTextoXml(x, citado, false);
         x += "</definedName>";
     }
@@ -386,9 +385,8 @@ void EscribirXlsx(const std::vector<THojaLibro>& hojas, TArchivoAtomico& salida)
     zip.Agregar("xl/workbook.xml", LibroXml(hojas), TCompresionZip::Rapida);
     zip.Agregar("xl/_rels/workbook.xml.rels", RelacionesLibro(hojas.size()),
                 TCompresionZip::Rapida);
-    const bool ajuste = std::any_of(hojas.begin(), hojas.end(), [](const THojaLibro& h) {
-        return h.columnaAjustada >= 0;
-    });
+    const bool ajuste = std::any_of(hojas.begin(), hojas.end(),
+                                    [](const THojaLibro& h) { return h.columnaAjustada >= 0; });
     const auto xfAjuste = static_cast<uint32_t>(kPrimerXfFecha + formatos.formatos.size());
     zip.Agregar("xl/styles.xml", EstilosXml(formatos.formatos, ajuste), TCompresionZip::Rapida);
     zip.Agregar("xl/sharedStrings.xml", TextosXml(hojas), TCompresionZip::Rapida);

@@ -47,8 +47,9 @@ TEST(AjustesDespliegue, IniEnAnsiDeWindows) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "Aviso: el archivo de ajustes " + ini.string() +
                   " no está en UTF-8; se leyó como Windows-1252 (ANSI)\n");
-    EXPECT_EQ(a.archive_code, "c\xC3\xB3"
-                              "d\xE2\x82\xAC");
+    EXPECT_EQ(a.archive_code,
+              "c\xC3\xB3"
+              "d\xE2\x82\xAC");
     std::filesystem::remove_all(dir);
 }
 

@@ -173,7 +173,9 @@ TEST(TextoDeArchivo, MarcaYWindows1252) {
     } casos[] = {
         {"a\xC3\xB1o\r\n", "a\xC3\xB1o\r\n", C::Utf8},
         {"", "", C::Utf8},
-        {"\xEF\xBB\xBF" "a\xC3\xB1o", "a\xC3\xB1o", C::Utf8ConMarca},
+        {"\xEF\xBB\xBF"
+         "a\xC3\xB1o",
+         "a\xC3\xB1o", C::Utf8ConMarca},
         {"\xEF\xBB\xBF", "", C::Utf8ConMarca},
         {"a\xF1o \x80 \x9F", "a\xC3\xB1o \xE2\x82\xAC \xC5\xB8", C::Windows1252},
         // Undefined in the code page: kept as the C1 control of that number.

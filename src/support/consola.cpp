@@ -5,9 +5,8 @@
 #include <io.h>
 #include <windows.h>
 #else
-#include <unistd.h>
-
 #include <signal.h>
+#include <unistd.h>
 #endif
 
 namespace varn {

@@ -150,8 +150,8 @@ int32_t DiaRelativo(std::string_view texto, int32_t hoy) {
     const auto igual = [&](std::string_view palabra) {
         if (texto.size() != palabra.size()) return false;
         for (size_t i = 0; i < texto.size(); ++i) {
-            const char c = texto[i] >= 'A' && texto[i] <= 'Z' ? static_cast<char>(texto[i] + 32)
-                                                               : texto[i];
+            const char c =
+                texto[i] >= 'A' && texto[i] <= 'Z' ? static_cast<char>(texto[i] + 32) : texto[i];
             if (c != palabra[i]) return false;
         }
         return true;

@@ -94,9 +94,8 @@ TEST(Fechas, DiaRelativoAHoy) {
         const char* texto;
         int32_t dia;
     } casos[] = {
-        {"hoy", hoy},           {"ayer", hoy - 1},        {"AYER", hoy - 1},
-        {"-7", hoy - 7},        {"-0", hoy},              {"-99999", hoy - 99999},
-        {"2026-12-07", hoy - 7}, {"2026-12-20", hoy + 6},
+        {"hoy", hoy}, {"ayer", hoy - 1},       {"AYER", hoy - 1},       {"-7", hoy - 7},
+        {"-0", hoy},  {"-99999", hoy - 99999}, {"2026-12-07", hoy - 7}, {"2026-12-20", hoy + 6},
     };
     for (const auto& c : casos) EXPECT_EQ(DiaRelativo(c.texto, hoy), c.dia) << c.texto;
     const struct {
