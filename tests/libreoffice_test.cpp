@@ -363,11 +363,11 @@ TEST(LibreOffice, LibrosSeAbrenLegibles) {
         // Six mark cells on the first page, about 90 x 12 pixels each.
         EXPECT_GT(PixelesDeColor(d / (f + ".ppm"), kColorFondoMarca), 3000);
     }
-    // Printed .ods and .xlsx: the names head every page of the data (print
-    // titles), and the legend prints on one page, its last, with its long
-    // texts wrapped within the page. Its page, and the data's second page,
-    // are left as pictures.
-    for (const std::string f : {"ods", "xlsx"}) {
+    // Printed: the names head every page of the data (print titles), and in
+    // .ods and .xlsx the legend prints on one page, its last, with its long
+    // texts wrapped within the page (the .xls writer does not wrap). Its
+    // page, and the data's second page, are left as pictures.
+    for (const std::string& f : formatos) {
         SCOPED_TRACE(f);
         const fs::path pdf = d / "pdf" / ("libro_" + f + ".pdf");
         r = prueba::Ejecutar(BuscarEnPath("pdfinfo"), {pdf.string()});
@@ -383,11 +383,13 @@ TEST(LibreOffice, LibrosSeAbrenLegibles) {
             if (textoDePagina(leyenda).find("Marcas (valores") != std::string::npos) break;
         }
         ASSERT_GT(leyenda, 2) << "sin leyenda, o datos en una sola página";
-        EXPECT_EQ(leyenda, total);
-        const std::string texto = textoDePagina(leyenda);
-        for (const std::string esperado :
-             {"Archivo de origen", "desviación estándar", "Las fechas cuentan"}) {
-            EXPECT_NE(texto.find(esperado), std::string::npos) << esperado << "\n" << texto;
+        if (f != "xls") {
+            EXPECT_EQ(leyenda, total);
+            const std::string texto = textoDePagina(leyenda);
+            for (const std::string esperado :
+                 {"Archivo de origen", "desviación estándar", "Las fechas cuentan"}) {
+                EXPECT_NE(texto.find(esperado), std::string::npos) << esperado << "\n" << texto;
+            }
         }
         // Each page of the data holds the names of the columns it shows (a
         // page may hold the columns that did not fit the first ones' width).

@@ -51,7 +51,7 @@ struct THojaLibro {
     int32_t columnasFijas = 0;
     // Print titles: the rows primeraFilaTitulo .. primeraFilaTitulo +
     // filasTitulo - 1 (from 0) are printed again at the top of every page;
-    // filasTitulo 0 for none. Written, not read back.
+    // filasTitulo 0 for none. Written (.ods, .xlsx, .xls), not read back.
     int32_t primeraFilaTitulo = 0;
     int32_t filasTitulo = 0;
     // The column (from 0) whose text cells wrap within its width, so that a
