@@ -381,6 +381,9 @@ void TForm1::GENERAR_TODASClick() {
                 return;
         }
         iniciarProceso();
+        // This command writes each plant's file as soon as it has it: there
+        // is no point where it could stop with nothing written.
+        blog__cancelar->setEnabled(false);
         trabajoEsSeries_ = false;
         desdeEnCurso_ = desde;
         hastaEnCurso_ = hasta;

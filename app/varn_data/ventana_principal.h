@@ -14,7 +14,9 @@
 // buttons are disabled. "CANCELAR" clears `procesando`, an atomic flag the
 // worker reads while it gathers the ticked measures, and asks a running
 // series job to stop at its next day or measure (nothing is written or
-// replaced; the window says "Trabajo cancelado" and returns to idle).
+// replaced; the window says "Trabajo cancelado" and returns to idle). The
+// every-plant command writes each plant's file as it goes and is not
+// cancelled: its "CANCELAR" stays disabled.
 // Destroying the window waits for running work.
 #pragma once
 

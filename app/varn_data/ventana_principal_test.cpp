@@ -490,7 +490,10 @@ class PruebaVentana : public QObject {
         cajas.clear();
         servicio.Responder(Respuesta(1, {}));
         Fechas(*v, kPrimero, kPrimero);
-        QVERIFY(Generar(*v, v->GENERAR_TODAS));
+        QSignalSpy fin(v.get(), &TForm1::trabajoTerminado);
+        v->GENERAR_TODAS->click();
+        QVERIFY(!v->blog__cancelar->isEnabled());  // this command is not cancelled
+        QVERIFY(fin.wait(60000));
         for (const char* c : {"c5_series10min.sas", "c6_series10min.sas"}) {
             int filas = 0;
             const auto cuentas = ContarPasos(LeerArchivo(fs::path(Salida("caido")) / c), filas);
