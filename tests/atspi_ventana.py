@@ -30,6 +30,7 @@ ESPERADOS = [
     # a list without typing is read by its value (its label "formato:" is
     # its labelled-by relation)
     ("combo box", ".ods"),
+    ("check box", "nombres con fechas"),
     ("push button", "GENERAR SERIES"),
     ("push button", "Generar potencia de todas las centrales"),
     ("text", "Pasos del proceso"),

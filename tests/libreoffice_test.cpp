@@ -6,6 +6,7 @@
 // legend of the .ods) is left as a picture in build/capturas/.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -321,7 +322,7 @@ TEST(LibreOffice, LibrosSeAbrenLegibles) {
         }
         for (const std::string esperado :
              {"-555555|inválido", "-222222|sin datos", "-121111|sin valor", "-111111|sin medida",
-              "Series|Potencia_activa|", "|Var(vel)|desviación estándar", "|10 minutos|",
+              "Series|Potencia_activa|", "|Var(vel): desviación estándar", "|10 minutos|",
               "Primera muestra|2026-12-09 00:00:00|", "Filas|144|", "c10_series10min.sas|"}) {
             EXPECT_NE(texto.find(esperado), std::string::npos) << esperado << "\n" << texto;
         }
@@ -362,23 +363,57 @@ TEST(LibreOffice, LibrosSeAbrenLegibles) {
         // Six mark cells on the first page, about 90 x 12 pixels each.
         EXPECT_GT(PixelesDeColor(d / (f + ".ppm"), kColorFondoMarca), 3000);
     }
-    // The legend's first page: the last page of the printed .ods that shows
-    // its title.
-    const fs::path pdfOds = d / "pdf" / "libro_ods.pdf";
-    r = prueba::Ejecutar(BuscarEnPath("pdfinfo"), {pdfOds.string()});
-    const size_t paginas = r.salida.find("Pages:");
-    ASSERT_NE(paginas, std::string::npos) << r.salida;
-    int pagina = std::stoi(r.salida.substr(paginas + 6));
-    for (; pagina > 0; --pagina) {
-        const std::string p = std::to_string(pagina);
-        r = prueba::Ejecutar(pdftotext, {"-f", p, "-l", p, pdfOds.string(), "-"});
-        if (r.salida.find("Marcas (valores") != std::string::npos) break;
+    // Printed: the names head every page of the data (print titles), and in
+    // .ods and .xlsx the legend prints on one page, its last, with its long
+    // texts wrapped within the page (the .xls writer does not wrap). Its
+    // page, and the data's second page, are left as pictures.
+    for (const std::string& f : formatos) {
+        SCOPED_TRACE(f);
+        const fs::path pdf = d / "pdf" / ("libro_" + f + ".pdf");
+        r = prueba::Ejecutar(BuscarEnPath("pdfinfo"), {pdf.string()});
+        const size_t paginas = r.salida.find("Pages:");
+        ASSERT_NE(paginas, std::string::npos) << r.salida;
+        const int total = std::stoi(r.salida.substr(paginas + 6));
+        const auto textoDePagina = [&](int pagina) {
+            const std::string p = std::to_string(pagina);
+            return prueba::Ejecutar(pdftotext, {"-f", p, "-l", p, pdf.string(), "-"}).salida;
+        };
+        int leyenda = total;
+        for (; leyenda > 0; --leyenda) {
+            if (textoDePagina(leyenda).find("Marcas (valores") != std::string::npos) break;
+        }
+        ASSERT_GT(leyenda, 2) << "sin leyenda, o datos en una sola página";
+        if (f != "xls") {
+            EXPECT_EQ(leyenda, total);
+            const std::string texto = textoDePagina(leyenda);
+            for (const std::string esperado :
+                 {"Archivo de origen", "desviación estándar", "Las fechas cuentan"}) {
+                EXPECT_NE(texto.find(esperado), std::string::npos) << esperado << "\n" << texto;
+            }
+        }
+        // Each page of the data holds the names of the columns it shows (a
+        // page may hold the columns that did not fit the first ones' width).
+        // A page of a few lines only holds the end of a long text of the
+        // first rows, run past the last column: no data there.
+        for (int pagina = 2; pagina < leyenda; ++pagina) {
+            const std::string datos = textoDePagina(pagina);
+            if (std::count(datos.begin(), datos.end(), '\n') < 20) continue;
+            EXPECT_TRUE(std::any_of(
+                nombres.begin(), nombres.end(),
+                [&](const std::string& n) { return datos.find(n) != std::string::npos; }))
+                << "página " << pagina << "\n"
+                << datos;
+        }
+        const std::string p = std::to_string(leyenda);
+        r = prueba::Ejecutar(pdftoppm,
+                             {"-f", p, "-l", p, "-r", "70", "-png", "-singlefile", pdf.string(),
+                              (capturas / ("libro_" + f + "_leyenda")).string()});
+        ASSERT_EQ(r.estado, 0) << r.error;
+        r = prueba::Ejecutar(pdftoppm,
+                             {"-f", "2", "-l", "2", "-r", "70", "-png", "-singlefile", pdf.string(),
+                              (capturas / ("libro_" + f + "_pagina2")).string()});
+        ASSERT_EQ(r.estado, 0) << r.error;
     }
-    ASSERT_GT(pagina, 0) << "sin leyenda";
-    const std::string p = std::to_string(pagina);
-    r = prueba::Ejecutar(pdftoppm, {"-f", p, "-l", p, "-r", "70", "-png", "-singlefile",
-                                    pdfOds.string(), (capturas / "libro_ods_leyenda").string()});
-    ASSERT_EQ(r.estado, 0) << r.error;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <limits>
 #include <map>
@@ -385,7 +386,6 @@ TEST(Lote, ErroresDeArgumentosNoEscribenNada) {
         std::string error;
     } casos[] = {
         {{(t.dir / "no_existe.txt").string(), t.serie}, "no_existe.txt"},
-        {{t.params}, "archivo de series"},
         {{t.params, t.serie, "2024-13-01"}, "2024-13-01"},
         {{malo, t.serie}, "Fecha u hora inválida: \"2026-02-30\""},
         {{t.params, t.serie, "2026-02-30"}, "Fecha u hora inválida: \"2026-02-30\""},
@@ -448,10 +448,11 @@ TEST(Lote, EntradasYSalidasRechazadasAntesDeBajar) {
         {{escape, t.serie},
          escape + ", línea 3 (minutos entre muestras): \"\\x1b]0\" no es un valor entero válido"},
         {{t.params, t.serie, "09/12/2026"},
-         "PRIMER_DIA (tercer argumento, una fecha aaaa-mm-dd): \"09/12/2026\" no es una fecha "
-         "aaaa-mm-dd"},
+         "PRIMER_DIA (tercer argumento: una fecha aaaa-mm-dd, hoy, ayer o -N): \"09/12/2026\" no "
+         "es una fecha aaaa-mm-dd"},
         {{t.params, t.serie, "2024-03-01", "2024-3-1"},
-         "ULTIMO_DIA (cuarto argumento, una fecha aaaa-mm-dd): \"2024-3-1\" no es una fecha"},
+         "ULTIMO_DIA (cuarto argumento: una fecha aaaa-mm-dd, hoy, ayer o -N): \"2024-3-1\" no es "
+         "una fecha"},
         {{t.params, (dir / "serie.xlsx").string()},
          "El archivo de series no puede ser un libro (" + (dir / "serie.xlsx").string() +
              "): varn_batch escribe la serie como texto. Nómbrelo con la extensión .sas"},
@@ -498,6 +499,142 @@ TEST(Lote, LibroQueNoSePuedeEscribirConservaLaSerieAnterior) {
     EXPECT_TRUE(fs::is_directory(ods));
     EXPECT_EQ(prueba::NombresEn(t.dir / "salida"),
               (std::vector<std::string>{"c1_series10min.ods", "c1_series10min.sas"}));
+}
+
+// A command line that is not what the program takes ends with status 2
+// ("uso incorrecto" in --help), before any setting is read, any service is
+// asked or any file is written.
+TEST(Lote, UsoIncorrectoTerminaConEstado2) {
+    Trabajo t(DiaDeFecha(2024, 3, 1), DiaDeFecha(2024, 3, 1), false);
+    const auto ayuda = Ejecutar("varn_batch", {"--help"}, {}, {}, 30);
+    ASSERT_EQ(ayuda.estado, 0);
+    EXPECT_NE(ayuda.salida.find("\n  2    uso incorrecto"), std::string::npos) << ayuda.salida;
+    struct Caso {
+        std::vector<std::string> args;
+        std::string error;
+    } casos[] = {
+        {{t.params}, "Falta el archivo de series a escribir (segundo argumento)\n"},
+        {{t.params, t.serie, "2024-03-01", "2024-03-01", "x"},
+         "Sobra el argumento x: el modo de series toma a lo sumo cuatro (ARCHIVO_PARAMETROS "
+         "ARCHIVO_SERIES [PRIMER_DIA [ULTIMO_DIA]])\n"},
+        {{t.params, t.serie, "--fecha"},
+         "Opción desconocida: --fecha (la única opción del modo de series es --fechar)\n"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.error);
+        // Settings that do not exist: a usage error does not need them.
+        const ResultadoProceso r =
+            Ejecutar("varn_batch", c.args,
+                     {{"VARN_CONFIG", "/nonexistent/varn.ini"}, {"VARN_HOME", t.home}}, {}, 30);
+        EXPECT_EQ(r.estado, 2);
+        EXPECT_EQ(r.error, c.error + "varn_batch --help muestra el uso.\n");
+        EXPECT_EQ(r.salida, "");
+    }
+    EXPECT_EQ(Ejecutar("varn_batch", {}, {}, {}, 30).estado, 2);
+    EXPECT_TRUE(t.Diarios().empty());
+    EXPECT_EQ(prueba::NombresEn(t.dir / "salida"), std::vector<std::string>{});
+}
+
+// The day by the test's own reading of the local clock, as aaaa-mm-dd.
+std::string IsoDeHoyMas(int dias) {
+    const std::time_t ahora = std::time(nullptr);
+    std::tm partes{};
+    localtime_r(&ahora, &partes);
+    return FechaHoraAIso(DiaDeFecha(partes.tm_year + 1900, partes.tm_mon + 1, partes.tm_mday) +
+                         dias);
+}
+
+// A scheduled job: days relative to today, and --fechar putting the
+// interval in the names of the series file and its workbook copy (the
+// default names are not written). Relative and written days give the same
+// job.
+TEST(Lote, DiasRelativosYNombresFechados) {
+    Trabajo t(DiaDeFecha(2024, 3, 4), DiaDeFecha(2024, 3, 5), true);
+    const fs::path salida = t.dir / "salida";
+    ResultadoProceso r = t.Correr({"--fechar", "2024-03-04", "2024-03-05"});
+    ASSERT_EQ(r.estado, 0) << r.error;
+    EXPECT_EQ(prueba::NombresEn(salida),
+              (std::vector<std::string>{"c1_series10min_2024-03-04_2024-03-05.ods",
+                                        "c1_series10min_2024-03-04_2024-03-05.sas"}));
+    EXPECT_NE(r.salida.find("generando archivo: " +
+                            (salida / "c1_series10min_2024-03-04_2024-03-05.sas").string()),
+              std::string::npos);
+
+    // Last week, by a job that runs every Monday: no data that far in the
+    // simulator, but the names and the days are the point.
+    fs::remove_all(salida);
+    r = t.Correr({"-3", "ayer", "--fechar"});
+    ASSERT_EQ(r.estado, 0) << r.error;
+    const std::string fechado = "c1_series10min_" + IsoDeHoyMas(-3) + "_" + IsoDeHoyMas(-1);
+    EXPECT_EQ(prueba::NombresEn(salida),
+              (std::vector<std::string>{fechado + ".ods", fechado + ".sas"}));
+    const auto serie = TSeriesDeDatos::CreateFromArchivo((salida / (fechado + ".sas")).string());
+    EXPECT_EQ(FechaHoraAIso(serie->primeraMuestra), IsoDeHoyMas(-3));
+    EXPECT_EQ(serie->nPuntos, 3 * 144);
+    fs::remove_all(salida);
+    r = t.Correr({"hoy", "hoy"});
+    ASSERT_EQ(r.estado, 0) << r.error;
+    EXPECT_EQ(FechaHoraAIso(TSeriesDeDatos::CreateFromArchivo(t.serie)->primeraMuestra),
+              IsoDeHoyMas(0));
+}
+
+// A last day after today (from the parameters file or from the command
+// line) gives one warning naming where it came from; the job still runs.
+TEST(Lote, UltimoDiaFuturoAvisaDondeEsta) {
+    Trabajo t(DiaDeFecha(2024, 3, 4), DiaDeFecha(2024, 3, 5), false);
+    const std::string manana = IsoDeHoyMas(1), hoy = IsoDeHoyMas(0);
+    const std::string texto = LeerArchivo(t.params);
+    const std::string futuro = (t.dir / "futuro_params.txt").string();
+    prueba::EscribirArchivo(
+        futuro, hoy + "\tx\r\n" + manana + texto.substr(texto.find('\t', texto.find('\n'))));
+    const std::string aviso = ": el último día, " + manana + ", es posterior a hoy (" + hoy +
+                              "); los días que aún no llegaron no tienen datos y la serie los "
+                              "llevará marcados (-222222 o -121111)\n";
+    struct Caso {
+        std::vector<std::string> args;
+        std::string donde;
+    } casos[] = {
+        {{futuro, t.serie}, futuro + ", línea 2 (último día)"},
+        {{t.params, t.serie, "hoy", manana}, "ULTIMO_DIA (cuarto argumento)"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.donde);
+        const ResultadoProceso r =
+            Ejecutar("varn_batch", c.args,
+                     {{"VARN_CONFIG", Sim().RutaIni()}, {"VARN_HOME", t.home}}, {}, 60);
+        EXPECT_EQ(r.estado, 0) << r.error;
+        EXPECT_TRUE(r.error.starts_with("Aviso: " + c.donde + aviso)) << r.error;
+    }
+    // A past last day warns of nothing.
+    const ResultadoProceso r = t.Correr();
+    ASSERT_EQ(r.estado, 0) << r.error;
+    EXPECT_EQ(r.error.find("Aviso"), std::string::npos) << r.error;
+}
+
+// A parameters file saved by Notepad, with a byte-order mark or in Windows
+// ANSI: both run, and the series file carries the names in UTF-8 only.
+TEST(Lote, ParametrosDelBlocDeNotas) {
+    Trabajo t(DiaDeFecha(2024, 3, 4), DiaDeFecha(2024, 3, 4), false);
+    const std::string texto = LeerArchivo(t.params);
+    const std::string sinNombre = texto.substr(0, texto.rfind("Direccion"));
+    struct Caso {
+        std::string bytes, aviso;
+    } casos[] = {
+        {"\xEF\xBB\xBF" + sinNombre + "Direcci\xC3\xB3n\r\n", ""},
+        {sinNombre + "Direcci\xF3n\r\n",
+         "Aviso: el archivo de parámetros " + t.params +
+             " no está en UTF-8; se leyó como Windows-1252 (ANSI)\n"},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.aviso);
+        prueba::EscribirArchivo(t.params, c.bytes);
+        const ResultadoProceso r = t.Correr();
+        ASSERT_EQ(r.estado, 0) << r.error;
+        EXPECT_TRUE(r.error.starts_with(c.aviso + "resumen de calidad")) << r.error;
+        const auto serie = TSeriesDeDatos::CreateFromArchivo(t.serie);
+        EXPECT_EQ(serie->nombres[2], "Direcci\xC3\xB3n");
+        EXPECT_EQ(FechaHoraAIso(serie->primeraMuestra), "2024-03-04");
+    }
 }
 
 }  // namespace

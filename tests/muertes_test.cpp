@@ -2,11 +2,13 @@
 // against varn_sim: while a day is downloading, and while its outputs are
 // being written. Nothing it had is lost, and the next run leaves nothing of
 // the dead one behind. Two jobs on one store at once share the downloads.
+// Stopped by Ctrl-C or SIGTERM it ends cleanly, with status 130.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -247,6 +249,51 @@ TEST(Muertes, MuertoEscribiendoLasSalidasConservaLasAnteriores) {
     EXPECT_TRUE(LeerArchivo(t.ods).starts_with("PK"));
     EXPECT_EQ(Trabajo::Transitorios(t.salida), std::vector<std::string>{});
     EXPECT_EQ(Trabajo::Transitorios(t.raiz), std::vector<std::string>{});
+}
+
+// Ctrl-C (SIGINT) or SIGTERM while the second measure downloads: the
+// program stops at the next day, says it was interrupted, prints the lines
+// it owes (standard output is a file here), writes and replaces nothing,
+// leaves no transient and exits 130. The first measure's days stay in the
+// store: the next job fetches none of them again.
+TEST(Muertes, InterrumpidoTerminaLimpioConEstado130) {
+    for (const auto& [senal, nombre] : {std::pair{SIGINT, "SIGINT"}, {SIGTERM, "SIGTERM"}}) {
+        SCOPED_TRACE(nombre);
+        Trabajo t(DiaDeFecha(2024, 3, 2), DiaDeFecha(2024, 3, 12));
+        prueba::EscribirArchivo(t.serie, "serie anterior");
+        const std::string primera = "descargando medidas para: Potencia_activa\n";
+        auto hijo = t.Lanzar();
+        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (hijo->SalidaHastaAhora() != primera && hijo->Vivo() &&
+               std::chrono::steady_clock::now() < limite) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        hijo->Senal(senal);
+        const ResultadoProceso r = hijo->Esperar(60);
+        ASSERT_EQ(r.estado, 130) << r.salida << r.error;
+        EXPECT_EQ(r.salida, primera);
+        EXPECT_EQ(r.error, std::string("varn_batch interrumpido (") + nombre +
+                               "): no se escribió ni se reemplazó ningún archivo; los días ya "
+                               "bajados quedan en el almacén\n");
+        EXPECT_EQ(LeerArchivo(t.serie), "serie anterior");
+        EXPECT_EQ(prueba::NombresEn(t.salida), std::vector<std::string>{"c1_series10min.sas"});
+        EXPECT_EQ(Trabajo::Transitorios(t.raiz), std::vector<std::string>{});
+        // The first measure is whole in the store (its days, the one before
+        // and the one after): the next job downloads none of them.
+        const std::string potencia = std::to_string(SimLento().Demo("potencia"));
+        size_t dias = 0;
+        for (const auto& [ruta, _] : Trabajo::Archivos(t.raiz)) {
+            dias += ruta.parent_path().filename() == potencia && ruta.extension() == ".dat";
+        }
+        EXPECT_EQ(dias, 13u);
+        const ResultadoProceso siguiente = t.Correr();
+        ASSERT_EQ(siguiente.estado, 0) << siguiente.error;
+        const size_t linea = siguiente.error.find("  Potencia_activa: ");
+        ASSERT_NE(linea, std::string::npos) << siguiente.error;
+        const std::string resumen =
+            siguiente.error.substr(linea, siguiente.error.find('\n', linea) - linea);
+        EXPECT_TRUE(resumen.ends_with("días bajados: 0, días ya al día: 13")) << resumen;
+    }
 }
 
 // Two jobs on one cold store at once: both succeed with the same series,

@@ -25,10 +25,14 @@ constexpr const char* kUso =
     "      Descarga las listas de puntos de demanda, líneas de alta tensión y centrales\n"
     "      en PREFIJOdemandas.xlt, PREFIJOlineas.xlt y PREFIJOcentrales.xlt (sin PREFIJO,\n"
     "      en la carpeta actual).\n"
-    "  varn_batch ARCHIVO_PARAMETROS ARCHIVO_SERIES [PRIMER_DIA [ULTIMO_DIA]]\n"
+    "  varn_batch ARCHIVO_PARAMETROS ARCHIVO_SERIES [PRIMER_DIA [ULTIMO_DIA]] [--fechar]\n"
     "      Repite el trabajo de series descrito en ARCHIVO_PARAMETROS (_params.txt) y\n"
-    "      escribe ARCHIVO_SERIES; los días se dan como aaaa-mm-dd. El avance va a la\n"
-    "      salida estándar; el resumen de calidad y los avisos, a la salida de errores.\n"
+    "      escribe ARCHIVO_SERIES. Cada día se da como aaaa-mm-dd, hoy, ayer o -N\n"
+    "      (N días antes de hoy). Con --fechar el intervalo va en el nombre de las\n"
+    "      salidas (c10_series10min_2026-12-07_2026-12-13.sas), que así no reemplazan\n"
+    "      las de otra semana. El avance va a la salida estándar; el resumen de calidad\n"
+    "      y los avisos, a la salida de errores. Ctrl-C (o SIGTERM) detiene el trabajo\n"
+    "      sin escribir nada; los días ya bajados quedan en el almacén.\n"
     "  varn_batch --help | -h | --version\n"
     "\n"
     "Archivo de parámetros (se lee el primer valor de cada renglón; el resto es rótulo):\n"
@@ -37,6 +41,7 @@ constexpr const char* kUso =
     "  renglón 4        1 para escribir también la copia .ods, 0 si no\n"
     "  renglón 5        cantidad de medidas n; los renglones 6 y 7 son títulos\n"
     "  renglones 8 a 7+n  EsAngulo{0|1}  nid_Medida  Nombre_Serie (separados por TAB)\n"
+    "  Puede guardarse en UTF-8 (con o sin BOM) o en ANSI de Windows (Bloc de notas).\n"
     "\n"
     "Ajustes (varn.ini junto al programa o en $VARN_CONFIG; cada clave se puede dar\n"
     "en su variable de entorno):\n"
@@ -54,8 +59,21 @@ constexpr const char* kUso =
     "  sin_datos_es_error     VARN_SIN_DATOS_ES_ERROR     1: estado 3 si una medida no\n"
     "                                                     tuvo ningún valor (0)\n"
     "\n"
-    "Estado de salida: 0 terminado; 1 error (el mensaje va a la salida de errores);\n"
-    "2 uso incorrecto; 3 alguna medida sin ningún valor, con sin_datos_es_error = 1.\n";
+    "Trabajo semanal (cada lunes a las 6:00, la semana de lunes a domingo anterior):\n"
+    "  cron (crontab -e):\n"
+    "    0 6 * * 1  varn_batch /datos/c10_params.txt /datos/c10_series10min.sas -7 ayer --fechar\n"
+    "  Programador de tareas de Windows (cmd):\n"
+    "    schtasks /Create /TN varn_semanal /SC WEEKLY /D MON /ST 06:00 /TR "
+    "\"C:\\varn\\varn_batch.exe "
+    "C:\\datos\\c10_params.txt C:\\datos\\c10_series10min.sas -7 ayer --fechar\"\n"
+    "  (-7 es el lunes anterior y ayer, el domingo.)\n"
+    "\n"
+    "Estado de salida:\n"
+    "  0    terminado\n"
+    "  1    error (el mensaje va a la salida de errores)\n"
+    "  2    uso incorrecto (faltan o sobran argumentos, opción desconocida)\n"
+    "  3    alguna medida sin ningún valor, con sin_datos_es_error = 1\n"
+    "  130  interrumpido por Ctrl-C o SIGTERM; no se escribió ningún archivo\n";
 
 }  // namespace
 
@@ -67,7 +85,7 @@ int EjecutarPrograma(int argc, char** argv) {
     const std::vector<std::string> argumentos(todos.begin() + (todos.empty() ? 0 : 1), todos.end());
     if (argumentos.empty()) {
         std::cout << kUso;
-        return 2;
+        return kEstadoUso;
     }
     if (argumentos[0] == "-h" || argumentos[0] == "--help") {
         std::cout << kUso;
@@ -79,6 +97,9 @@ int EjecutarPrograma(int argc, char** argv) {
     }
     const bool codigos = argumentos[0] == "bajarCodigosLineas";
     try {
+        // A wrong command line is told before anything else is tried.
+        TArgumentosLote lote;
+        if (!codigos) lote = LeerArgumentosLote(argumentos);
         // Start-up steps of the shared modules: the store's fixed folders, and
         // the system conventions put back should a library have changed them.
         IniciarCarpetasFijas();
@@ -90,10 +111,16 @@ int EjecutarPrograma(int argc, char** argv) {
             // Without a prefix the lists land in the current folder.
             BajarCodigos(*primera, *segunda, argumentos.size() > 1 ? argumentos[1] : "");
         } else {
-            estado = EjecutarLote(*primera, argumentos);
+            // Ctrl-C and SIGTERM stop the job cleanly between days.
+            CapturarInterrupcion();
+            estado = EjecutarLote(*primera, lote, &Interrupcion());
         }
         std::cout.flush();
         return estado;
+    } catch (const ErrorUso& e) {
+        std::cout.flush();
+        std::cerr << MensajeVisible(e.what()) << "\nvarn_batch --help muestra el uso." << std::endl;
+        return kEstadoUso;
     } catch (const std::exception& e) {
         std::cout.flush();
         // Outside text quoted in a message has its control bytes escaped
@@ -103,7 +130,7 @@ int EjecutarPrograma(int argc, char** argv) {
         std::cout.flush();
         std::cerr << "Error desconocido" << std::endl;
     }
-    return 1;
+    return kEstadoError;
 }
 
 }  // namespace varn

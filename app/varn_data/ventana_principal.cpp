@@ -34,6 +34,7 @@
 #include "scada_store/formatos_regionales.h"
 #include "scada_store/nombres_archivo.h"
 #include "segundo_plano.h"
+#include "series/nombres_fechados.h"
 #include "series/resumen_calidad.h"
 #include "settings/configuracion.h"
 #include "support/errores.h"
@@ -81,6 +82,7 @@ const QString kClaveTipos = QStringLiteral("ultimo_trabajo/tipos");
 const QString kClaveMinutos = QStringLiteral("ultimo_trabajo/minutos");
 const QString kClaveLibro = QStringLiteral("ultimo_trabajo/libro");
 const QString kClaveFormatoLibro = QStringLiteral("ultimo_trabajo/formato_libro");
+const QString kClaveFechar = QStringLiteral("ultimo_trabajo/fechar");
 
 // A list answer, or the message of the error that stopped it.
 using Lista = ConError<std::vector<std::string>>;
@@ -333,6 +335,12 @@ void TForm1::btGenerarSeriesClick() {
         AsegurarCarpetaConPadres(carpeta);
         kDiaDesde = DiaDe(de_Desde, false);
         kDiaHasta = DiaDe(de_Hasta, true);
+        pedido.fechar = cbFecharSalidas->isChecked();
+        if (pedido.fechar) {
+            pedido.archivoSeries = NombreFechado(pedido.archivoSeries, kDiaDesde, kDiaHasta);
+            pedido.archivoParametros =
+                NombreFechado(pedido.archivoParametros, kDiaDesde, kDiaHasta);
+        }
         if (!CentralElegida()) {
             Presentador().Mensaje(this, kSinCentral);
             return;
@@ -398,6 +406,9 @@ void TForm1::GENERAR_TODASClick() {
                 return;
         }
         iniciarProceso();
+        // This command writes each plant's file as soon as it has it: there
+        // is no point where it could stop with nothing written.
+        blog__cancelar->setEnabled(false);
         trabajoEsSeries_ = false;
         desdeEnCurso_ = desde;
         hastaEnCurso_ = hasta;
@@ -422,6 +433,7 @@ TAvisosComando TForm1::AvisosHaciaVentana() {
         QMetaObject::invokeMethod(
             this, [this, texto] { logPaso(texto); }, Qt::QueuedConnection);
     };
+    a.cancelado = [this] { return cancelarTrabajo_.load(); };
     a.consola = [this](const std::string& texto) {
         QMetaObject::invokeMethod(
             this, [texto] { std::cout << texto << std::endl; }, Qt::QueuedConnection);
@@ -481,8 +493,10 @@ void TForm1::LanzarComando(
                 finalizarProceso();
                 Presentador().Error(this, Texto(fin.error));
             } else if (fin.valor.cancelado) {
-                logPaso("cancelado: no se escribió ningún archivo");
-                lProgreso->setText(QStringLiteral("cancelado"));
+                logPaso(
+                    "Trabajo cancelado: no se escribió ni se reemplazó ningún archivo; los días ya "
+                    "bajados quedan en el almacén");
+                lProgreso->setText(QStringLiteral("Trabajo cancelado"));
                 finalizarProceso();
             } else {
                 if (avance_) pbDias->setValue(pbDias->maximum());
@@ -559,6 +573,7 @@ void TForm1::RecordarEleccion(const TPedidoSeries& pedido) {
     ajustes.setValue(kClaveLibro, pedido.generarODS);
     ajustes.setValue(kClaveFormatoLibro, Texto(pedido.extensionLibro));
     RecordarIntervalo();
+    ajustes.setValue(kClaveFechar, pedido.fechar);
 }
 
 void TForm1::RestaurarOpciones() {
@@ -571,6 +586,7 @@ void TForm1::RestaurarOpciones() {
     cbSASToODS->setChecked(ajustes.value(kClaveLibro, false).toBool());
     const int formato = cbFormatoLibro->findText(ajustes.value(kClaveFormatoLibro).toString());
     if (formato >= 0) cbFormatoLibro->setCurrentIndex(formato);
+    cbFecharSalidas->setChecked(ajustes.value(kClaveFechar, false).toBool());
 }
 
 void TForm1::RestaurarCentral() {
@@ -625,7 +641,13 @@ void TForm1::MostrarEnGrafico(const TResultadoComando& r) {
     }
 }
 
-void TForm1::blog__cancelarClick() { procesando = false; }
+void TForm1::blog__cancelarClick() {
+    procesando = false;
+    if (trabajando_) {
+        cancelarTrabajo_ = true;
+        logPaso("cancelando: el trabajo se detiene al terminar el día en curso");
+    }
+}
 
 void TForm1::miConfiguracionClick() {
     try {
@@ -691,6 +713,7 @@ void TForm1::iniciarProceso() {
     pbDias->setRange(0, 0);
     lProgreso->clear();
     procesando = true;
+    cancelarTrabajo_ = false;
 }
 
 // The log panel stays with the last job's lines until the next job starts;

@@ -14,8 +14,12 @@
 // connection; their progress and results come back as queued calls, so the
 // window stays painted and responsive. While a command runs both generate
 // buttons are disabled. "CANCELAR" clears `procesando`, an atomic flag the
-// worker reads while it gathers the ticked measures; once the job has
-// started it runs to its end. Destroying the window waits for running work.
+// worker reads while it gathers the ticked measures, and asks a running
+// series job to stop at its next day or measure (nothing is written or
+// replaced; the window says "Trabajo cancelado" and returns to idle). The
+// every-plant command writes each plant's file as it goes and is not
+// cancelled: its "CANCELAR" stays disabled.
+// Destroying the window waits for running work.
 #pragma once
 
 #include <QMainWindow>
@@ -161,7 +165,8 @@ class TForm1 : public QMainWindow {
     QRadioButton* rbHoraria;
     QCheckBox* cbSASToODS;
     QLabel* lFormatoLibro;
-    QComboBox* cbFormatoLibro;  // ".ods" or ".xlsx": the format of the "sas->ods" copy
+    QComboBox* cbFormatoLibro;   // ".ods" or ".xlsx": the format of the "sas->ods" copy
+    QCheckBox* cbFecharSalidas;  // the interval in the output names
     QPushButton* btGenerarSeries;
     QPushButton* GENERAR_TODAS;
     TGraficoSeries* ts_grafico;
@@ -249,6 +254,8 @@ class TForm1 : public QMainWindow {
     std::unique_ptr<QThreadPool> hilos_;
     bool trabajando_ = false;
     bool cerrarAlTerminar_ = false;
+    // Set by "CANCELAR" while a job runs; read by the job's thread.
+    std::atomic<bool> cancelarTrabajo_{false};
     bool cargandoCentrales_ = false;
     int pedidoTipos_ = 0;  // number of the last measure-type request
     // The measure-type request whose answer gets the remembered ticks, and

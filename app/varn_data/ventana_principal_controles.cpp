@@ -181,6 +181,15 @@ QWidget* TForm1::ConstruirPaginaScada() {
     cbFormatoLibro->setAccessibleName(QStringLiteral("Formato del libro"));
     cbFormatoLibro->setToolTip(QStringLiteral("Formato de la copia en libro que pide «sas->ods»"));
     cbFormatoLibro->setEnabled(false);
+    // Outputs named with their interval, so that a job repeated every week
+    // keeps the earlier weeks' files (NombreFechado).
+    cbFecharSalidas = new QCheckBox(QStringLiteral("nombr&es con fechas"), pagina);
+    cbFecharSalidas->setObjectName(QStringLiteral("cbFecharSalidas"));
+    cbFecharSalidas->setAccessibleName(SinMnemonico(cbFecharSalidas->text()));
+    cbFecharSalidas->setAccessibleDescription(QStringLiteral(
+        "Poner el intervalo en el nombre de los archivos escritos "
+        "(c10_series10min_2026-12-07_2026-12-13.sas), para no reemplazar los de otro intervalo"));
+    cbFecharSalidas->setToolTip(cbFecharSalidas->accessibleDescription());
     btGenerarSeries = Boton("btGenerarSeries", QStringLiteral("GENERAR &SERIES"), pagina);
     btGenerarSeries->setToolTip(QStringLiteral("Ctrl+Intro"));
     GENERAR_TODAS =
@@ -200,6 +209,7 @@ QWidget* TForm1::ConstruirPaginaScada() {
     libro->addWidget(cbFormatoLibro);
     libro->addStretch(1);
     derecha->addLayout(libro);
+    derecha->addWidget(cbFecharSalidas);
     derecha->addStretch(1);
     derecha->addWidget(btGenerarSeries);
     derecha->addWidget(GENERAR_TODAS);
@@ -253,6 +263,7 @@ void TForm1::FijarOrdenDeTabulacion() {
                         rbHoraria,
                         cbSASToODS,
                         cbFormatoLibro,
+                        cbFecharSalidas,
                         btGenerarSeries,
                         GENERAR_TODAS,
                         mlog__pasos,

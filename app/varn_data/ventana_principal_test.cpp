@@ -52,6 +52,7 @@
 #include "grafico_series.h"
 #include "programa.h"
 #include "pruebas_widgets.h"
+#include "scada_store/carpetas.h"
 #include "scada_store/escritor_series.h"
 #include "series/libro_opencalc.h"
 #include "series/parametros.h"
@@ -383,6 +384,9 @@ class PruebaVentana : public QObject {
         QTest::newRow("ods") << "cbSASToODS"
                              << "sas->ods"
                              << "sas->ods";
+        QTest::newRow("fechar") << "cbFecharSalidas"
+                                << "nombres con fechas"
+                                << "nombres con fechas";
         QTest::newRow("generar") << "btGenerarSeries"
                                  << "GENERAR SERIES"
                                  << "GENERAR SERIES";
@@ -435,11 +439,14 @@ class PruebaVentana : public QObject {
         // days of a rolling interval that is not chosen. In a date edit Tab
         // first walks its day, month and year.
         QCOMPARE(
-            OrdenDeTabulacion(v->cb_centrales, 16),
+            OrdenDeTabulacion(v->cb_centrales, 17),
             QStringList({"cb_centrales", "clb_TiposMedidaScada", "btSeleccionarTodas", "btNinguna",
                          "de_Desde", "de_Desde", "de_Desde", "de_Hasta", "de_Hasta", "de_Hasta",
-                         "cbIntervaloMovil", "rbDiezminutal", "cbSASToODS", "btGenerarSeries",
-                         "GENERAR_TODAS", "qt_tabwidget_tabbar"}));
+                         "cbIntervaloMovil", "rbDiezminutal", "cbSASToODS", "cbFecharSalidas",
+                         "btGenerarSeries", "GENERAR_TODAS", "qt_tabwidget_tabbar"}));
+        // Alt+E ticks "nombres con fechas" (Qt animates the press first).
+        QTest::keyClick(v.get(), Qt::Key_E, Qt::AltModifier);
+        QTRY_VERIFY(v->cbFecharSalidas->isChecked());
         // Ctrl+Q ("Salir") closes the idle window.
         QTest::keyClick(v.get(), Qt::Key_Q, Qt::ControlModifier);
         QVERIFY(!v->isVisible());
@@ -509,7 +516,10 @@ class PruebaVentana : public QObject {
         cajas.clear();
         servicio.Responder(Respuesta(1, {}));
         Fechas(*v, kPrimero, kPrimero);
-        QVERIFY(Generar(*v, v->GENERAR_TODAS));
+        QSignalSpy fin(v.get(), &TForm1::trabajoTerminado);
+        v->GENERAR_TODAS->click();
+        QVERIFY(!v->blog__cancelar->isEnabled());  // this command is not cancelled
+        QVERIFY(fin.wait(60000));
         for (const char* c : {"c5_series10min.sas", "c6_series10min.sas"}) {
             int filas = 0;
             const auto cuentas = ContarPasos(LeerArchivo(fs::path(Salida("caido")) / c), filas);
@@ -791,9 +801,91 @@ class PruebaVentana : public QObject {
         VerificarOciosa(*v, true);
         QVERIFY(cajas_->isEmpty());
         QVERIFY(fs::is_empty(salida));  // no parameters or series file
+        QCOMPARE(v->mlog__pasos->toPlainText(),
+                 QStringLiteral("descargando medidas...\ncancelando: el trabajo se detiene al "
+                                "terminar el día en curso\nTrabajo cancelado: no se escribió ni "
+                                "se reemplazó ningún archivo; los días ya bajados quedan en el "
+                                "almacén"));
+    }
+
+    // "CANCELAR" while the days download (one at a time, on an emptied
+    // store): the button is enabled, the job stops at the next day, nothing
+    // is written or replaced (the earlier series file stays, no parameters
+    // file, no transient), the window says "Trabajo cancelado" and is idle
+    // again, and the days already downloaded stay in the store.
+    void cancelarDuranteLaDescarga() {
+        const std::string salida = Salida("cancelar_descarga");
+        const fs::path almacen = CarpetaDatosScada();
+        fs::remove_all(almacen);  // later jobs fetch again what they need
+        prueba::FijarEntorno("VARN_DESCARGAS_SIMULTANEAS", "1");
+        RecargarAjustes();
+        const auto restaurar = [] {
+            prueba::FijarEntorno("VARN_DESCARGAS_SIMULTANEAS", nullptr);
+            RecargarAjustes();
+        };
+        auto v = VentanaConCentral(salida);
+        if (!v) restaurar();
+        QVERIFY(v);
+        v->btSeleccionarTodas->click();
+        Fechas(*v, kPrimero - 3, kPrimero);
+        const fs::path serie = fs::path(salida) / "c10_series10min.sas";
+        prueba::EscribirArchivo(serie, "serie anterior");
+        PresentadorLimpio().respuesta = true;  // replace it: asked, and answered Sí
+        QSignalSpy fin(v.get(), &TForm1::trabajoTerminado);
+        v->btGenerarSeries->click();
+        const bool enDescarga = QTest::qWaitFor(
+            [&] { return v->mlog__pasos->toPlainText().contains("descargando medidas para:"); },
+            20000);
+        const bool habilitado = v->blog__cancelar->isEnabled();
+        v->blog__cancelar->click();
+        const bool terminado = fin.wait(20000);
+        restaurar();
+        QVERIFY(enDescarga);
+        QVERIFY(habilitado);
+        QVERIFY(terminado);
+        VerificarOciosa(*v, true);
+        const QString log = v->mlog__pasos->toPlainText();
+        QVERIFY2(log.endsWith("Trabajo cancelado: no se escribió ni se reemplazó ningún archivo; "
+                              "los días ya bajados quedan en el almacén"),
+                 qPrintable(log));
+        QVERIFY2(!log.contains("generando archivo"), qPrintable(log));
+        QCOMPARE(v->lProgreso->text(), QStringLiteral("Trabajo cancelado"));
+        QCOMPARE(prueba::NombresEn(salida), std::vector<std::string>{"c10_series10min.sas"});
+        QCOMPARE(LeerArchivo(serie), std::string("serie anterior"));
+        QCOMPARE(cajas_->size(), 1);  // the question only
+        size_t dias = 0;
+        for (const auto& e : fs::recursive_directory_iterator(almacen)) {
+            const std::string nombre = e.path().filename().string();
+            QVERIFY2(!nombre.starts_with("~varn."), nombre.c_str());
+            dias += e.path().extension() == ".dat";
+        }
+        QVERIFY(dias >= 6);  // at least the first measure's days
+        Capturar(*v, "ventana_trabajo_cancelado");
+    }
+
+    // "nombres con fechas": the outputs carry the interval, the earlier
+    // plain-named files are left alone, and the choice is remembered.
+    void nombresConFechas() {
+        const std::string salida = Salida("fechar");
+        auto v = VentanaConCentral(salida);
+        QVERIFY(v);
+        Marcar(*v, {0});
+        Fechas(*v, kPrimero - 1, kPrimero);
+        v->cbSASToODS->setChecked(true);
+        v->cbFecharSalidas->setChecked(true);
+        fs::create_directories(salida);
+        prueba::EscribirArchivo(fs::path(salida) / "c10_series10min.sas", "semana anterior");
+        QVERIFY(Generar(*v, v->btGenerarSeries));
+        VerificarOciosa(*v, true);
         QCOMPARE(
-            v->mlog__pasos->toPlainText(),
-            QStringLiteral("descargando medidas...\ncancelado: no se escribió ningún archivo"));
+            prueba::NombresEn(salida),
+            (std::vector<std::string>{"c10_params_2024-02-29_2024-03-01.txt", "c10_series10min.sas",
+                                      "c10_series10min_2024-02-29_2024-03-01.ods",
+                                      "c10_series10min_2024-02-29_2024-03-01.sas"}));
+        QCOMPARE(LeerArchivo(fs::path(salida) / "c10_series10min.sas"),
+                 std::string("semana anterior"));
+        auto otra = Ventana(salida);
+        QVERIFY(otra->cbFecharSalidas->isChecked());
     }
 
     void cerrarDuranteUnTrabajo() {
@@ -843,6 +935,10 @@ class PruebaVentana : public QObject {
                 .arg(QString::fromStdString(FechaHoraAIso(kDiaQueFalla)));
         QVERIFY2(cajas[1].texto.startsWith(error), qPrintable(cajas[1].texto));
         QVERIFY(LeerArchivo(serie) == antes);
+        // The failed job's parameters file is written all the same, to be
+        // run again (a cancelled job writes none).
+        QCOMPARE(LeerParametros((fs::path(salida) / "c10_params.txt").string()).diaDesde,
+                 kPrimero + 1);
         // The error stays in the log after its box.
         QVERIFY(v->mlog__pasos->toPlainText().endsWith("error: " + cajas[1].texto));
     }

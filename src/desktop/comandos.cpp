@@ -13,6 +13,7 @@
 #include "scada_store/nombres_archivo.h"
 #include "series/parametros.h"
 #include "support/ajustes_despliegue.h"
+#include "support/archivo_atomico.h"
 #include "support/errores.h"
 #include "support/fechas.h"
 #include "support/plataforma.h"
@@ -97,8 +98,18 @@ TResultadoComando GenerarSeriesDeVentana(TDBrosxCon& conexion, const TPedidoSeri
         return r;
     }
 
-    EscribirParametros(pedido.archivoParametros, pedido.kDiaDesde, pedido.kDiaHasta, pedido.minutos,
-                       pedido.generarODS, esAngulo, nidMedida, nombreSerie);
+    // The job runs as its parameters file reads back (names with '_' for
+    // blanks), but the file itself is written only once the job has ended:
+    // a cancelled job writes and replaces nothing. A job that fails for any
+    // other reason still leaves its parameters file, to be run again.
+    const std::string parametros =
+        TextoParametros(pedido.kDiaDesde, pedido.kDiaHasta, pedido.minutos, pedido.generarODS,
+                        esAngulo, nidMedida, nombreSerie);
+    const TParametrosLote p = LeerParametrosDeTexto(pedido.archivoParametros, parametros);
+    const auto escribirParametros = [&] {
+        EscribirArchivoAtomico(RutaDeTexto(pedido.archivoParametros), parametros,
+                               {.crearCarpetas = true});
+    };
     TSeguimientoTrabajo seguimiento;
     seguimiento.informar = avisos.logPaso;
     seguimiento.medida = avisos.medida;
@@ -106,8 +117,23 @@ TResultadoComando GenerarSeriesDeVentana(TDBrosxCon& conexion, const TPedidoSeri
     seguimiento.extensionLibro = pedido.extensionLibro;
     seguimiento.escribiendo = avisos.escribiendo;
     seguimiento.calidad = &r.calidad;
-    GenerarSeriesDesdeParametrosConSeguimiento(conexion, pedido.archivoSeries,
-                                               pedido.archivoParametros, seguimiento);
+    seguimiento.cancelado = avisos.cancelado;
+    try {
+        GenerarSeriesConSeguimiento(conexion, pedido.archivoSeries, p.diaDesde, p.diaHasta,
+                                    p.minutos, p.generarODS, p.esAngulo, p.nidMedida, p.nombreSerie,
+                                    seguimiento);
+    } catch (const ErrorTrabajoCancelado&) {
+        r.cancelado = true;
+        return r;
+    } catch (...) {
+        try {
+            escribirParametros();
+        } catch (...) {
+            // The job's own error is the one to show.
+        }
+        throw;
+    }
+    escribirParametros();
 
     r.archivo = pedido.archivoSeries;
     r.archivos = ArchivosDelPedido(pedido);

@@ -68,6 +68,9 @@ struct TAvisosComando {
     std::function<void(size_t hechos, size_t total)> dias;
     // The series file (or its workbook copy) is being written.
     std::function<void()> escribiendo;
+    // True once the user asked to cancel the running job ("CANCELAR"): the
+    // series job stops at its next day or measure (TSeguimientoTrabajo).
+    std::function<bool()> cancelado;
 };
 
 // "GENERAR SERIES" as the window read it from its controls.
@@ -82,11 +85,15 @@ struct TPedidoSeries {
     std::string extensionLibro = ".ods";
     std::string archivoSeries;
     std::string archivoParametros;
+    // The output names carry the interval (NombreFechado); the two names
+    // above already have it.
+    bool fechar = false;
 };
 
 struct TResultadoComando {
-    // "CANCELAR" was pressed while the measures were being gathered: nothing
-    // was written.
+    // "CANCELAR" was pressed while the measures were being gathered or the
+    // series job ran (avisos.cancelado): nothing was written or replaced;
+    // the days already downloaded stay in the store.
     bool cancelado = false;
     // The series file named in the success box (the last one for every
     // plant; empty when there was no plant).
@@ -110,7 +117,9 @@ struct TResultadoComando {
 // units (an angle when they are "°") and the plant's measure id; then the
 // parameters file and the job through the series driver, reporting through
 // avisos; then the series file read back. Returns cancelado when
-// `procesando` was false before the parameters file was written.
+// `procesando` was false while the measures were gathered, or when
+// avisos.cancelado said so during the job (the parameters file is then not
+// written either).
 TResultadoComando GenerarSeriesDeVentana(TDBrosxCon& conexion, const TPedidoSeries& pedido,
                                          const std::atomic<bool>& procesando,
                                          const TAvisosComando& avisos);

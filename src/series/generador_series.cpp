@@ -72,13 +72,27 @@ void GenerarSeriesConSeguimiento(TDBrosxCon& conexion, const std::string& archiv
     std::optional<TArchivoAtomico> libro;
     if (generarODS) libro.emplace(RutaDeTexto(archivoODS));
 
+    // The cancellation checks. Thrown from the progress routine, the error
+    // stops the synchronisation at its next day (the transfers in flight
+    // end first); the outputs' destructors remove their transients.
+    const auto comprobarCancelacion = [&seguimiento] {
+        if (seguimiento.cancelado && seguimiento.cancelado()) throw ErrorTrabajoCancelado();
+    };
     std::vector<TCalidadMedida> calidad(nidMedida.size());
     TProgresoAcumulado dias(seguimiento.dias);
     for (size_t i = 0; i < nidMedida.size(); ++i) {
+        comprobarCancelacion();
         if (seguimiento.medida) seguimiento.medida(i, nidMedida.size());
         TResumenSincronizacion resumen;
-        SincronizarDiarios(conexion, nidMedida[i], diaDesde, diaHasta + 1, dias.Siguiente(),
-                           &resumen);
+        ProgresoDescargas progreso = dias.Siguiente();
+        if (seguimiento.cancelado) {
+            progreso = [&comprobarCancelacion, siguiente = std::move(progreso)](size_t hechos,
+                                                                                size_t total) {
+                comprobarCancelacion();
+                if (siguiente) siguiente(hechos, total);
+            };
+        }
+        SincronizarDiarios(conexion, nidMedida[i], diaDesde, diaHasta + 1, progreso, &resumen);
         calidad[i].nombre = nombreSerie[i];
         calidad[i].nidMedida = nidMedida[i];
         calidad[i].diasBajados = resumen.diasBajados;
@@ -87,20 +101,27 @@ void GenerarSeriesConSeguimiento(TDBrosxCon& conexion, const std::string& archiv
         // file): shown with the bytes that cannot be shown escaped.
         if (informar) informar("descargando medidas para: " + TextoVisible(nombreSerie[i]));
     }
+    comprobarCancelacion();
     if (informar) informar("generando archivo: " + archivoSeries);
     if (seguimiento.escribiendo) seguimiento.escribiendo();
     const std::vector<TCuentaPasos> cuentas = escritor.Escribir(serie);
     for (size_t i = 0; i < calidad.size() && i < cuentas.size(); ++i) calidad[i].pasos = cuentas[i];
+    comprobarCancelacion();
 
     // The workbook is built from the new series file before either is
     // installed: a job whose copy fails leaves both earlier files as they were.
     if (libro) {
         const auto datos = TSeriesDeDatos::CreateFromArchivo(TextoDeRuta(serie.Temporal()));
+        // The legend names the series file the user gets, not the transient
+        // it was read back from.
+        datos->archivo = archivoSeries;
         if (informar) informar("generando archivo: " + archivoODS);
         if (seguimiento.escribiendo) seguimiento.escribiendo();
         datos->EscribirLibro(*libro);
+        comprobarCancelacion();
         InstalarJuntos({&serie, &*libro});
     } else {
+        comprobarCancelacion();
         serie.Instalar();
     }
     if (seguimiento.calidad) *seguimiento.calidad = std::move(calidad);

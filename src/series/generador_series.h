@@ -8,7 +8,8 @@
 //   "generando archivo: <series file>"
 //   "generando archivo: <workbook file>"  only with the workbook copy
 //
-// Nothing is caught: the first error ends the job and reaches the caller.
+// Nothing is caught: the first error ends the job and reaches the caller. A
+// job can be cancelled between days and measures (TSeguimientoTrabajo).
 // Daily files already downloaded stay in the store. The outputs of a job are
 // installed together at its end, or none of them: the series file and its
 // workbook copy are written to temporary files beside their targets, the
@@ -24,6 +25,7 @@
 
 #include "scada_store/escritor_series.h"
 #include "scada_store/sincronizacion.h"
+#include "support/errores.h"
 #include "support/xmatdefs.h"
 
 namespace varn {
@@ -59,6 +61,22 @@ struct TSeguimientoTrabajo {
     // The extension, and so the format, of the workbook copy: ".ods" (what
     // the parameters file's "Generar ODS." asks for), ".xlsx" or ".xls".
     std::string extensionLibro = ".ods";
+    // When given and it returns true (it may look at a flag set from any
+    // thread, or from a signal handler), the job stops at its next check: before each measure,
+    // after each day downloaded, and before each output is written and installed. The
+    // synchronisation then starts no further day and waits for the
+    // transfers in flight; the days already downloaded stay in the store,
+    // no output is written or replaced, no transient is left, and the job
+    // throws ErrorTrabajoCancelado. Once the outputs are installed the job
+    // is done and the flag no longer matters. Called on the job's thread.
+    std::function<bool()> cancelado;
+};
+
+// The error that ends a job whose cancellation was asked for
+// (TSeguimientoTrabajo::cancelado). Its text is "Trabajo cancelado".
+class ErrorTrabajoCancelado : public Excepcion {
+  public:
+    ErrorTrabajoCancelado() : Excepcion("Trabajo cancelado") {}
 };
 
 // Adds up the download progress of several synchronisations into one count

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <atomic>
+
 #include "comun/almacen_prueba.h"
 #include "comun/carpeta_temporal.h"
 #include "comun/respuesta_consulta.h"
@@ -10,6 +12,7 @@
 #include "query/urosx.h"
 #include "series/libro_opencalc.h"
 #include "series/series_datos.h"
+#include "support/archivo_zip.h"
 #include "support/errores.h"
 
 namespace varn {
@@ -287,6 +290,67 @@ TEST(GeneradorSeries, ProgresoAcumuladoDeVariasMedidas) {
     EXPECT_EQ(vistos,
               (std::vector<std::pair<size_t, size_t>>{{0, 2}, {1, 2}, {2, 2}, {2, 5}, {3, 5}}));
     EXPECT_FALSE(TProgresoAcumulado({}).Siguiente());
+}
+
+// The workbook's legend names the series file the user gets, never the
+// transient file the copy was read back from.
+TEST(GeneradorSeries, LeyendaNombraLaSerieNoElTemporal) {
+    AlmacenPrueba almacen;
+    IndiceVacio indice;
+    const std::string sas = (almacen.home() / "out" / "c7_horaria.sas").string();
+    GenerarSeries(*indice.conexion, sas, kDia, kDia, 60, true, {0}, {1201}, {"P"}, {});
+    const std::string contenido =
+        TZipLectura(almacen.home() / "out" / "c7_horaria.ods", "prueba").Leer("content.xml");
+    EXPECT_NE(contenido.find("<text:p>" + sas + "</text:p>"), std::string::npos);
+    EXPECT_EQ(contenido.find("~varn"), std::string::npos);
+}
+
+// A cancellation asked for at any check of the job (before a measure, before
+// the series file, before the workbook copy) ends it with
+// ErrorTrabajoCancelado: the earlier outputs stay as they were and no
+// transient is left beside them.
+TEST(GeneradorSeries, CanceladoNoEscribeNiReemplazaNada) {
+    AlmacenPrueba almacen;
+    IndiceVacio indice;
+    const auto salida = almacen.home() / "out";
+    const std::string sas = (salida / "c7_horaria.sas").string();
+    prueba::EscribirArchivo(sas, "serie anterior");
+    prueba::EscribirArchivo((salida / "c7_horaria.ods").string(), "libro anterior");
+    struct Caso {
+        const char* cuando;
+        int medidas;     // cancel when this many measures were synchronised (-1: never)
+        int escrituras;  // cancel at this call of `escribiendo` (-1: never)
+        size_t lineas;   // progress lines seen before the job stopped
+    } casos[] = {
+        {"antes de la segunda medida", 1, -1, 1},
+        {"antes de la serie", 2, -1, 2},
+        {"durante la serie", -1, 1, 3},
+        {"durante el libro", -1, 2, 4},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.cuando);
+        std::atomic<bool> cancelado{false};
+        std::vector<std::string> lineas;
+        int medidas = 0, escrituras = 0;
+        TSeguimientoTrabajo seguimiento;
+        seguimiento.informar = [&](const std::string& l) {
+            lineas.push_back(l);
+            if (l.starts_with("descargando") && ++medidas == c.medidas) cancelado = true;
+        };
+        seguimiento.escribiendo = [&] {
+            if (++escrituras == c.escrituras) cancelado = true;
+        };
+        seguimiento.cancelado = [&cancelado] { return cancelado.load(); };
+        EXPECT_THROW(GenerarSeriesConSeguimiento(*indice.conexion, sas, kDia, kDia, 60, true,
+                                                 {0, 0}, {1201, 1305}, {"P", "Q"}, seguimiento),
+                     ErrorTrabajoCancelado);
+        EXPECT_EQ(lineas.size(), c.lineas);
+        EXPECT_EQ(LeerArchivo(salida / "c7_horaria.sas"), "serie anterior");
+        EXPECT_EQ(LeerArchivo(salida / "c7_horaria.ods"), "libro anterior");
+        EXPECT_EQ(prueba::NombresEn(salida),
+                  (std::vector<std::string>{"c7_horaria.ods", "c7_horaria.sas"}));
+    }
+    EXPECT_STREQ(ErrorTrabajoCancelado().what(), "Trabajo cancelado");
 }
 
 TEST(GeneradorSeries, PasoEnPrecisionSimple) {

@@ -49,6 +49,15 @@ struct THojaLibro {
     // panes); 0 and 0 for none. Written, not read back.
     int32_t filasFijas = 0;
     int32_t columnasFijas = 0;
+    // Print titles: the rows primeraFilaTitulo .. primeraFilaTitulo +
+    // filasTitulo - 1 (from 0) are printed again at the top of every page;
+    // filasTitulo 0 for none. Written (.ods, .xlsx, .xls), not read back.
+    int32_t primeraFilaTitulo = 0;
+    int32_t filasTitulo = 0;
+    // The column (from 0) whose text cells wrap within its width, so that a
+    // long text grows its row instead of running over the page; -1 for none.
+    // Written (.ods, .xlsx), not read back.
+    int32_t columnaAjustada = -1;
 
     // Cell at (fila, columna), growing the grid as needed.
     TCeldaLibro& Celda(size_t fila, size_t columna);

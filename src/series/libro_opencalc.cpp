@@ -104,6 +104,16 @@ void TLibroOpenCalc::FijarPanelesFijos(int32_t filas, int32_t columnas) {
     h.columnasFijas = std::max(0, columnas);
 }
 
+void TLibroOpenCalc::FijarFilasTitulo(int32_t primera, int32_t filas) {
+    THojaLibro& h = HojaActual();
+    h.primeraFilaTitulo = std::max(0, primera);
+    h.filasTitulo = std::max(0, filas);
+}
+
+void TLibroOpenCalc::AjustarTextoColumna(int32_t c) {
+    HojaActual().columnaAjustada = std::max(-1, c);
+}
+
 void TLibroOpenCalc::AnexarCelda(std::string& destino) {
     const THojaLibro& hoja = hojas_.front();
     const int32_t c = columna++;

@@ -69,6 +69,12 @@ class TLibroOpenCalc {
     // Keeps the first `filas` rows and `columnas` columns of the current sheet
     // in view while scrolling.
     void FijarPanelesFijos(int32_t filas, int32_t columnas);
+    // Prints `filas` rows from `primera` (from 0) again at the top of every
+    // printed page of the current sheet (THojaLibro::filasTitulo).
+    void FijarFilasTitulo(int32_t primera, int32_t filas);
+    // The text cells of column c of the current sheet wrap within its width
+    // (THojaLibro::columnaAjustada).
+    void AjustarTextoColumna(int32_t c);
 
     // Reading at the cursor. LeerCelda gives the cell's text and moves
     // columna + 1: a number as the shortest text that reads back to it with

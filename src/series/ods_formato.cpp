@@ -156,11 +156,20 @@ void AnexarColumnas(std::string& x, const THojaLibro& hoja, size_t h) {
 
 void AnexarFilas(std::string& x, const THojaLibro& hoja, const std::vector<uint32_t>& formatos,
                  TDeflado& deflado) {
-    for (const auto& fila : hoja.filas) {
+    // Print titles are the rows inside table:table-header-rows (LibreOffice's
+    // "rows to repeat").
+    const size_t primerTitulo = static_cast<size_t>(std::max(0, hoja.primeraFilaTitulo));
+    const size_t finTitulo =
+        hoja.filasTitulo > 0 ? primerTitulo + static_cast<size_t>(hoja.filasTitulo) : 0;
+    for (size_t i = 0; i < hoja.filas.size(); ++i) {
+        const auto& fila = hoja.filas[i];
+        if (i == primerTitulo && finTitulo > 0) x += "<table:table-header-rows>";
         x += "<table:table-row>";
+        size_t columna = 0;
         size_t vacias = 0;
         bool alguna = false;
         for (const TCeldaLibro& c : fila) {
+            const bool ajustada = static_cast<int64_t>(columna++) == hoja.columnaAjustada;
             if (c.tipo == TTipoCelda::Vacia) {
                 ++vacias;
                 continue;
@@ -195,7 +204,14 @@ void AnexarFilas(std::string& x, const THojaLibro& hoja, const std::vector<uint3
                     x += "\"/>";
                     break;
                 case TTipoCelda::Texto:
-                    x += "<table:table-cell office:value-type=\"string\">";
+                    // In a sheet with wrapped text every text keeps to the
+                    // top of its row, beside the first line of its neighbour.
+                    x += ajustada ? "<table:table-cell table:style-name=\"ceAjuste\" "
+                                    "office:value-type=\"string\">"
+                         : hoja.columnaAjustada >= 0
+                             ? "<table:table-cell table:style-name=\"ceArriba\" "
+                               "office:value-type=\"string\">"
+                             : "<table:table-cell office:value-type=\"string\">";
                     AnexarParrafos(x, hoja.textos[c.indice]);
                     x += "</table:table-cell>";
                     break;
@@ -205,6 +221,7 @@ void AnexarFilas(std::string& x, const THojaLibro& hoja, const std::vector<uint3
         }
         if (!alguna) x += "<table:table-cell/>";  // a row needs at least one cell
         x += "</table:table-row>";
+        if (i + 1 == std::min(finTitulo, hoja.filas.size())) x += "</table:table-header-rows>";
         deflado.Vaciar();
     }
 }
@@ -228,6 +245,16 @@ void ContenidoXml(const std::vector<THojaLibro>& hojas, TDeflado& deflado) {
              "fo:background-color=\"#") +
          kColorFondoMarca + "\"/><style:text-properties fo:color=\"#" + kColorTextoMarca +
          "\"/></style:style>";
+    // Wrapped text, only in books that use it (the others keep their bytes).
+    if (std::any_of(hojas.begin(), hojas.end(),
+                    [](const THojaLibro& h) { return h.columnaAjustada >= 0; })) {
+        x += "<style:style style:name=\"ceAjuste\" style:family=\"table-cell\" "
+             "style:parent-style-name=\"Default\"><style:table-cell-properties "
+             "fo:wrap-option=\"wrap\" style:vertical-align=\"top\"/></style:style>"
+             "<style:style style:name=\"ceArriba\" style:family=\"table-cell\" "
+             "style:parent-style-name=\"Default\"><style:table-cell-properties "
+             "style:vertical-align=\"top\"/></style:style>";
+    }
     for (size_t i = 0; i < formatos.formatos.size(); ++i) {
         const std::string n = std::to_string(i);
         x += "<number:date-style style:name=\"NFecha" + n + "\">";

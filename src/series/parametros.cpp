@@ -25,6 +25,9 @@ class LectorParametros {
     LectorParametros(const std::string& archivo, std::string_view texto)
         : archivo_(TextoVisible(archivo)), resto_(texto) {}
 
+    // True when only blank lines (or nothing) remain.
+    bool SoloBlancosRestantes() const { return Recortar(resto_).empty(); }
+
     // The next line without its end (LF or CR LF). `que` says what it holds.
     // When the file has ended, a line that is required throws ErrorConversion
     // naming the last line read; one that is not gives empty text.
@@ -83,11 +86,29 @@ int32_t LeerEntero(LectorParametros& l, const std::string& que) {
     return l.Valor({}, [&] { return SiguienteEntero(linea); });
 }
 
+// A switch written as 0 or 1: any other number is a slip (a 2 taken as "yes"
+// would change the job without a word).
+bool LeerInterruptor(LectorParametros& l, const std::string& que, std::string& linea) {
+    const int32_t v = l.Valor(que, [&] { return SiguienteEntero(linea); });
+    if (v != 0 && v != 1) {
+        throw ErrorConversion(l.Prefijo(que) + "\"" + std::to_string(v) + "\" debe ser 0 o 1");
+    }
+    return v == 1;
+}
+
 }  // namespace
 
 void EscribirParametros(const std::string& archivo, int32_t diaDesde, int32_t diaHasta,
                         int32_t minutos, bool generarODS, const TDAOfBoolean& esAngulo,
                         const TDAofNInt& nidMedida, const TDAofString& nombreSerie) {
+    EscribirArchivoAtomico(
+        RutaDeTexto(archivo),
+        TextoParametros(diaDesde, diaHasta, minutos, generarODS, esAngulo, nidMedida, nombreSerie));
+}
+
+std::string TextoParametros(int32_t diaDesde, int32_t diaHasta, int32_t minutos, bool generarODS,
+                            const TDAOfBoolean& esAngulo, const TDAofNInt& nidMedida,
+                            const TDAofString& nombreSerie) {
     // A name is the rest of its line: a line end inside it would break the
     // file, a TAB would come back as '_'.
     ComprobarNombresSerie(nombreSerie);
@@ -104,17 +125,24 @@ void EscribirParametros(const std::string& archivo, int32_t diaDesde, int32_t di
         f << (angulo ? 1 : 0) << '\t' << nidMedida[i] << '\t'
           << (i < nombreSerie.size() ? nombreSerie[i] : std::string{}) << kFinLinea;
     }
-    EscribirArchivoAtomico(RutaDeTexto(archivo), f.view());
+    return std::move(f).str();
 }
 
 TParametrosLote LeerParametros(const std::string& archivo) {
-    const std::string texto = LeerArchivoEntrada(RutaDeTexto(archivo), "el archivo de parámetros");
+    return LeerParametrosDeTexto(
+        archivo, LeerTextoEntrada(RutaDeTexto(archivo), "el archivo de parámetros"));
+}
+
+TParametrosLote LeerParametrosDeTexto(const std::string& archivo, std::string_view texto) {
     LectorParametros l(archivo, texto);
     TParametrosLote p;
     p.diaDesde = LeerDia(l, "primer día");
     p.diaHasta = LeerDia(l, "último día");
     p.minutos = LeerEntero(l, "minutos entre muestras");
-    p.generarODS = LeerEntero(l, "Generar ODS, 0 o 1") != 0;
+    {
+        std::string linea = l.Linea("Generar ODS, 0 o 1");
+        p.generarODS = LeerInterruptor(l, {}, linea);
+    }
     const int32_t n = LeerEntero(l, "cantidad de medidas");
     if (n < 0) {
         throw Excepcion(l.Prefijo() + "cantidad de medidas negativa (" + std::to_string(n) + ")");
@@ -129,8 +157,7 @@ TParametrosLote LeerParametros(const std::string& archivo) {
         const std::string medida =
             "medida " + std::to_string(i + 1) + " de " + std::to_string(n) + ": ";
         std::string linea = l.Linea(medida + "EsAngulo{0|1} nid_Medida Nombre_Serie");
-        p.esAngulo.push_back(
-            l.Valor(medida + "EsAngulo{0|1}", [&] { return SiguienteEntero(linea); }) != 0);
+        p.esAngulo.push_back(LeerInterruptor(l, medida + "EsAngulo{0|1}", linea));
         p.nidMedida.push_back(
             l.Valor(medida + "nid_Medida", [&] { return SiguienteEntero(linea); }));
         // Blanks become '_'. So do TABs and other control characters left
@@ -142,6 +169,15 @@ TParametrosLote LeerParametros(const std::string& archivo) {
             if (c == ' ' || static_cast<unsigned char>(c) < 32) c = '_';
         }
         p.nombreSerie.push_back(std::move(nombre));
+    }
+    // A measure line past the count would be dropped without a word: the
+    // count was not raised when a line was added, or a line was left behind.
+    if (!l.SoloBlancosRestantes()) {
+        while (Recortar(l.Linea("tras la última medida")).empty()) {
+        }
+        throw ErrorConversion(
+            l.Prefijo() + "sobra este renglón: la cantidad de medidas (línea 5) es " +
+            std::to_string(n) + "; corrija la cantidad o borre los renglones que sobran");
     }
     return p;
 }

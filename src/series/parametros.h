@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "support/xmatdefs.h"
 
@@ -44,6 +45,12 @@ void EscribirParametros(const std::string& archivo, int32_t diaDesde, int32_t di
                         int32_t minutos, bool generarODS, const TDAOfBoolean& esAngulo,
                         const TDAofNInt& nidMedida, const TDAofString& nombreSerie);
 
+// The file's content as EscribirParametros writes it (and with its check of
+// the names), for a caller that installs it itself.
+std::string TextoParametros(int32_t diaDesde, int32_t diaHasta, int32_t minutos, bool generarODS,
+                            const TDAOfBoolean& esAngulo, const TDAofNInt& nidMedida,
+                            const TDAofString& nombreSerie);
+
 // Reads a job back. The file is read whole through LeerArchivoEntrada: a
 // missing file, a folder, a device or FIFO, or a file over 1 MiB throws
 // ErrorEntradaSalida naming it. Every error in the content names the file,
@@ -52,6 +59,11 @@ void EscribirParametros(const std::string& archivo, int32_t diaDesde, int32_t di
 //   p.txt, línea 1 (primer día, una fecha aaaa-mm-dd): "09/12/2026" no es una fecha aaaa-mm-dd
 //   p.txt, línea 9 (medida 2 de 2: EsAngulo{0|1} nid_Medida Nombre_Serie): falta esta
 //     línea; el archivo termina en la línea 8
+// Line 4 and each EsAngulo must be 0 or 1 ("\"2\" debe ser 0 o 1"), and
+// after the last measure only blank lines may follow: a further line throws
+// naming it ("sobra este renglón: la cantidad de medidas (línea 5) es 2...").
+// The file may be UTF-8 with or without a byte-order mark, or Windows-1252
+// (converted to UTF-8, and said on standard error: LeerTextoEntrada).
 // A value that is not an integer, a line that is missing (lines 6 and 7 may
 // be missing when there are no measures) and a malformed or impossible date
 // ("Fecha u hora inválida: \"2026-02-30\"") throw ErrorConversion; a
@@ -59,5 +71,9 @@ void EscribirParametros(const std::string& archivo, int32_t diaDesde, int32_t di
 // escaped. No range is checked otherwise: a reversed interval passes through
 // (the job driver refuses it), and so does an unknown measure.
 TParametrosLote LeerParametros(const std::string& archivo);
+
+// LeerParametros over a content already in memory (UTF-8); `archivo` names
+// it in the errors.
+TParametrosLote LeerParametrosDeTexto(const std::string& archivo, std::string_view texto);
 
 }  // namespace varn

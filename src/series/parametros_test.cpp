@@ -156,9 +156,18 @@ TEST(Parametros, ErroresNombranArchivoLineaYContenido) {
          "archivo termina en la línea 8"},
         {cabecera + "1\tx\r\na\r\nb\r\nno\t1201\tP\r\n",
          "línea 8 (medida 1 de 1: EsAngulo{0|1}): \"no\" no es un valor entero válido"},
+        // Not UTF-8: read as Windows-1252, so the message quotes "ñ".
         {cabecera + "1\tx\r\na\r\nb\r\n0\t12\xf1"
                     "1\tP\r\n",
-         "línea 8 (medida 1 de 1: nid_Medida): \"12\\xf11\" no es un valor entero válido"},
+         "línea 8 (medida 1 de 1: nid_Medida): \"12ñ1\" no es un valor entero válido"},
+        // Switches are 0 or 1: a 2 is a slip, not a "yes".
+        {d + d + "10\tx\r\n2\tx\r\n", "línea 4 (Generar ODS, 0 o 1): \"2\" debe ser 0 o 1"},
+        {cabecera + "1\tx\r\na\r\nb\r\n2\t1201\tP\r\n",
+         "línea 8 (medida 1 de 1: EsAngulo{0|1}): \"2\" debe ser 0 o 1"},
+        // A measure line past the count (after a blank line) is not dropped.
+        {cabecera + "2\tx\r\na\r\nb\r\n0\t1\tP\r\n0\t2\tQ\r\n\r\n0\t3\tR\r\n",
+         "línea 11 (tras la última medida): sobra este renglón: la cantidad de medidas (línea 5) "
+         "es 2; corrija la cantidad o borre los renglones que sobran"},
         {cabecera + "-1\tx\r\n",
          "línea 5 (cantidad de medidas): cantidad de medidas negativa (-1)"},
     };
@@ -175,6 +184,38 @@ TEST(Parametros, ErroresNombranArchivoLineaYContenido) {
     // A file of a job without measures may end before the two label lines.
     EscribirArchivo(archivo, cabecera + "0\tx\r\n");
     EXPECT_TRUE(LeerParametros(archivo).nidMedida.empty());
+    // Blank lines after the last measure are no measure.
+    EscribirArchivo(archivo, cabecera + "1\tx\r\na\r\nb\r\n0\t1\tP\r\n\r\n \t\r\n");
+    EXPECT_EQ(LeerParametros(archivo).nidMedida, (TDAofNInt{1}));
+}
+
+// Saved by Notepad: UTF-8 with a byte-order mark reads as without it; a file
+// in Windows ANSI gives its names in UTF-8 (as every output then writes them)
+// and says so in one line on standard error.
+TEST(Parametros, ArchivosGuardadosConElBlocDeNotas) {
+    CarpetaTemporal dir("parametros");
+    const std::string archivo = (dir / "p.txt").string();
+    const std::string resto = "\tx\r\n2023-01-02\tx\r\n10\tx\r\n0\tx\r\n1\tx\r\na\r\nb\r\n0\t7\t";
+    struct Caso {
+        std::string texto, nombre, aviso;
+    } casos[] = {
+        {"\xEF\xBB\xBF"
+         "2023-01-01" +
+             resto + "Tensi\xC3\xB3n\r\n",
+         "Tensión", ""},
+        {"2023-01-01" + resto + "Tensi\xF3n \x80\r\n", "Tensión_€",
+         "Aviso: el archivo de parámetros " + archivo +
+             " no está en UTF-8; se leyó como Windows-1252 (ANSI)\n"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        EscribirArchivo(archivo, c.texto);
+        testing::internal::CaptureStderr();
+        const TParametrosLote p = LeerParametros(archivo);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.aviso);
+        EXPECT_EQ(p.diaDesde, DiaDeFecha(2023, 1, 1));
+        EXPECT_EQ(p.nombreSerie, (TDAofString{c.nombre}));
+    }
 }
 
 // What is not a small regular file is refused before it is read, naming it.

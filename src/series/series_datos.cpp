@@ -285,9 +285,17 @@ double AnchoFecha(const char* formato) {
 constexpr double kAnchoMinimoValores = 12.0;
 
 // Second worksheet: what the marks mean, and what the series are.
+// Width of the legend's two columns together, in digits: what a portrait A4
+// or Letter page holds between its default margins, with room for a reader
+// whose default font is wider than the one the book names.
+constexpr double kAnchoLeyenda = 60.0;
+
+// The legend has two columns, so that it prints on the width of one page:
+// labels (and the marks) in the first, and in the second the values and
+// every explanation, wrapped within the column.
 void EscribirLeyenda(TLibroOpenCalc& libro, const TSeriesDeDatos& s) {
     libro.NuevaHoja("Leyenda");
-    double anchoA = 0, anchoB = kAnchoMinimoValores;
+    double anchoA = 0;
     const auto rotulo = [&](const char* texto) {
         anchoA = std::max(anchoA, AnchoConMargen(texto));
         libro.EscribirTexto(texto);
@@ -303,6 +311,7 @@ void EscribirLeyenda(TLibroOpenCalc& libro, const TSeriesDeDatos& s) {
         libro.EscribirReal(valor, TEstiloCelda::Marca);
         libro.EscribirTextoYSaltar(significado);
     }
+    anchoA = std::max(anchoA, kAnchoMinimoValores);
     libro.NuevaFila();
     for (int32_t j = 0; j < s.nSeries; ++j) {
         if (j == 0) {
@@ -312,33 +321,41 @@ void EscribirLeyenda(TLibroOpenCalc& libro, const TSeriesDeDatos& s) {
         }
         const std::string& nombre =
             static_cast<size_t>(j) < s.nombres.size() ? s.nombres[j] : std::string();
-        anchoB = std::max(anchoB, AnchoConMargen(nombre));
-        libro.EscribirTexto(nombre);
         if (j == s.nSeries - 1 && nombre == sas::kNombreDesvio) {
-            libro.EscribirTexto("desviación estándar de la primera serie dentro del paso");
+            libro.EscribirTextoYSaltar(nombre +
+                                       ": desviación estándar de la primera serie dentro del paso");
+        } else {
+            libro.EscribirTextoYSaltar(nombre);
         }
-        libro.NuevaFila();
     }
+    // The values are texts: in the wide second column a number would sit
+    // at its far right, away from its label.
     rotulo("Paso (horas)");
-    libro.EscribirReal(s.periodoHoras);
-    char minutos[64];
-    std::snprintf(minutos, sizeof minutos, "%.6g minutos", s.periodoHoras * 60.0);
-    libro.EscribirTextoYSaltar(minutos);
+    char texto[64];
+    std::snprintf(texto, sizeof texto, "%.14g", s.periodoHoras);
+    libro.EscribirTextoYSaltar(texto);
+    std::snprintf(texto, sizeof texto, "%.6g minutos", s.periodoHoras * 60.0);
+    libro.EscribirTexto("");
+    libro.EscribirTextoYSaltar(texto);
     rotulo("Primera muestra");
-    libro.EscribirFechaHora(s.primeraMuestra, "yyyy-mm-dd hh:mm:ss");
-    anchoB = std::max(anchoB, AnchoFecha("yyyy-mm-dd hh:mm:ss"));
-    libro.NuevaFila();
+    const PartesFechaHora p = DescomponerFechaHora(s.primeraMuestra);
+    std::snprintf(texto, sizeof texto, "%04d-%02d-%02d %02d:%02d:%02d", p.anio, p.mes, p.dia,
+                  p.hora, p.minuto, p.segundo);
+    libro.EscribirTextoYSaltar(texto);
     rotulo("Filas");
-    libro.EscribirEnteroYSaltar(s.nPuntos);
+    libro.EscribirTextoYSaltar(std::to_string(s.nPuntos));
     rotulo("Archivo de origen");
     libro.EscribirTextoYSaltar(s.archivo);
     libro.NuevaFila();
+    rotulo("Notas");
     libro.EscribirTextoYSaltar(
         "Cada fila es el promedio del paso que termina en su fecha y hora; la primera fila, el "
         "valor en el instante inicial.");
+    libro.EscribirTexto("");
     libro.EscribirTextoYSaltar("Las fechas cuentan días desde 1899-12-30 (día 0).");
     libro.FijarAnchoColumna(0, anchoA);
-    libro.FijarAnchoColumna(1, anchoB);
+    libro.FijarAnchoColumna(1, std::max(kAnchoLeyenda - anchoA, AnchoFecha("yyyy-mm-dd hh:mm:ss")));
+    libro.AjustarTextoColumna(1);
 }
 
 }  // namespace
@@ -496,7 +513,11 @@ void TSeriesDeDatos::EscribirLibro(TArchivoAtomico& salida) {
             libro.EscribirTexto(static_cast<size_t>(j) < nombres.size() ? nombres[j]
                                                                         : std::string());
         }
-        if (k == 1) libro.FijarPanelesFijos(libro.fila + 1, 1);
+        if (k == 1) {
+            libro.FijarPanelesFijos(libro.fila + 1, 1);
+            // The names head every printed page.
+            libro.FijarFilasTitulo(libro.fila, 1);
+        }
         libro.NuevaFila();
         for (int32_t i = 1; i <= nPuntos; ++i) {
             libro.EscribirFechaHora(primeraMuestra + (i - 1) * dtEntreMuestras, formatoInstante);

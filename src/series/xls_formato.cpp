@@ -32,7 +32,8 @@ constexpr uint16_t kBof = 0x0809, kEof = 0x000A, kCodepage = 0x0042, kWindow1 = 
                    kFont = 0x0031, kFormat = 0x041E, kXf = 0x00E0, kStyle = 0x0293,
                    kBoundsheet = 0x0085, kSst = 0x00FC, kContinue = 0x003C, kDimensions = 0x0200,
                    kWindow2 = 0x023E, kNumber = 0x0203, kLabelSst = 0x00FD, kPalette = 0x0092,
-                   kColinfo = 0x007D, kPane = 0x0041;
+                   kColinfo = 0x007D, kPane = 0x0041, kSupbook = 0x01AE, kExternsheet = 0x0017,
+                   kName = 0x0018;
 
 // The default BIFF8 palette (entries 8 to 63), as RRGGBB.
 constexpr uint32_t kPaleta[56] = {
@@ -294,6 +295,54 @@ void Hoja(Flujo& f, const THojaLibro& hoja, bool primera, const std::vector<uint
     Registro(f, kEof, {});
 }
 
+// Print titles: the built-in name Print_Titles (code 7) of each sheet that
+// has them, a 3-D reference to its rows through this book's own SUPBOOK and
+// one EXTERNSHEET entry per such sheet. Nothing when no sheet has them.
+void TitulosDeImpresion(Flujo& f, const std::vector<THojaLibro>& hojas) {
+    std::vector<uint16_t> conTitulos;
+    for (size_t h = 0; h < hojas.size(); ++h) {
+        if (hojas[h].filasTitulo > 0) conTitulos.push_back(static_cast<uint16_t>(h));
+    }
+    if (conTitulos.empty()) return;
+    Registro(f, kSupbook, {static_cast<uint16_t>(hojas.size()), 0x0401});
+    {
+        const size_t p = f.Abrir(kExternsheet);
+        f.U16(static_cast<uint16_t>(conTitulos.size()));
+        for (const uint16_t h : conTitulos) {
+            f.U16(0);  // the SUPBOOK above
+            f.U16(h);
+            f.U16(h);
+        }
+        f.Cerrar(p);
+    }
+    for (size_t i = 0; i < conTitulos.size(); ++i) {
+        const THojaLibro& hoja = hojas[conTitulos[i]];
+        const auto primera = static_cast<uint16_t>(std::min(hoja.primeraFilaTitulo, 65535));
+        const auto ultima = static_cast<uint16_t>(
+            std::min<int64_t>(int64_t{hoja.primeraFilaTitulo} + hoja.filasTitulo - 1, 65535));
+        const size_t p = f.Abrir(kName);
+        f.U16(0x0020);  // built-in name
+        f.U8(0);        // no keyboard shortcut
+        f.U8(1);        // name length: one code
+        f.U16(11);      // formula length
+        f.U16(0);
+        f.U16(static_cast<uint16_t>(conTitulos[i] + 1));  // the sheet it belongs to, from 1
+        f.U8(0);
+        f.U8(0);
+        f.U8(0);
+        f.U8(0);
+        f.U8(0);     // name as 8-bit characters
+        f.U8(0x07);  // Print_Titles
+        f.U8(0x3B);  // ptgArea3d: whole rows primera..ultima
+        f.U16(static_cast<uint16_t>(i));
+        f.U16(primera);
+        f.U16(ultima);
+        f.U16(0);
+        f.U16(0x00FF);
+        f.Cerrar(p);
+    }
+}
+
 std::string FlujoLibro(const std::vector<THojaLibro>& hojas) {
     // Texts of every sheet in one SST, in order, without the empty ones.
     std::vector<TextoBiff> textos;
@@ -368,6 +417,7 @@ std::string FlujoLibro(const std::vector<THojaLibro>& hojas) {
         f.Caracteres(nombre, 0, nombre.unidades.size());
         f.Cerrar(p);
     }
+    TitulosDeImpresion(f, hojas);
     TablaTextos(f, textos, usos);
     Registro(f, kEof, {});
 

@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 
 #include "series/excel_comun.h"
@@ -103,8 +105,25 @@ void AnexarColumnas(std::string& x, const THojaLibro& hoja) {
 
 // A worksheet part, compressed as it is produced. Texts are numbered from
 // primerTexto in the shared-strings part; date formats through `formatos`.
+// Height in points of a line of the default font (Calibri 11).
+constexpr size_t kAltoLinea = 15;
+
+// The lines a row's wrapped text takes in its column (1 when the row has
+// none): its width in digits over the column's, with a digit to spare.
+size_t LineasAjustadas(const THojaLibro& hoja, const std::vector<TCeldaLibro>& fila) {
+    if (hoja.columnaAjustada < 0) return 1;
+    const auto j = static_cast<size_t>(hoja.columnaAjustada);
+    if (j >= fila.size() || fila[j].tipo != TTipoCelda::Texto || j >= hoja.anchos.size() ||
+        !(hoja.anchos[j] > 2)) {
+        return 1;
+    }
+    const double lineas = std::ceil(AnchoTexto(hoja.textos[fila[j].indice]) / (hoja.anchos[j] - 1));
+    return lineas > 1 ? static_cast<size_t>(lineas) : 1;
+}
+
+// xfAjuste is the cell format of wrapped text (EstilosXml).
 void HojaXml(const THojaLibro& hoja, bool primera, uint32_t primerTexto,
-             const std::vector<uint32_t>& formatos, TDeflado& deflado) {
+             const std::vector<uint32_t>& formatos, uint32_t xfAjuste, TDeflado& deflado) {
     std::string& x = deflado.bloque;
     x.reserve(2 << 20);
     x += kCabecera;
@@ -125,6 +144,13 @@ void HojaXml(const THojaLibro& hoja, bool primera, uint32_t primerTexto,
         const auto& fila = hoja.filas[i];
         x += "<row r=\"";
         AnexarEntero(x, i + 1);
+        // A wrapped text gets the height of its lines: not every reader
+        // grows a row by itself on opening.
+        if (const size_t lineas = LineasAjustadas(hoja, fila); lineas > 1) {
+            x += "\" ht=\"";
+            AnexarEntero(x, lineas * kAltoLinea);
+            x += "\" customHeight=\"1";
+        }
         x += "\">";
         for (size_t j = 0; j < fila.size(); ++j) {
             const TCeldaLibro& c = fila[j];
@@ -134,6 +160,14 @@ void HojaXml(const THojaLibro& hoja, bool primera, uint32_t primerTexto,
             AnexarEntero(x, i + 1);
             switch (c.tipo) {
                 case TTipoCelda::Texto:
+                    // In a sheet with wrapped text every text keeps to the
+                    // top of its row, beside the first line of its neighbour.
+                    if (hoja.columnaAjustada >= 0) {
+                        x += "\" s=\"";
+                        AnexarEntero(x, static_cast<int64_t>(j) == hoja.columnaAjustada
+                                            ? xfAjuste
+                                            : xfAjuste + 1);
+                    }
                     x += "\" t=\"s\"><v>";
                     AnexarEntero(x, primerTexto + c.indice);
                     break;
@@ -189,8 +223,10 @@ std::string TextosXml(const std::vector<THojaLibro>& hojas) {
 }
 
 // Cell formats: 0 general, 1 integer "0", 2 mark (grey font 1 on the solid
-// pale fill 2, general number format), 3.. one per date-time format.
-std::string EstilosXml(const std::vector<std::string>& formatos) {
+// pale fill 2, general number format), 3.. one per date-time format, and
+// after them, when `ajuste`, wrapped text aligned to the top and text
+// aligned to the top.
+std::string EstilosXml(const std::vector<std::string>& formatos, bool ajuste) {
     std::string x = kCabecera;
     x += std::string("<styleSheet xmlns=\"") + kNsPrincipal + "\">";
     if (!formatos.empty()) {
@@ -216,7 +252,8 @@ std::string EstilosXml(const std::vector<std::string>& formatos) {
          "<border><left/><right/><top/><bottom/><diagonal/></border></borders>"
          "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/>"
          "</cellStyleXfs>";
-    x += "<cellXfs count=\"" + std::to_string(kPrimerXfFecha + formatos.size()) + "\">";
+    x += "<cellXfs count=\"" + std::to_string(kPrimerXfFecha + formatos.size() + (ajuste ? 2 : 0)) +
+         "\">";
     x += "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>";
     x += "<xf numFmtId=\"1\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
          "applyNumberFormat=\"1\"/>";
@@ -225,6 +262,12 @@ std::string EstilosXml(const std::vector<std::string>& formatos) {
     for (size_t i = 0; i < formatos.size(); ++i) {
         x += "<xf numFmtId=\"" + std::to_string(kPrimerFormatoPropio + i) +
              "\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" applyNumberFormat=\"1\"/>";
+    }
+    if (ajuste) {
+        x += "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
+             "applyAlignment=\"1\"><alignment vertical=\"top\" wrapText=\"1\"/></xf>";
+        x += "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
+             "applyAlignment=\"1\"><alignment vertical=\"top\"/></xf>";
     }
     x += "</cellXfs><cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" "
          "builtinId=\"0\"/></cellStyles></styleSheet>";
@@ -241,7 +284,27 @@ std::string LibroXml(const std::vector<THojaLibro>& hojas) {
         x += "\" sheetId=\"" + std::to_string(h + 1) + "\" r:id=\"rId" + std::to_string(h + 1) +
              "\"/>";
     }
-    x += "</sheets></workbook>";
+    x += "</sheets>";
+    // Print titles: a defined name per sheet that has them, 'sheet'!$a:$b.
+    bool algunaTitulo = false;
+    for (size_t h = 0; h < hojas.size(); ++h) {
+        if (hojas[h].filasTitulo <= 0) continue;
+        if (!algunaTitulo) x += "<definedNames>";
+        algunaTitulo = true;
+        std::string nombre = Utf8Saneado(hojas[h].nombre.empty() ? "x" : hojas[h].nombre);
+        std::string citado = "'";
+        for (const char c : nombre) {
+            citado += c;
+            if (c == '\'') citado += '\'';  // a quote inside a quoted name is doubled
+        }
+        citado += "'!$" + std::to_string(hojas[h].primeraFilaTitulo + 1) + ":$" +
+                  std::to_string(hojas[h].primeraFilaTitulo + hojas[h].filasTitulo);
+        x += "<definedName name=\"_xlnm.Print_Titles\" localSheetId=\"" + std::to_string(h) + "\">";
+        AnexarTextoXml(x, citado, false);
+        x += "</definedName>";
+    }
+    if (algunaTitulo) x += "</definedNames>";
+    x += "</workbook>";
     return x;
 }
 
@@ -322,12 +385,15 @@ void EscribirXlsx(const std::vector<THojaLibro>& hojas, TArchivoAtomico& salida)
     zip.Agregar("xl/workbook.xml", LibroXml(hojas), TCompresionZip::Rapida);
     zip.Agregar("xl/_rels/workbook.xml.rels", RelacionesLibro(hojas.size()),
                 TCompresionZip::Rapida);
-    zip.Agregar("xl/styles.xml", EstilosXml(formatos.formatos), TCompresionZip::Rapida);
+    const bool ajuste = std::any_of(hojas.begin(), hojas.end(),
+                                    [](const THojaLibro& h) { return h.columnaAjustada >= 0; });
+    const auto xfAjuste = static_cast<uint32_t>(kPrimerXfFecha + formatos.formatos.size());
+    zip.Agregar("xl/styles.xml", EstilosXml(formatos.formatos, ajuste), TCompresionZip::Rapida);
     zip.Agregar("xl/sharedStrings.xml", TextosXml(hojas), TCompresionZip::Rapida);
     uint32_t primerTexto = 0;
     for (size_t h = 0; h < hojas.size(); ++h) {
         TDeflado parte;
-        HojaXml(hojas[h], h == 0, primerTexto, formatos.deHoja[h], parte);
+        HojaXml(hojas[h], h == 0, primerTexto, formatos.deHoja[h], xfAjuste, parte);
         zip.AgregarDeflado("xl/worksheets/sheet" + std::to_string(h + 1) + ".xml", parte);
         primerTexto += static_cast<uint32_t>(hojas[h].textos.size());
     }

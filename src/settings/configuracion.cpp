@@ -1,6 +1,7 @@
 #include "settings/configuracion.h"
 
 #include <charconv>
+#include <iostream>
 #include <vector>
 
 #include "support/archivo_atomico.h"
@@ -100,16 +101,32 @@ void TConfiguracion::cargar() {
     // A folder, a FIFO (it would block the window forever) or a huge file
     // under this name is refused with a message naming it.
     const std::vector<std::string> lineas =
-        Lineas(LeerArchivoEntrada(archivo, "el archivo de configuración"));
+        Lineas(LeerTextoEntrada(archivo, "el archivo de configuración"));
 
     size_t i = 0;
     if (i < lineas.size()) ExigirEntero(lineas[i++], archivo);
     // The next line decoded, or "" once the file has ended.
     auto siguiente = [&]() { return i < lineas.size() ? decodificar(lineas[i++]) : std::string(); };
-    datos_scada_archivo = siguiente();
+    // A folder or a user name that an older program wrote in Windows ANSI
+    // comes back as UTF-8, as every other text of the program (said once on
+    // standard error). The password is left as its bytes are.
+    bool ansi = false;
+    const auto texto = [&](const std::string& valor) {
+        TCodificacionEntrada c{};
+        std::string r = TextoUtf8(valor, &c);
+        ansi = ansi || c == TCodificacionEntrada::Windows1252;
+        return r;
+    };
+    datos_scada_archivo = texto(siguiente());
     proxy_host = siguiente();
     proxy_puerto = siguiente();
-    proxy_user = siguiente();
+    proxy_user = texto(siguiente());
+    if (ansi) {
+        std::cerr << ("Aviso: el archivo de configuración " + TextoVisible(TextoDeRuta(archivo)) +
+                      " guarda textos que no están en UTF-8; se leyeron como Windows-1252 "
+                      "(ANSI)\n")
+                  << std::flush;
+    }
     const std::string linea6 = siguiente();
     proxy_recordar_clave = siguiente() == "1";
 

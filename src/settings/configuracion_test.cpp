@@ -148,6 +148,15 @@ TEST_F(Archivo, LeeLoQueDejaronOtrosProgramas) {
         {"legacy password on line 6, flag false",
          "1\n" + x + "\n\n\n" + x + "\n" + codificar("vieja") + "\n" + codificar("0") + "\n", "x",
          "", "", "x", "vieja", false},
+        // Saved by Notepad: a byte-order mark before line 1, and a folder
+        // that a program wrote in Windows ANSI (read as UTF-8).
+        {"a byte-order mark",
+         "\xEF\xBB\xBF"
+         "1\r\n" +
+             x + "\r\n",
+         "x", "", "", "", "", false},
+        {"a folder in Windows ANSI", "1\r\n" + codificar("C:\\a\xF1o") + "\r\n", "C:\\a\xC3\xB1o",
+         "", "", "", "", false},
         {"legacy password wins over the store",
          "1\n\n\n\n\n" + codificar("vieja") + "\n" + uno + "\n", "", "", "", "", "vieja", true},
     };

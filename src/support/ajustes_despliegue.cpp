@@ -199,7 +199,7 @@ AjustesDespliegue AjustesDespliegue::Cargar(const std::filesystem::path& archivo
     }
     std::error_code ec;
     if (!ruta.empty() && std::filesystem::exists(ruta, ec)) {
-        a.AplicarIni(LeerArchivoEntrada(ruta, "el archivo de ajustes"), TextoDeRuta(ruta));
+        a.AplicarIni(LeerTextoEntrada(ruta, "el archivo de ajustes"), TextoDeRuta(ruta));
         a.origen = ruta;
     } else if (explicito) {
         throw Excepcion("No se encuentra el archivo de ajustes " + TextoDeRuta(ruta) +

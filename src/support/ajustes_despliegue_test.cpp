@@ -33,6 +33,26 @@ TEST(AjustesDespliegue, IniYEntorno) {
     EXPECT_EQ(a.descargas_simultaneas, 4);
 }
 
+// A varn.ini saved in Windows ANSI: read as Windows-1252, its values come
+// back as UTF-8, and standard error says so in one line.
+TEST(AjustesDespliegue, IniEnAnsiDeWindows) {
+    const auto dir = std::filesystem::temp_directory_path() / "varn_ajustes_ansi_test";
+    std::filesystem::create_directories(dir);
+    const auto ini = dir / "varn.ini";
+    std::ofstream(ini, std::ios::binary) << "; configuraci\xF3n\r\narchive_code = c\xF3"
+                                         << "d\x80\r\n";
+    prueba::FijarEntorno("VARN_ARCHIVE_CODE", nullptr);
+    testing::internal::CaptureStderr();
+    const AjustesDespliegue a = AjustesDespliegue::Cargar(ini);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Aviso: el archivo de ajustes " + ini.string() +
+                  " no está en UTF-8; se leyó como Windows-1252 (ANSI)\n");
+    EXPECT_EQ(a.archive_code,
+              "c\xC3\xB3"
+              "d\xE2\x82\xAC");
+    std::filesystem::remove_all(dir);
+}
+
 // descargas_simultaneas from the file and from the environment: a whole
 // number from 1 to 16, anything else an error that names the key and where
 // it was read.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
+#include <iostream>
 #include <system_error>
 
 #ifndef _WIN32
@@ -122,6 +123,106 @@ std::string LeerArchivoEntrada(const std::filesystem::path& ruta, std::string_vi
     if (contenido.size() > maximo)
         throw Fallo(ruta, queEs, DemasiadoGrande(contenido.size(), maximo));
     return contenido;
+}
+
+namespace {
+
+// Length of the valid UTF-8 sequence at the start of `s`, 0 when there is
+// none (overlong forms, surrogates and code points past U+10FFFF are not
+// valid).
+size_t SecuenciaUtf8(std::string_view s) {
+    const auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char c = b(0);
+    if (c < 0x80) return 1;
+    size_t n = 0;
+    uint32_t cp = 0;
+    if (c >= 0xC2 && c <= 0xDF) {
+        n = 2;
+        cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3;
+        cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4;
+        cp = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (s.size() < n) return 0;
+    for (size_t i = 1; i < n; ++i) {
+        if ((b(i) & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (b(i) & 0x3F);
+    }
+    if ((n == 3 && cp < 0x800) || (n == 4 && cp < 0x10000) || cp > 0x10FFFF ||
+        (cp >= 0xD800 && cp <= 0xDFFF)) {
+        return 0;
+    }
+    return n;
+}
+
+bool EsUtf8(std::string_view s) {
+    while (!s.empty()) {
+        const size_t n = SecuenciaUtf8(s);
+        if (n == 0) return false;
+        s.remove_prefix(n);
+    }
+    return true;
+}
+
+// Code points of Windows-1252's bytes 0x80 to 0x9F (the rest are Latin-1).
+constexpr uint16_t kWindows1252[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+void AnexarPunto(std::string& t, uint32_t cp) {
+    if (cp < 0x80) {
+        t.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        t.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        t.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        t.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        t.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        t.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+}  // namespace
+
+std::string TextoUtf8(std::string_view bytes, TCodificacionEntrada* codificacion) {
+    TCodificacionEntrada c = TCodificacionEntrada::Utf8;
+    constexpr std::string_view kMarca = "\xEF\xBB\xBF";
+    if (bytes.starts_with(kMarca)) {
+        bytes.remove_prefix(kMarca.size());
+        c = TCodificacionEntrada::Utf8ConMarca;
+    }
+    std::string r;
+    if (EsUtf8(bytes)) {
+        r.assign(bytes);
+    } else {
+        c = TCodificacionEntrada::Windows1252;
+        r.reserve(bytes.size() + bytes.size() / 2);
+        for (const char ch : bytes) {
+            const auto b = static_cast<unsigned char>(ch);
+            AnexarPunto(r, b >= 0x80 && b < 0xA0 ? kWindows1252[b - 0x80] : b);
+        }
+    }
+    if (codificacion) *codificacion = c;
+    return r;
+}
+
+std::string LeerTextoEntrada(const std::filesystem::path& ruta, std::string_view queEs,
+                             uintmax_t maximo) {
+    TCodificacionEntrada c{};
+    std::string texto = TextoUtf8(LeerArchivoEntrada(ruta, queEs, maximo), &c);
+    if (c == TCodificacionEntrada::Windows1252) {
+        // One write of the whole line: lines of other threads do not cut it.
+        std::cerr << ("Aviso: " + std::string(queEs) + " " + TextoVisible(TextoDeRuta(ruta)) +
+                      " no está en UTF-8; se leyó como Windows-1252 (ANSI)\n")
+                  << std::flush;
+    }
+    return texto;
 }
 
 void ExigirSalidaDistintaDeEntrada(const std::filesystem::path& salida, std::string_view queSalida,

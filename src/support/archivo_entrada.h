@@ -43,6 +43,29 @@ std::string LeerArchivoEntrada(const std::filesystem::path& ruta, std::string_vi
 //   "El archivo de series y el archivo de parámetros son el mismo archivo
 //    (s.txt, p.txt): escribir uno destruiría el otro; elija otro nombre para
 //    el archivo de series"
+// How the bytes of a text file were taken by TextoUtf8.
+enum class TCodificacionEntrada {
+    Utf8,          // valid UTF-8, kept as it is
+    Utf8ConMarca,  // valid UTF-8 after a leading byte-order mark, which is dropped
+    Windows1252,   // not valid UTF-8: read as Windows-1252 (Notepad's "ANSI")
+};
+
+// The text of a file as UTF-8. A leading UTF-8 byte-order mark (EF BB BF, what
+// Notepad writes with "UTF-8 con BOM") is dropped; a text that is not valid
+// UTF-8 after that is taken as Windows-1252 and converted, every byte (the
+// five that code page leaves undefined map to U+0081, U+008D, U+008F, U+0090
+// and U+009D). Says in *codificacion, when given, which of the three it was.
+// Pure; safe from any thread.
+//   TextoUtf8("a\xF1o")  // "año"
+std::string TextoUtf8(std::string_view bytes, TCodificacionEntrada* codificacion = nullptr);
+
+// LeerArchivoEntrada, then TextoUtf8. A file converted from Windows-1252 is
+// reported in one line on standard error:
+//   Aviso: el archivo de parámetros p.txt no está en UTF-8; se leyó como Windows-1252 (ANSI)
+// The same errors as LeerArchivoEntrada.
+std::string LeerTextoEntrada(const std::filesystem::path& ruta, std::string_view queEs,
+                             uintmax_t maximo = kMaxArchivoEntrada);
+
 void ExigirSalidaDistintaDeEntrada(const std::filesystem::path& salida, std::string_view queSalida,
                                    const std::filesystem::path& entrada,
                                    std::string_view queEntrada, std::string_view remedio);

@@ -163,5 +163,38 @@ TEST_F(ArchivosDeUsuario, CarpetaDeSalidaSeCreaYSePrueba) {
 }
 #endif
 
+// Text from Notepad: a byte-order mark is dropped, UTF-8 is kept byte for
+// byte, and what is not UTF-8 is Windows-1252 turned into UTF-8.
+TEST(TextoDeArchivo, MarcaYWindows1252) {
+    using C = TCodificacionEntrada;
+    const struct {
+        std::string bytes, texto;
+        C codificacion;
+    } casos[] = {
+        {"a\xC3\xB1o\r\n", "a\xC3\xB1o\r\n", C::Utf8},
+        {"", "", C::Utf8},
+        {"\xEF\xBB\xBF"
+         "a\xC3\xB1o",
+         "a\xC3\xB1o", C::Utf8ConMarca},
+        {"\xEF\xBB\xBF", "", C::Utf8ConMarca},
+        {"a\xF1o \x80 \x9F", "a\xC3\xB1o \xE2\x82\xAC \xC5\xB8", C::Windows1252},
+        // Undefined in the code page: kept as the C1 control of that number.
+        {"\x81", "\xC2\x81", C::Windows1252},
+        // A mark before ANSI text: the rest is still converted.
+        {"\xEF\xBB\xBF\xE9", "\xC3\xA9", C::Windows1252},
+        // Not UTF-8: an overlong form, a surrogate, a cut sequence.
+        {"\xC0\xAF", "\xC3\x80\xC2\xAF", C::Windows1252},
+        {"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC", C::Windows1252},
+        {"ab\xC3", "ab\xC3\x83", C::Windows1252},
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80", C::Utf8},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.bytes);
+        C codificacion{};
+        EXPECT_EQ(TextoUtf8(c.bytes, &codificacion), c.texto);
+        EXPECT_EQ(codificacion, c.codificacion);
+    }
+}
+
 }  // namespace
 }  // namespace varn

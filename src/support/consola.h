@@ -7,6 +7,7 @@
 //   if (EsTerminal(stderr)) std::cerr << "\rmedida 1 de 3";
 #pragma once
 
+#include <atomic>
 #include <cstdio>
 
 namespace varn {
@@ -20,5 +21,22 @@ void PrepararConsola();
 // True when `flujo` writes to a terminal (a console window on Windows), false
 // for a file, a pipe or a stream without a descriptor. Safe from any thread.
 bool EsTerminal(std::FILE* flujo);
+
+// From here on, Ctrl-C and SIGTERM (on Windows: Ctrl-C and Ctrl-Break, through
+// SetConsoleCtrlHandler) no longer end the process: the first one only sets
+// the flag that Interrupcion() returns, which the program's work checks at
+// its own pace (a series job between days and measures) on its own threads.
+// A second request ends the process at once, as it would have without
+// this. Call once, from the main thread. The handler does nothing but store
+// into lock-free atomics, so it is async-signal-safe.
+void CapturarInterrupcion();
+
+// Set once a stop was requested (after CapturarInterrupcion). The object
+// lives for the whole process.
+const std::atomic<bool>& Interrupcion();
+
+// How the request came, for messages: "SIGINT", "SIGTERM", "Ctrl-C",
+// "Ctrl-Break"; "" while none came.
+const char* NombreInterrupcion();
 
 }  // namespace varn

@@ -146,6 +146,30 @@ int32_t IsoADiaEscrito(std::string_view texto) {
     return IsoADia(texto);
 }
 
+int32_t DiaRelativo(std::string_view texto, int32_t hoy) {
+    const auto igual = [&](std::string_view palabra) {
+        if (texto.size() != palabra.size()) return false;
+        for (size_t i = 0; i < texto.size(); ++i) {
+            const char c =
+                texto[i] >= 'A' && texto[i] <= 'Z' ? static_cast<char>(texto[i] + 32) : texto[i];
+            if (c != palabra[i]) return false;
+        }
+        return true;
+    };
+    if (igual("hoy")) return hoy;
+    if (igual("ayer")) return hoy - 1;
+    if (texto.size() >= 2 && texto.size() <= 6 && texto[0] == '-') {
+        int32_t n = 0;
+        bool digitos = true;
+        for (const char c : texto.substr(1)) {
+            digitos = digitos && c >= '0' && c <= '9';
+            n = n * 10 + (c - '0');
+        }
+        if (digitos) return hoy - n;
+    }
+    return IsoADiaEscrito(texto);
+}
+
 std::string FechaHoraAIso(double fechaHora) {
     const PartesFechaHora p = DescomponerFechaHora(fechaHora);
     std::string r = std::to_string(p.anio);

@@ -56,6 +56,13 @@ int32_t IsoADia(std::string_view texto);
 // IsoAFechaHora does ("Fecha u hora inválida: \"2026-02-30\"").
 int32_t IsoADiaEscrito(std::string_view texto);
 
+// The day of a date that a scheduled job gives relative to today: "hoy"
+// (hoy), "ayer" (hoy - 1), "-N" (N days before hoy, N of one to five
+// digits), any letter case; any other text is read by IsoADiaEscrito and
+// fails as it does.
+//   DiaRelativo("-7", DiaDeFecha(2026, 12, 14))  // the day of 2026-12-07
+int32_t DiaRelativo(std::string_view texto, int32_t hoy);
+
 // "2023-01-05", with " 06:30" appended when hour or minute is not zero;
 // the year is not padded and seconds never appear.
 std::string FechaHoraAIso(double fechaHora);

@@ -87,6 +87,38 @@ TEST(Fechas, TextoAEntero) {
     }
 }
 
+// The days a scheduled job names relative to today; anything else is a date.
+TEST(Fechas, DiaRelativoAHoy) {
+    const int32_t hoy = DiaDeFecha(2026, 12, 14);  // a Monday
+    const struct {
+        const char* texto;
+        int32_t dia;
+    } casos[] = {
+        {"hoy", hoy}, {"ayer", hoy - 1},       {"AYER", hoy - 1},       {"-7", hoy - 7},
+        {"-0", hoy},  {"-99999", hoy - 99999}, {"2026-12-07", hoy - 7}, {"2026-12-20", hoy + 6},
+    };
+    for (const auto& c : casos) EXPECT_EQ(DiaRelativo(c.texto, hoy), c.dia) << c.texto;
+    const struct {
+        const char* texto;
+        const char* error;
+    } errores[] = {
+        {"manana", "\"manana\" no es una fecha aaaa-mm-dd"},
+        {"-", "\"-\" no es una fecha aaaa-mm-dd"},
+        {"-7d", "\"-7d\" no es una fecha aaaa-mm-dd"},
+        {"+7", "\"+7\" no es una fecha aaaa-mm-dd"},
+        {"-999999", "\"-999999\" no es una fecha aaaa-mm-dd"},
+        {"2026-02-30", "Fecha u hora inválida: \"2026-02-30\""},
+    };
+    for (const auto& e : errores) {
+        try {
+            DiaRelativo(e.texto, hoy);
+            ADD_FAILURE() << e.texto;
+        } catch (const ErrorConversion& x) {
+            EXPECT_STREQ(x.what(), e.error);
+        }
+    }
+}
+
 TEST(Fechas, RedondearParMitadesAlPar) {
     EXPECT_EQ(RedondearPar(2.5), 2.0);
     EXPECT_EQ(RedondearPar(3.5), 4.0);

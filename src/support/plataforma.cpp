@@ -1,9 +1,11 @@
 #include "support/plataforma.h"
 
 #include <cstdlib>
+#include <ctime>
 #include <system_error>
 
 #include "support/errores.h"
+#include "support/fechas.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -162,5 +164,18 @@ std::filesystem::path CarpetaPersonalPorDefecto() {
 std::filesystem::path RaizSalidasPorDefecto(const std::filesystem::path& home) { return home; }
 
 #endif
+
+int32_t DiaDeHoyLocal() {
+#ifdef _WIN32
+    SYSTEMTIME hoy;
+    GetLocalTime(&hoy);
+    return DiaDeFecha(hoy.wYear, hoy.wMonth, hoy.wDay);
+#else
+    const std::time_t ahora = std::time(nullptr);
+    std::tm partes{};
+    localtime_r(&ahora, &partes);
+    return DiaDeFecha(partes.tm_year + 1900, partes.tm_mon + 1, partes.tm_mday);
+#endif
+}
 
 }  // namespace varn

@@ -21,6 +21,7 @@
 //   std::ifstream f(RutaDeTexto(nombreUtf8), std::ios::binary);
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -58,6 +59,10 @@ void FijarVariableEntorno(const char* nombre, const char* valor);
 // else the reason (the destination is then untouched).
 std::string ReemplazarArchivo(const std::filesystem::path& origen,
                               const std::filesystem::path& destino);
+
+// Today's day number (days since 1899-12-30) by the computer's local clock
+// and time zone: the day a person at it calls "hoy".
+int32_t DiaDeHoyLocal();
 
 // The home folder of the store when no "home" setting is given:
 // C:\plenix on Windows, $HOME/plenix elsewhere (./plenix without HOME).

@@ -137,6 +137,12 @@ void ProcesoHijo::Matar() {
     terminado_ = true;
 }
 
+void ProcesoHijo::Senal(int senal) {
+    if (!terminado_) kill(pid_, senal);
+}
+
+std::string ProcesoHijo::SalidaHastaAhora() const { return LeerArchivo(fSalida_); }
+
 ResultadoProceso ProcesoHijo::Esperar(int limiteSegundos) {
     ResultadoProceso r;
     if (!terminado_) {

@@ -38,6 +38,10 @@ class ProcesoHijo {
     bool Vivo();
     // Kills it with SIGKILL and reaps it.
     void Matar();
+    // Sends it a signal (SIGINT, SIGTERM) and leaves it running.
+    void Senal(int senal);
+    // What it has written on standard output so far.
+    std::string SalidaHastaAhora() const;
     // Waits for it (killing it past the limit) and gives what it wrote.
     ResultadoProceso Esperar(int limiteSegundos = 60);
 
