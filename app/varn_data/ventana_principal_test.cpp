@@ -17,7 +17,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLineSeries>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
@@ -659,7 +658,7 @@ class PruebaVentana : public QObject {
             const QListWidgetItem* item = v->ts_grafico->listaSeries->item(static_cast<int>(j));
             QCOMPARE(item->text(), nombres[static_cast<qsizetype>(j)]);
             QCOMPARE(item->icon().pixmap(16, 16).toImage().pixelColor(8, 8),
-                     curvas[j].tramos.front()->color());
+                     curvas[j].color);
         }
         for (int j = 0; j < 3; ++j) {
             QVERIFY(tabla->columnWidth(0) >= tabla->fontMetrics().horizontalAdvance(nombres[j]));
@@ -671,10 +670,10 @@ class PruebaVentana : public QObject {
         lista->setCurrentItem(direccionItem);
         QTest::keyClick(lista, Qt::Key_Space);
         QCOMPARE(direccionItem->checkState(), Qt::Unchecked);
-        for (QLineSeries* t : curvas[2].tramos) QVERIFY(!t->isVisible());
-        for (QLineSeries* t : curvas[1].tramos) QVERIFY(t->isVisible());
+        QVERIFY(!curvas[2].visible);
+        QVERIFY(curvas[1].visible);
         QTest::keyClick(lista, Qt::Key_Space);
-        for (QLineSeries* t : curvas[2].tramos) QVERIFY(t->isVisible());
+        QVERIFY(curvas[2].visible);
     }
 
     void abrirSerie_data() {
