@@ -677,18 +677,68 @@ void TGraficoSeries::Pintar(QPainter& p, QSizeF tamano, const TPlanGrafico& plan
     p.setPen(QPen(QColor(0x80, 0x80, 0x80), 0));
     p.drawRect(area);
 
-    // The lines: one polyline per run, each column drawn as its first value,
-    // its minimum and maximum, and its last value.
+    // The lines. Where a column holds a step or more (a long series), each
+    // column is one upright bar from its minimum to its maximum, stretched to
+    // the previous column's last value when the line comes from there: plain
+    // rectangles, as cheap for a year at one minute as for a day. Where steps
+    // are wider than columns (zoomed in), a smooth line through the steps.
     p.save();
     p.setClipRect(area.adjusted(-1, -1, 1, 1));
-    p.setRenderHint(QPainter::Antialiasing, true);
+    const double grosor = 1.6;
+    const double pasosPorColumna =
+        datos_.dt > 0 ? (plan.vista.hasta - plan.vista.desde) / datos_.dt / plan.medidas.ancho : 0;
+    const bool denso = pasosPorColumna >= 0.5;
     std::vector<QPointF> puntos;
+    std::vector<QRectF> barras;
+    std::vector<QLineF> uniones;
     for (const TTrazoSerie& t : plan.trazos) {
         if (t.columnas.empty()) continue;
-        QPen pluma(curvas_[t.serie].color, 1.6);
+        const QColor color = curvas_[t.serie].color;
+        const auto yDe = [&](double v) { return y(plan.YDeValor(t.eje, v)); };
+        // The last point drawn of the run in progress, if any.
+        bool hayAnterior = t.conAntes;
+        QPointF anterior(x(0), hayAnterior ? yDe(t.valorAntes) : 0);
+        size_t columnaAnterior = 0;
+        bool anteriorEsBorde = true;
+        if (denso) {
+            barras.clear();
+            uniones.clear();
+            for (size_t c = 0; c < t.columnas.size(); ++c) {
+                const TColumnaSerie& col = t.columnas[c];
+                if (!col.conValor) continue;
+                const double xc = x(static_cast<double>(c) + 0.5);
+                double arriba = yDe(col.maximo), abajo = yDe(col.minimo);
+                if (col.unidaAnterior && hayAnterior) {
+                    if (!anteriorEsBorde && columnaAnterior + 1 == c) {
+                        arriba = std::min(arriba, anterior.y());
+                        abajo = std::max(abajo, anterior.y());
+                    } else {
+                        uniones.emplace_back(anterior, QPointF(xc, yDe(col.primero)));
+                    }
+                }
+                barras.emplace_back(xc - grosor / 2, arriba - grosor / 2, grosor,
+                                    abajo - arriba + grosor);
+                hayAnterior = true;
+                anteriorEsBorde = false;
+                anterior = QPointF(xc, yDe(col.ultimo));
+                columnaAnterior = c;
+            }
+            if (t.conDespues && hayAnterior)
+                uniones.emplace_back(anterior, QPointF(x(plan.medidas.ancho), yDe(t.valorDespues)));
+            p.setRenderHint(QPainter::Antialiasing, false);
+            for (const QRectF& r : barras) p.fillRect(r, color);
+            if (!uniones.empty()) {
+                p.setRenderHint(QPainter::Antialiasing, true);
+                p.setPen(QPen(color, grosor));
+                p.drawLines(uniones.data(), static_cast<int>(uniones.size()));
+            }
+            continue;
+        }
+        QPen pluma(color, grosor);
         pluma.setJoinStyle(Qt::RoundJoin);
         pluma.setCapStyle(Qt::FlatCap);
         p.setPen(pluma);
+        p.setRenderHint(QPainter::Antialiasing, true);
         const auto dibujar = [&] {
             if (puntos.size() == 1) {
                 // A lone value: a short mark, so that it shows.
@@ -699,32 +749,22 @@ void TGraficoSeries::Pintar(QPainter& p, QSizeF tamano, const TPlanGrafico& plan
             }
             puntos.clear();
         };
-        if (t.conAntes) puntos.emplace_back(x(0), y(plan.YDeValor(t.eje, t.valorAntes)));
+        if (hayAnterior) puntos.push_back(anterior);
         for (size_t c = 0; c < t.columnas.size(); ++c) {
             const TColumnaSerie& col = t.columnas[c];
             if (!col.conValor) continue;
             if (!col.unidaAnterior) dibujar();
+            // Sparse: a column holds one step, or a few at most.
             const double xc = x(static_cast<double>(c) + 0.5);
-            const double yPrimero = y(plan.YDeValor(t.eje, col.primero));
-            const double yUltimo = y(plan.YDeValor(t.eje, col.ultimo));
-            puntos.emplace_back(xc, yPrimero);
+            puntos.emplace_back(xc, yDe(col.primero));
             if (col.minimo != col.maximo) {
-                const double yMin = y(plan.YDeValor(t.eje, col.minimo));
-                const double yMax = y(plan.YDeValor(t.eje, col.maximo));
-                // Down to the minimum and up to the maximum in the order that
-                // ends nearer the last value.
-                if (std::abs(yUltimo - yMax) <= std::abs(yUltimo - yMin)) {
-                    puntos.emplace_back(xc, yMin);
-                    puntos.emplace_back(xc, yMax);
-                } else {
-                    puntos.emplace_back(xc, yMax);
-                    puntos.emplace_back(xc, yMin);
-                }
+                puntos.emplace_back(xc, yDe(col.minimo));
+                puntos.emplace_back(xc, yDe(col.maximo));
             }
-            if (yUltimo != puntos.back().y()) puntos.emplace_back(xc, yUltimo);
+            puntos.emplace_back(xc, yDe(col.ultimo));
         }
-        if (t.conDespues && (!puntos.empty() || t.conAntes))
-            puntos.emplace_back(x(plan.medidas.ancho), y(plan.YDeValor(t.eje, t.valorDespues)));
+        if (t.conDespues && !puntos.empty())
+            puntos.emplace_back(x(plan.medidas.ancho), yDe(t.valorDespues));
         dibujar();
     }
 
