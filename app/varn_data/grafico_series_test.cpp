@@ -80,6 +80,13 @@ std::string ArchivoLargo(int dias) {
 // Hours from midnight of 2024-03-01 of a date-time.
 double Horas(double t) { return (t - DiaDeFecha(2024, 3, 1)) * 24; }
 
+// A picture of the chart; on a high-DPI screen under its own name
+// ("grafico_zoom_dpi2").
+void CapturarGrafico(QWidget& w, const QString& nombre) {
+    const double dpr = w.devicePixelRatioF();
+    Capturar(w, dpr == 1 ? nombre : nombre + QStringLiteral("_dpi") + QString::number(dpr));
+}
+
 QString Accesible(QWidget* w, QAccessible::Text campo) {
     QAccessibleInterface* i = QAccessible::queryAccessibleInterface(w);
     return i ? i->text(campo) : QString();
@@ -148,10 +155,14 @@ class PruebaGrafico : public QObject {
         }
     }
 
-    // Pixels of a colour inside column x of the plot area of an image.
-    static int PixelesDeColor(const QImage& img, const QRectF& area, int x, const QColor& color) {
+    // Pixels of a colour in pixel column x of an image of the chart, within
+    // the plot area (in the chart's logical pixels; the image has dpr device
+    // pixels to each of them).
+    static int PixelesDeColor(const QImage& img, const QRectF& area, double dpr, int x,
+                              const QColor& color) {
         int n = 0;
-        for (int y = static_cast<int>(area.top()) + 1; y < static_cast<int>(area.bottom()); ++y) {
+        for (int y = static_cast<int>(area.top() * dpr) + 1; y < static_cast<int>(area.bottom() * dpr);
+             ++y) {
             const QColor c = img.pixelColor(x, y);
             if (std::abs(c.red() - color.red()) < 40 && std::abs(c.green() - color.green()) < 40 &&
                 std::abs(c.blue() - color.blue()) < 40)
@@ -222,35 +233,39 @@ class PruebaGrafico : public QObject {
         const QString ayuda = g->tablaCalidad->horizontalHeaderItem(4)->toolTip();
         QVERIFY2(ayuda.contains("anterior al intervalo"), qPrintable(ayuda));
 
-        if (!tituloSegundo.isEmpty()) Capturar(*g, "grafico_segundo_eje");
+        if (!tituloSegundo.isEmpty()) CapturarGrafico(*g, "grafico_segundo_eje");
     }
 
     void huecosQueSeVen() {
         auto g = Grafico(150.0);
         QVERIFY(g);
-        // Power is invalid at 05:00 and 06:00: no line between 04:00 and 07:00.
-        const QImage img = g->vista->grab().toImage();
         const QRectF area = g->areaDatos();
         const TPlanGrafico& p = g->plan();
+        // One column of the plan to each device pixel: crisp on a high-DPI
+        // screen (this test also runs with QT_SCALE_FACTOR=2).
+        const double dpr = g->vista->devicePixelRatioF();
+        QCOMPARE(p.medidas.ancho, static_cast<int>(std::lround(area.width() * dpr)));
         const double t0 = DiaDeFecha(2024, 3, 1);
         const QColor potencia = g->curvas()[0].color;
+        // The pixel column of the grabbed chart at a time of day.
         const auto xDe = [&](double horas) {
-            return static_cast<int>(area.left() + p.XDeTiempo(t0 + horas / 24));
+            return static_cast<int>(area.left() * dpr + p.XDeTiempo(t0 + horas / 24));
         };
-        // Hide the others so that no other line crosses those columns.
+        // Power alone (no other line crosses those columns): invalid at
+        // 05:00 and 06:00, so no line between 04:00 and 07:00.
         for (int j = 1; j < 4; ++j) g->listaSeries->item(j)->setCheckState(Qt::Unchecked);
         g->vista->repaint();
         const QImage sola = g->vista->grab().toImage();
-        QCOMPARE(PixelesDeColor(sola, area, xDe(5.5), potencia), 0);
-        QVERIFY(PixelesDeColor(sola, area, xDe(2.5), potencia) > 0);
-        QVERIFY(PixelesDeColor(sola, area, xDe(12.5), potencia) > 0);
+        QCOMPARE(sola.width(), static_cast<int>(std::lround(g->vista->width() * dpr)));
+        QCOMPARE(PixelesDeColor(sola, area, dpr, xDe(5.5), potencia), 0);
+        QVERIFY(PixelesDeColor(sola, area, dpr, xDe(2.5), potencia) > 0);
+        QVERIFY(PixelesDeColor(sola, area, dpr, xDe(12.5), potencia) > 0);
         // The same in the plan: the columns of the gap hold no value.
         for (auto c = static_cast<size_t>(p.XDeTiempo(t0 + 4.2 / 24));
              c < static_cast<size_t>(p.XDeTiempo(t0 + 6.8 / 24)); ++c)
             QVERIFY(!p.trazos[0].columnas[c].conValor);
-        QVERIFY(PixelesDeColor(img, area, xDe(12.5), potencia) > 0);
         for (int j = 1; j < 4; ++j) g->listaSeries->item(j)->setCheckState(Qt::Checked);
-        Capturar(*g->vista, "grafico_huecos");
+        CapturarGrafico(*g->vista, "grafico_huecos");
     }
 
     void zoomHastaLosDatos() {
@@ -301,7 +316,7 @@ class PruebaGrafico : public QObject {
         QVERIFY(std::abs(Horas(z.hasta) - 23 * 0.61) < 0.1);
         QVERIFY(z.hastaEje[2] - z.desdeEje[2] < 360 * 0.6);
         VerificarMarcasRedondas(*g);
-        Capturar(*g->vista, "grafico_zoom");
+        CapturarGrafico(*g->vista, "grafico_zoom");
 
         // A view set past the data is brought back inside it.
         TVistaGrafico fuera = todo;
@@ -366,8 +381,10 @@ class PruebaGrafico : public QObject {
         const TPlanGrafico& p = g->plan();
         const TSerieGrafico& potencia = g->datos().series[0];
         const QRectF area = g->areaDatos();
-        const QPoint punto(static_cast<int>(area.left() + p.XDeTiempo(g->datos().Instante(12))),
-                           static_cast<int>(area.top() + p.YDeValor(0, potencia.resumen.valor(12))));
+        const double dpr = g->vista->devicePixelRatioF();
+        const QPoint punto(
+            static_cast<int>(area.left() + p.XDeTiempo(g->datos().Instante(12)) / dpr),
+            static_cast<int>(area.top() + p.YDeValor(0, potencia.resumen.valor(12)) / dpr));
         const QString esperada = QStringLiteral("Potencia_activa_(MW) · 01/03/2024 12:00 · %1 MW")
                                      .arg(QString::number(potencia.resumen.valor(12), 'g', 6));
         QTest::mouseMove(g->vista, punto + QPoint(2, 1));
@@ -394,7 +411,7 @@ class PruebaGrafico : public QObject {
         QTest::keyClick(g->vista, Qt::Key_Left);  // over the invalid 05:00 and 06:00
         QVERIFY2(g->lLectura->text().contains("01/03/2024 04:00"), qPrintable(g->lLectura->text()));
         g->vista->repaint();
-        Capturar(*g, "grafico_lectura");
+        CapturarGrafico(*g, "grafico_lectura");
 
         // Zoomed in, the read-out walking out of view brings the view along.
         g->Acercar();
@@ -435,7 +452,7 @@ class PruebaGrafico : public QObject {
         QVERIFY(!g->curvas()[0].angulo);
         // The power's axis is its own: 0..160 MW, not 0..360.
         QVERIFY(g->plan().ejes[0].hasta < 360);
-        Capturar(*g->vista, "grafico_grados");
+        CapturarGrafico(*g->vista, "grafico_grados");
         // The user can say otherwise, from the list's context menu.
         g->FijarAngulo(2, false);
         QVERIFY(!g->curvas()[2].angulo);
@@ -472,7 +489,7 @@ class PruebaGrafico : public QObject {
         const auto c = static_cast<size_t>(p.XDeTiempo(medio));
         QVERIFY(!p.trazos[0].columnas[c].conValor);
         QVERIFY(p.trazos[1].columnas[c].conValor);
-        Capturar(*g->vista, captura);
+        CapturarGrafico(*g->vista, captura);
     }
 
     void controlesNuevosAlcanzables() {

@@ -29,6 +29,7 @@
 #include <QScreen>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -710,6 +711,40 @@ class PruebaVentana : public QObject {
             QCOMPARE(cajas_->size(), 1);
             QVERIFY((*cajas_)[0].texto.contains("Error leyendo línea: "));
         }
+    }
+
+    void divisionDelLogRecordada() {
+        QSettings().remove(QStringLiteral("ventana/division_log"));
+        const auto abrir = [this] {
+            auto v = Ventana(Salida("division"));
+            v->pLog->show();  // as after a job
+            v->Paginas->setCurrentWidget(v->ts_grafico);
+            v->show();
+            QCoreApplication::processEvents();
+            return v;
+        };
+        int altoPaginas = 0;
+        {
+            auto v = abrir();
+            auto* division = v->findChild<QSplitter*>(QStringLiteral("divisionLog"));
+            QVERIFY(division);
+            // With the log kept below, the chart has room to read.
+            QVERIFY2(v->ts_grafico->vista->height() >= 300,
+                     qPrintable(QString::number(v->ts_grafico->vista->height())));
+            // Dragging the division down gives the pages more room.
+            QSplitterHandle* asa = division->handle(1);
+            const QPoint centro = asa->rect().center();
+            const int antes = division->sizes()[0];
+            QTest::mousePress(asa, Qt::LeftButton, {}, centro);
+            QTest::mouseMove(asa, centro + QPoint(0, 40));
+            QTest::mouseRelease(asa, Qt::LeftButton, {}, centro + QPoint(0, 40));
+            altoPaginas = division->sizes()[0];
+            QVERIFY2(altoPaginas > antes, qPrintable(QString("%1 %2").arg(antes).arg(altoPaginas)));
+        }
+        // The next window opens with the division where it was left.
+        auto v = abrir();
+        QCOMPARE(v->findChild<QSplitter*>(QStringLiteral("divisionLog"))->sizes()[0], altoPaginas);
+        QSettings().remove(QStringLiteral("ventana/division_log"));
     }
 
     void rechazos_data() {
