@@ -145,17 +145,17 @@ int main(int argc, char** argv) {
     HomeTemporal home{fs::temp_directory_path() /
                       ("varn_bench_grafico_" + std::to_string(std::rand()))};
     fs::create_directories(home.ruta);
-    const Caso casos[] = {{"semana_10min", 7 * 144, 10},
-                          {"anio_10min", 365 * 144, 10},
-                          {"anio_1min", 365 * 1440, 1}};
+    const Caso casos[] = {
+        {"semana_10min", 7 * 144, 10}, {"anio_10min", 365 * 144, 10}, {"anio_1min", 365 * 1440, 1}};
     std::vector<Figuras> figuras;
     for (const Caso& c : casos) {
         const fs::path archivo = home.ruta / (std::string(c.nombre) + ".sas");
         EscribirSerie(archivo, c.puntos, c.minutos);
         const Figuras f = Medir(archivo, repeticiones);
-        std::printf("%s: 4 series x %d puntos; abrir y mostrar %.1f ms; repintar tras zoom %.2f ms, "
-                    "tras cambio de tamaño %.2f ms (medianas de %d)\n",
-                    c.nombre, c.puntos, f.abrir, f.zoom, f.redimensionar, repeticiones);
+        std::printf(
+            "%s: 4 series x %d puntos; abrir y mostrar %.1f ms; repintar tras zoom %.2f ms, "
+            "tras cambio de tamaño %.2f ms (medianas de %d)\n",
+            c.nombre, c.puntos, f.abrir, f.zoom, f.redimensionar, repeticiones);
         std::fflush(stdout);
         figuras.push_back(f);
     }

@@ -346,8 +346,8 @@ void TGraficoSeries::Mostrar(const TSeriesDeDatos& serie, const TDAOfBoolean& es
     }
     // Without a word for every series, the names say which are angles.
     if (angulos.size() < nSeries) angulos.clear();
-    datos_ = PrepararGrafico(nombres, valores, angulos, serie.primeraMuestra,
-                             serie.dtEntreMuestras);
+    datos_ =
+        PrepararGrafico(nombres, valores, angulos, serie.primeraMuestra, serie.dtEntreMuestras);
     for (size_t j = 0; j < nSeries; ++j) {
         const TSerieGrafico& s = datos_.series[j];
         const TRecorridoSerie recorrido = RecorrerSerie(*serie.seriesActuales[j], s.angulo);
@@ -634,8 +634,9 @@ void TGraficoSeries::Pintar(QPainter& p, QSizeF tamano, const TPlanGrafico& plan
         p.drawText(QRectF(xm - 60, area.bottom() + kSeparacion, 120, 2 * linea),
                    Qt::AlignHCenter | Qt::AlignTop, t);
     }
-    p.drawText(QRectF(area.left(), area.bottom() + kSeparacion + 2 * linea + 2, area.width(), linea),
-               Qt::AlignCenter, QStringLiteral("Fecha y hora"));
+    p.drawText(
+        QRectF(area.left(), area.bottom() + kSeparacion + 2 * linea + 2, area.width(), linea),
+        Qt::AlignCenter, QStringLiteral("Fecha y hora"));
 
     // The value axes: the main one at the left, the others at the right.
     for (int e = 0; e < 3; ++e) {
@@ -652,8 +653,9 @@ void TGraficoSeries::Pintar(QPainter& p, QSizeF tamano, const TPlanGrafico& plan
             const QString t = Texto(eje.marcas.etiquetas[i]);
             if (izquierda) {
                 p.drawLine(QPointF(xEje - 4, ym), QPointF(xEje, ym));
-                p.drawText(QRectF(xEje - kSeparacion - anchoTexto, ym - linea / 2, anchoTexto, linea),
-                           Qt::AlignRight | Qt::AlignVCenter, t);
+                p.drawText(
+                    QRectF(xEje - kSeparacion - anchoTexto, ym - linea / 2, anchoTexto, linea),
+                    Qt::AlignRight | Qt::AlignVCenter, t);
             } else {
                 p.drawLine(QPointF(xEje, ym), QPointF(xEje + 4, ym));
                 p.drawText(QRectF(xEje + kSeparacion, ym - linea / 2, anchoTexto, linea),
@@ -889,11 +891,10 @@ void TGraficoSeries::MostrarLectura(size_t c, int32_t paso) {
     vista->update();
     Replanificar();
     const TSerieGrafico& s = datos_.series[c];
-    const QPointF enVista(area_.left() + plan_.XDeTiempo(t) / vista->devicePixelRatioF(),
-                          area_.top() + plan_.YDeValor(s.eje, s.resumen.valor(paso)) /
-                                            vista->devicePixelRatioF());
-    if (vista->isVisible())
-        QToolTip::showText(vista->mapToGlobal(enVista.toPoint()), texto, vista);
+    const QPointF enVista(
+        area_.left() + plan_.XDeTiempo(t) / vista->devicePixelRatioF(),
+        area_.top() + plan_.YDeValor(s.eje, s.resumen.valor(paso)) / vista->devicePixelRatioF());
+    if (vista->isVisible()) QToolTip::showText(vista->mapToGlobal(enVista.toPoint()), texto, vista);
 }
 
 QString TGraficoSeries::LeerEn(const QPoint& posicion) {
@@ -927,9 +928,9 @@ QString TGraficoSeries::LeerEn(const QPoint& posicion) {
             const int32_t k = r.PrimeroDesde(i);
             if (k > b) break;
             i = k;
-            const double d = std::hypot(
-                xDe(k) - posicion.x(),
-                area_.top() + plan_.YDeValor(s.eje, r.valor(k)) / escala - posicion.y());
+            const double d =
+                std::hypot(xDe(k) - posicion.x(),
+                           area_.top() + plan_.YDeValor(s.eje, r.valor(k)) / escala - posicion.y());
             if (d < mejor) {
                 mejor = d;
                 mejorCurva = c;
@@ -987,8 +988,9 @@ bool TGraficoSeries::eventFilter(QObject* objeto, QEvent* evento) {
             auto* e = static_cast<QMouseEvent*>(evento);
             if (!conDatos_) break;
             vista->setFocus(Qt::MouseFocusReason);
-            const bool mover = e->button() == Qt::MiddleButton ||
-                               (e->button() == Qt::LeftButton && (e->modifiers() & Qt::ShiftModifier));
+            const bool mover =
+                e->button() == Qt::MiddleButton ||
+                (e->button() == Qt::LeftButton && (e->modifiers() & Qt::ShiftModifier));
             if (e->button() != Qt::LeftButton && !mover) break;
             Replanificar();
             arrastrando_ = true;

@@ -114,8 +114,8 @@ class TGraficoSeries : public QWidget {
     QString titulo() const;
 
     QLabel* lArchivo;
-    QLabel* lLectura;  // the read-out of the sample under the pointer
-    QWidget* vista;    // the chart itself
+    QLabel* lLectura;          // the read-out of the sample under the pointer
+    QWidget* vista;            // the chart itself
     QListWidget* listaSeries;  // one checkable item per series: shown or hidden
     QPushButton* bAcercar;
     QPushButton* bAlejar;
@@ -131,7 +131,7 @@ class TGraficoSeries : public QWidget {
   private:
     // Where a chart of some size puts its parts.
     struct Disposicion {
-        QRectF area;  // the plot area
+        QRectF area;                        // the plot area
         double xEjeDerecho[3] = {0, 0, 0};  // left edge of each right-hand axis
         double altoLeyenda = 0;
     };

@@ -58,20 +58,22 @@ std::string ArchivoSerie(double potenciaMaxima,
 // of invalid power in the middle.
 std::string ArchivoLargo(int dias) {
     const int n = dias * 144;
-    std::string t = "4\tNSeries\r\n2024\t1\t1\t0\t0\t0\t// fecha\r\n0.16666666666666666\t// "
-                    "Período de muestreo en horas\r\n" +
-                    std::to_string(n) +
-                    "\tNPuntos\r\n1\tPuntos por ciclo\r\n\tPotencia_activa_(MW)\tVelocidad_del_"
-                    "viento_(m/s)\tDirección_del_viento_(°)\tVar(vel)\r\n";
+    std::string t =
+        "4\tNSeries\r\n2024\t1\t1\t0\t0\t0\t// fecha\r\n0.16666666666666666\t// "
+        "Período de muestreo en horas\r\n" +
+        std::to_string(n) +
+        "\tNPuntos\r\n1\tPuntos por ciclo\r\n\tPotencia_activa_(MW)\tVelocidad_del_"
+        "viento_(m/s)\tDirección_del_viento_(°)\tVar(vel)\r\n";
     char linea[160];
     for (int i = 0; i < n; ++i) {
         const double h = i / 6.0;
         const bool hueco = i / 144 == dias / 2;
-        const double potencia = hueco ? -555555 : 60 + 50 * std::sin(h / 20.0) * std::sin(h / 300.0);
+        const double potencia =
+            hueco ? -555555 : 60 + 50 * std::sin(h / 20.0) * std::sin(h / 300.0);
         const double viento = 7 + 4 * std::sin(h / 20.0) + (i % 7) * 0.2;
         const double dir = std::fmod(200 + 150 * std::sin(h / 50.0), 360.0);
-        std::snprintf(linea, sizeof linea, "%.8f\t%.3f\t%.3f\t%.1f\t%.3f\r\n",
-                      45292 + i / 144.0, potencia, viento, dir, 0.5 + (i % 5) * 0.1);
+        std::snprintf(linea, sizeof linea, "%.8f\t%.3f\t%.3f\t%.1f\t%.3f\r\n", 45292 + i / 144.0,
+                      potencia, viento, dir, 0.5 + (i % 5) * 0.1);
         t += linea;
     }
     return t;
@@ -140,7 +142,8 @@ class PruebaGrafico : public QObject {
                 QVERIFY(std::abs((m[i] - m[i - 1]) * 1440 - pasoMin) < 1e-6);
                 QVERIFY(std::fmod(std::round(minutos), std::round(pasoMin)) == 0);
             }
-            if (i > 0) QVERIFY(p.XDeTiempo(m[i]) - p.XDeTiempo(m[i - 1]) >= p.medidas.anchoEtiqueta * 0.9);
+            if (i > 0)
+                QVERIFY(p.XDeTiempo(m[i]) - p.XDeTiempo(m[i - 1]) >= p.medidas.anchoEtiqueta * 0.9);
         }
         const QRegularExpression redondo(QStringLiteral("^-?\\d+(\\.\\d{1,2})?$"));
         for (const TEjePlan& eje : p.ejes) {
@@ -161,8 +164,8 @@ class PruebaGrafico : public QObject {
     static int PixelesDeColor(const QImage& img, const QRectF& area, double dpr, int x,
                               const QColor& color) {
         int n = 0;
-        for (int y = static_cast<int>(area.top() * dpr) + 1; y < static_cast<int>(area.bottom() * dpr);
-             ++y) {
+        for (int y = static_cast<int>(area.top() * dpr) + 1;
+             y < static_cast<int>(area.bottom() * dpr); ++y) {
             const QColor c = img.pixelColor(x, y);
             if (std::abs(c.red() - color.red()) < 40 && std::abs(c.green() - color.green()) < 40 &&
                 std::abs(c.blue() - color.blue()) < 40)
@@ -304,15 +307,18 @@ class PruebaGrafico : public QObject {
         // A rectangle dragged with the mouse: time and values of the
         // rectangle, ticks at round values and round instants.
         const QRectF area = g->areaDatos();
-        const QPoint a = (area.topLeft() + QPointF(area.width() * 0.23, area.height() * 0.17)).toPoint();
-        const QPoint b = (area.topLeft() + QPointF(area.width() * 0.61, area.height() * 0.71)).toPoint();
+        const QPoint a =
+            (area.topLeft() + QPointF(area.width() * 0.23, area.height() * 0.17)).toPoint();
+        const QPoint b =
+            (area.topLeft() + QPointF(area.width() * 0.61, area.height() * 0.71)).toPoint();
         QTest::mousePress(g->vista, Qt::LeftButton, {}, a);
         QTest::mouseMove(g->vista, (a + b) / 2);
         QTest::mouseMove(g->vista, b);
         QTest::mouseRelease(g->vista, Qt::LeftButton, {}, b);
         g->vista->repaint();
         const TVistaGrafico z = g->vistaActual();
-        QVERIFY2(std::abs(Horas(z.desde) - 23 * 0.23) < 0.1, qPrintable(QString::number(Horas(z.desde))));
+        QVERIFY2(std::abs(Horas(z.desde) - 23 * 0.23) < 0.1,
+                 qPrintable(QString::number(Horas(z.desde))));
         QVERIFY(std::abs(Horas(z.hasta) - 23 * 0.61) < 0.1);
         QVERIFY(z.hastaEje[2] - z.desdeEje[2] < 360 * 0.6);
         VerificarMarcasRedondas(*g);
@@ -439,7 +445,10 @@ class PruebaGrafico : public QObject {
                                      QString::number(viento.maximo, 'g', 6))),
                  qPrintable(d));
         g->listaSeries->item(1)->setCheckState(Qt::Unchecked);
-        QVERIFY(Accesible(g->vista, QAccessible::Description).contains("Velocidad_del_viento_(m/s) (segundo eje de valores, a la derecha): oculta."));
+        QVERIFY(
+            Accesible(g->vista, QAccessible::Description)
+                .contains(
+                    "Velocidad_del_viento_(m/s) (segundo eje de valores, a la derecha): oculta."));
     }
 
     void angulosDeUnArchivoAbierto() {
@@ -477,7 +486,8 @@ class PruebaGrafico : public QObject {
         QVERIFY(g);
         // Fitted to the data: from the first sample to the last.
         QCOMPARE(g->vistaActual().desde, double(DiaDeFecha(2024, 1, 1)));
-        QVERIFY(std::abs(g->vistaActual().hasta - (DiaDeFecha(2024, 1, 1) + dias - 1.0 / 144)) < 1e-6);
+        QVERIFY(std::abs(g->vistaActual().hasta - (DiaDeFecha(2024, 1, 1) + dias - 1.0 / 144)) <
+                1e-6);
         VerificarMarcasRedondas(*g);
         if (dias > 300) {
             QCOMPARE(g->plan().tiempo.paso.unidad, TUnidadPaso::Mes);

@@ -119,9 +119,8 @@ TForm1::TForm1(std::unique_ptr<TConfiguracion> configuracion, QWidget* parent)
     division->setChildrenCollapsible(false);
     division->setSizes({460, 140});
     division->restoreState(QSettings().value(kClaveDivisionLog).toByteArray());
-    connect(division, &QSplitter::splitterMoved, this, [division] {
-        QSettings().setValue(kClaveDivisionLog, division->saveState());
-    });
+    connect(division, &QSplitter::splitterMoved, this,
+            [division] { QSettings().setValue(kClaveDivisionLog, division->saveState()); });
     setCentralWidget(division);
     FijarOrdenDeTabulacion();
 

@@ -658,8 +658,7 @@ class PruebaVentana : public QObject {
         for (size_t j = 0; j < curvas.size(); ++j) {
             const QListWidgetItem* item = v->ts_grafico->listaSeries->item(static_cast<int>(j));
             QCOMPARE(item->text(), nombres[static_cast<qsizetype>(j)]);
-            QCOMPARE(item->icon().pixmap(16, 16).toImage().pixelColor(8, 8),
-                     curvas[j].color);
+            QCOMPARE(item->icon().pixmap(16, 16).toImage().pixelColor(8, 8), curvas[j].color);
         }
         for (int j = 0; j < 3; ++j) {
             QVERIFY(tabla->columnWidth(0) >= tabla->fontMetrics().horizontalAdvance(nombres[j]));

@@ -118,9 +118,8 @@ void AsignarEjes(TDatosGrafico& d) {
         const bool conRango = static_cast<size_t>(k) < unidades.size();
         s.eje = conRango ? ejeDeUnidad[static_cast<size_t>(k)] : 0;
         d.hayEje[s.eje] = true;
-        if (!s.unidad.empty() &&
-            std::find(titulos[s.eje].begin(), titulos[s.eje].end(), s.unidad) ==
-                titulos[s.eje].end())
+        if (!s.unidad.empty() && std::find(titulos[s.eje].begin(), titulos[s.eje].end(),
+                                           s.unidad) == titulos[s.eje].end())
             titulos[s.eje].push_back(s.unidad);
         if (conRango) {
             minimo[s.eje] = std::min(minimo[s.eje], rangos[static_cast<size_t>(k)].minimo);
@@ -288,8 +287,8 @@ TDatosGrafico PrepararGrafico(const std::vector<std::string>& nombres,
     d.dt = dt;
     for (size_t j = 0; j < valores.size(); ++j) {
         TSerieGrafico s;
-        s.nombre = j < nombres.size() && !nombres[j].empty() ? nombres[j]
-                                                             : Formato("Serie %zu", j + 1);
+        s.nombre =
+            j < nombres.size() && !nombres[j].empty() ? nombres[j] : Formato("Serie %zu", j + 1);
         s.angulo = j < angulo.size() ? angulo[j] : EsNombreDeAngulo(s.nombre);
         // The deviation column is in the units of the first measure.
         s.unidad = s.nombre == sas::kNombreDesvio && !d.series.empty() ? d.series.front().unidad
@@ -331,7 +330,8 @@ TVistaGrafico VistaCompleta(const TDatosGrafico& d) {
 TVistaGrafico AcotarVista(const TDatosGrafico& d, TVistaGrafico v) {
     const TVistaGrafico todo = VistaCompleta(d);
     Acotar(v.desde, v.hasta, todo.desde, todo.hasta);
-    for (int e = 0; e < 3; ++e) Acotar(v.desdeEje[e], v.hastaEje[e], todo.desdeEje[e], todo.hastaEje[e]);
+    for (int e = 0; e < 3; ++e)
+        Acotar(v.desdeEje[e], v.hastaEje[e], todo.desdeEje[e], todo.hastaEje[e]);
     return v;
 }
 

@@ -66,7 +66,7 @@ struct TSerieGrafico {
     bool angulo = false;
     int eje = 0;  // 0 the main value axis, 1 the second one, 2 degrees
     bool visible = true;
-    bool conValores = false;  // some step holds a value
+    bool conValores = false;        // some step holds a value
     double minimo = 0, maximo = 0;  // over its values, when conValores
     TResumenSerie resumen;
 };
@@ -74,7 +74,7 @@ struct TSerieGrafico {
 // The prepared data of a chart: built once per file.
 struct TDatosGrafico {
     double primeraMuestra = 0;  // date-time of step 0 (days since 1899-12-30)
-    double dt = 0;  // days between steps
+    double dt = 0;              // days between steps
     int32_t nPuntos = 0;
     std::vector<TSerieGrafico> series;
     // The whole range of each value axis (round ends), and whether it is used.
