@@ -344,8 +344,7 @@ void TGraficoSeries::Mostrar(const TSeriesDeDatos& serie, const TDAOfBoolean& es
         valores[j].assign(v.datos() + 1, v.datos() + 1 + n);  // index 0 is unused
         if (j < esAngulo.size()) angulos.push_back(esAngulo[j] != 0);
     }
-    // Without a word for every series, the names say which are angles.
-    if (angulos.size() < nSeries) angulos.clear();
+    // A series without a word from the caller is an angle by its name.
     datos_ =
         PrepararGrafico(nombres, valores, angulos, serie.primeraMuestra, serie.dtEntreMuestras);
     for (size_t j = 0; j < nSeries; ++j) {
@@ -553,14 +552,15 @@ TPlanGrafico TGraficoSeries::Planificar(QSizeF tamano, double escala, bool conLe
         medidas.alto = std::max(1, static_cast<int>(std::lround(d.area.height() * escala)));
         medidas.anchoEtiqueta = static_cast<int>(std::ceil(anchoMarca * escala));
         medidas.altoEtiqueta = static_cast<int>(std::ceil(linea * escala));
-        plan = PlanDeGrafico(datos_, vista_, medidas);
+        plan = PlanDeGrafico(datos_, vista_, medidas, vuelta == 0);
         const auto anchoEtiquetas = [&](int e) {
             double a = 0;
             for (const std::string& t : plan.ejes[e].marcas.etiquetas)
                 a = std::max(a, fm.horizontalAdvance(Texto(t)));
             return a;
         };
-        izquierda = anchoEtiquetas(0) + linea + 3 * kSeparacion;
+        // Room for the value labels and title, and for half a time label.
+        izquierda = std::max(anchoEtiquetas(0) + linea + 3 * kSeparacion, anchoMarca / 2);
         double x = 0;
         for (int e = 1; e < 3; ++e) {
             d.xEjeDerecho[e] = x;
@@ -728,7 +728,10 @@ void TGraficoSeries::Pintar(QPainter& p, QSizeF tamano, const TPlanGrafico& plan
             if (t.conDespues && hayAnterior)
                 uniones.emplace_back(anterior, QPointF(x(plan.medidas.ancho), yDe(t.valorDespues)));
             p.setRenderHint(QPainter::Antialiasing, false);
-            for (const QRectF& r : barras) p.fillRect(r, color);
+            p.setPen(Qt::NoPen);
+            p.setBrush(color);
+            p.drawRects(barras.data(), static_cast<int>(barras.size()));
+            p.setBrush(Qt::NoBrush);
             if (!uniones.empty()) {
                 p.setRenderHint(QPainter::Antialiasing, true);
                 p.setPen(QPen(color, grosor));

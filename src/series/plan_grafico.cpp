@@ -382,7 +382,7 @@ double TPlanGrafico::ValorDeY(int eje, double y) const {
 }
 
 TPlanGrafico PlanDeGrafico(const TDatosGrafico& d, const TVistaGrafico& vista,
-                           const TMedidasGrafico& medidas) {
+                           const TMedidasGrafico& medidas, bool soloEjes) {
     TPlanGrafico p;
     p.medidas = medidas;
     p.medidas.ancho = std::max(medidas.ancho, 1);
@@ -403,6 +403,8 @@ TPlanGrafico PlanDeGrafico(const TDatosGrafico& d, const TVistaGrafico& vista,
         eje.hasta = vista.hastaEje[e];
         if (eje.existe) eje.marcas = MarcasDeValor(eje.desde, eje.hasta, maxValores, e == 2);
     }
+
+    if (soloEjes) return p;
 
     // Column c holds the steps whose instants fall in [c, c + 1) pixels (the
     // last one also the step at the right edge): from step a(c) to a(c + 1).
@@ -448,18 +450,27 @@ TPlanGrafico PlanDeGrafico(const TDatosGrafico& d, const TVistaGrafico& vista,
                     r.valor(u - 1) + (r.valor(u) - r.valor(u - 1)) * (w - x0) / (x1 - x0);
             }
             t.columnas.resize(static_cast<size_t>(w));
+            // The columns go left to right: the run at hand only moves on.
+            const std::vector<TTramo>& tramos = r.tramos();
+            size_t k = 0;
             for (int c = 0; c < w; ++c) {
                 const int32_t a = std::min(limites[static_cast<size_t>(c)], n);
                 const int32_t b = std::min(limites[static_cast<size_t>(c) + 1], n);
                 TColumnaSerie& col = t.columnas[static_cast<size_t>(c)];
                 if (a >= b) continue;
-                const int32_t primero = r.PrimeroDesde(a);
-                if (primero >= b) continue;
-                const int32_t ultimo = r.UltimoHasta(b - 1);
+                while (k < tramos.size() && tramos[k].hasta < a) ++k;
+                if (k >= tramos.size() || tramos[k].desde >= b) continue;
+                // The first value is in run k; the last in the last run
+                // starting before b.
+                const int32_t primero = std::max(a, tramos[k].desde);
+                size_t m = k;
+                while (m + 1 < tramos.size() && tramos[m + 1].desde < b) ++m;
+                const int32_t ultimo = std::min(b - 1, tramos[m].hasta);
                 col.conValor = r.Extremos(a, b, col.minimo, col.maximo);
                 col.primero = r.valor(primero);
                 col.ultimo = r.valor(ultimo);
-                col.unidaAnterior = primero > 0 && r.MismoTramo(primero - 1, primero);
+                col.unidaAnterior = primero > tramos[k].desde;
+                k = m;
             }
         }
         p.trazos.push_back(std::move(t));

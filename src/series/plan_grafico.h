@@ -185,8 +185,9 @@ struct TPlanGrafico {
     double ValorDeY(int eje, double y) const;
 };
 
-// The plan of the view over a plot area.
+// The plan of the view over a plot area; soloEjes leaves out the series'
+// columns (a first plan that only sizes the axes' labels).
 TPlanGrafico PlanDeGrafico(const TDatosGrafico& datos, const TVistaGrafico& vista,
-                           const TMedidasGrafico& medidas);
+                           const TMedidasGrafico& medidas, bool soloEjes = false);
 
 }  // namespace varn
