@@ -66,12 +66,13 @@ std::string ArchivoLargo(int dias) {
         "viento_(m/s)\tDirección_del_viento_(°)\tVar(vel)\r\n";
     char linea[160];
     for (int i = 0; i < n; ++i) {
-        const double h = i / 6.0;
+        const double d = i / 144.0, h = (i % 144) / 6.0;
         const bool hueco = i / 144 == dias / 2;
+        // Slow swings over weeks and a daily cycle.
         const double potencia =
-            hueco ? -555555 : 60 + 50 * std::sin(h / 20.0) * std::sin(h / 300.0);
-        const double viento = 7 + 4 * std::sin(h / 20.0) + (i % 7) * 0.2;
-        const double dir = std::fmod(200 + 150 * std::sin(h / 50.0), 360.0);
+            hueco ? -555555 : 60 + 40 * std::sin(d / 7.0) * (0.7 + 0.3 * std::sin(h / 3.8));
+        const double viento = 7 + 3 * std::sin(d / 5.0) + 1.5 * std::sin(h / 3.8);
+        const double dir = 200 + 120 * std::sin(d / 6.5);
         std::snprintf(linea, sizeof linea, "%.8f\t%.3f\t%.3f\t%.1f\t%.3f\r\n", 45292 + i / 144.0,
                       potencia, viento, dir, 0.5 + (i % 5) * 0.1);
         t += linea;
