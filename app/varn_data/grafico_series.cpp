@@ -288,9 +288,10 @@ TGraficoSeries::TGraficoSeries(QWidget* parent) : QWidget(parent) {
         QAction* grados = menu.addAction(QStringLiteral("En grados (eje de 0 a 360°)"));
         grados->setCheckable(true);
         grados->setChecked(curvas_[static_cast<size_t>(j)].angulo);
-        const QPoint donde = listaSeries->visualItemRect(item).center();
-        if (menu.exec(listaSeries->viewport()->mapToGlobal(donde)) == grados)
-            FijarAngulo(static_cast<size_t>(j), grados->isChecked());
+        const auto serie = static_cast<size_t>(j);
+        connect(grados, &QAction::triggered, this,
+                [this, serie](bool marcado) { FijarAngulo(serie, marcado); });
+        menu.exec(listaSeries->viewport()->mapToGlobal(listaSeries->visualItemRect(item).center()));
     });
 }
 

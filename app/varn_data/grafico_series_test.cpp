@@ -9,14 +9,17 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QImageReader>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <cmath>
 #include <filesystem>
 #include <memory>
@@ -468,9 +471,26 @@ class PruebaGrafico : public QObject {
         QVERIFY(!g->curvas()[2].angulo);
         QVERIFY(!g->plan().ejes[2].existe || !g->datos().hayEje[2]);
         QVERIFY(g->listaSeries->item(2)->toolTip().contains("eje de valores"));
-        g->FijarAngulo(2, true);
+        // Back through the list's context menu from the keyboard (the Menu key).
+        g->listaSeries->setFocus();
+        g->listaSeries->setCurrentRow(2);
+        bool elegido = false;
+        QTimer::singleShot(0, g.get(), [&elegido] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu || menu->actions().size() != 1) return;
+            QAction* grados = menu->actions().front();
+            elegido = grados->isCheckable() && !grados->isChecked();
+            grados->trigger();
+            menu->close();
+        });
+        // The key opens it at the current item, as the window system does.
+        QWidget* hoja = g->listaSeries->viewport();
+        const QPoint donde = g->listaSeries->visualItemRect(g->listaSeries->item(2)).center();
+        QContextMenuEvent tecla(QContextMenuEvent::Keyboard, donde, hoja->mapToGlobal(donde));
+        QApplication::sendEvent(hoja, &tecla);
+        QVERIFY(elegido);
+        QVERIFY(g->curvas()[2].angulo);
         QCOMPARE(g->curvas()[2].eje, 2);
-        QVERIFY(g->listaSeries->contextMenuPolicy() == Qt::CustomContextMenu);
     }
 
     void semanaYAnio_data() {
