@@ -5,8 +5,8 @@
 // fall in it. A painter then only draws what the plan says, so a repaint
 // costs the width of the chart, not the length of its series.
 //
-//   TDatosGrafico datos = PrepararGrafico(series, esAngulo, t0, dt);  // once per file
-//   TVistaGrafico vista = VistaCompleta(datos);                       // the whole file
+//   TDatosGrafico datos = PrepararGrafico(nombres, valores, esAngulo, t0, dt);  // once per file
+//   TVistaGrafico vista = VistaCompleta(datos);  // the whole file
 //   TPlanGrafico plan = PlanDeGrafico(datos, vista, {900, 380, 70, 16});
 //   for (const TColumnaSerie& c : plan.trazos[0].columnas) { ... }
 //
