@@ -902,7 +902,7 @@ void TGraficoSeries::MostrarLectura(size_t c, int32_t paso) {
 }
 
 QString TGraficoSeries::LeerEn(const QPoint& posicion) {
-    if (!conDatos_) return {};
+    if (!conDatos_ || !(datos_.dt > 0)) return {};
     Replanificar();
     if (!area_.adjusted(-2, -2, 2, 2).contains(posicion)) return {};
     const double escala = vista->devicePixelRatioF();
@@ -952,7 +952,7 @@ void TGraficoSeries::MoverLectura(int paso, int serie) {
     for (size_t c = 0; c < curvas_.size(); ++c) {
         if (curvas_[c].visible && datos_.series[c].conValores) visibles.push_back(c);
     }
-    if (visibles.empty()) return;
+    if (visibles.empty() || !(datos_.dt > 0)) return;
     auto donde = std::find(visibles.begin(), visibles.end(), curvaLectura_);
     const bool habia = hayLectura_ && donde != visibles.end();
     size_t c = habia ? curvaLectura_ : visibles.front();

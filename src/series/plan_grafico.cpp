@@ -409,17 +409,18 @@ TPlanGrafico PlanDeGrafico(const TDatosGrafico& d, const TVistaGrafico& vista,
     // Column c holds the steps whose instants fall in [c, c + 1) pixels (the
     // last one also the step at the right edge): from step a(c) to a(c + 1).
     const double ancho = vista.hasta - vista.desde;
-    const auto primerPaso = [&](int c) -> int64_t {
-        const double f = (vista.desde - d.primeraMuestra + c * ancho / w) / d.dt;
-        return static_cast<int64_t>(std::ceil(f - 1e-9));
+    // Step positions are clamped before they become integers: a step of 0
+    // or a view far from the data gives no steps, never an overflow.
+    const bool conPasos = d.dt > 0 && ancho > 0 && std::isfinite(ancho);
+    const auto aPaso = [&](double f) {
+        if (!(f >= 0)) return int64_t{0};
+        return static_cast<int64_t>(std::min(f, static_cast<double>(d.nPuntos)));
     };
-    std::vector<int32_t> limites(static_cast<size_t>(w) + 1);
-    for (int c = 0; c <= w; ++c) {
-        int64_t a = c < w ? primerPaso(c)
-                          : static_cast<int64_t>(std::floor(
-                                (vista.desde - d.primeraMuestra + ancho) / d.dt + 1e-9)) +
-                                1;
-        a = std::clamp<int64_t>(a, 0, d.nPuntos);
+    std::vector<int32_t> limites(static_cast<size_t>(w) + 1, 0);
+    for (int c = 0; c <= w && conPasos; ++c) {
+        const int64_t a =
+            c < w ? aPaso(std::ceil((vista.desde - d.primeraMuestra + c * ancho / w) / d.dt - 1e-9))
+                  : aPaso(std::floor((vista.desde - d.primeraMuestra + ancho) / d.dt + 1e-9) + 1);
         limites[static_cast<size_t>(c)] = static_cast<int32_t>(a);
     }
     for (size_t c = 1; c < limites.size(); ++c) limites[c] = std::max(limites[c], limites[c - 1]);

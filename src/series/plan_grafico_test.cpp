@@ -147,6 +147,17 @@ TEST(PlanGrafico, LineaQueCruzaLosBordes) {
     EXPECT_TRUE(PlanDeGrafico(d, VistaCompleta(d), {10, 10, 5, 5}).trazos[0].columnas.empty());
 }
 
+TEST(PlanGrafico, VistasSinPasos) {
+    // A view far past the data, and a file whose step is 0: no column holds
+    // a value, and nothing overflows on the way.
+    const TPlanGrafico lejos = PlanDe({1, 2, 3}, 4, 1e12, 2e12);
+    for (const TColumnaSerie& c : lejos.trazos[0].columnas) EXPECT_FALSE(c.conValor);
+    const TDatosGrafico d = PrepararGrafico({"a"}, {{1, 2, 3}}, {false}, 10, 0);
+    const TPlanGrafico p = PlanDeGrafico(d, VistaCompleta(d), {5, 10, 1, 1});
+    for (const TColumnaSerie& c : p.trazos[0].columnas) EXPECT_FALSE(c.conValor);
+    EXPECT_FALSE(p.trazos[0].conAntes || p.trazos[0].conDespues);
+}
+
 TEST(PlanGrafico, ResumenIgualAlRecorridoEntero) {
     // Every range of a series with marks: the tree's extremes are those of a
     // walk over the range, bit for bit.
