@@ -217,22 +217,33 @@ bool TResumenSerie::Extremos(int32_t a, int32_t b, double& minimo, double& maxim
     b = std::min(b, n());
     double lo = kInf, hi = -kInf;
     int64_t i = a, j = b;
-    for (int nivel = -1; i < j; ++nivel) {
-        const auto tomar = [&](int64_t k) {
-            if (nivel < 0) {
-                const double v = valores_[static_cast<size_t>(k)];
-                if (EsValor(v)) {
-                    lo = std::min(lo, v);
-                    hi = std::max(hi, v);
-                }
-            } else {
-                const std::vector<double>& l = niveles_[static_cast<size_t>(nivel)];
-                lo = std::min(lo, l[static_cast<size_t>(2 * k)]);
-                hi = std::max(hi, l[static_cast<size_t>(2 * k + 1)]);
-            }
-        };
-        if (i & 1) tomar(i++);
-        if (j & 1) tomar(--j);
+    // The steps at odd ends first, then the blocks level by level: at most
+    // two blocks a level.
+    const auto paso = [&](int64_t k) {
+        const double v = valores_[static_cast<size_t>(k)];
+        if (EsValor(v)) {
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+    };
+    if (i < j) {
+        if (i & 1) paso(i++);
+        if (j & 1) paso(--j);
+        i >>= 1;
+        j >>= 1;
+    }
+    for (size_t nivel = 0; i < j; ++nivel) {
+        const double* l = niveles_[nivel].data();
+        if (i & 1) {
+            lo = std::min(lo, l[2 * i]);
+            hi = std::max(hi, l[2 * i + 1]);
+            ++i;
+        }
+        if (j & 1) {
+            --j;
+            lo = std::min(lo, l[2 * j]);
+            hi = std::max(hi, l[2 * j + 1]);
+        }
         i >>= 1;
         j >>= 1;
     }
