@@ -155,9 +155,6 @@ TGraficoSeries::TGraficoSeries(QWidget* parent) : QWidget(parent) {
     vista->setMinimumSize(360, 240);
     vista->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     vista->setAccessibleName(QStringLiteral("Gráfico de las series"));
-    vista->setToolTip(
-        QStringLiteral("Arrastre un rectángulo para acercar; con Mayúsculas o el botón central "
-                       "arrastre para desplazar la vista ampliada"));
     vista->installEventFilter(this);
 
     lArchivo = Etiqueta("lArchivo", QStringLiteral("Ninguna serie a la vista."), this);
