@@ -1,23 +1,21 @@
 #include "grafico_series.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QBoxLayout>
-#include <QCategoryAxis>
-#include <QChart>
-#include <QChartView>
+#include <QContextMenuEvent>
 #include <QEvent>
-#include <QGraphicsLayout>
+#include <QFontMetricsF>
 #include <QHeaderView>
 #include <QImageWriter>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QLabel>
-#include <QLegend>
-#include <QLegendMarker>
-#include <QLineSeries>
 #include <QListWidget>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
 #include <QPushButton>
 #include <QSaveFile>
@@ -25,7 +23,6 @@
 #include <QStyle>
 #include <QTableWidget>
 #include <QToolTip>
-#include <QValueAxis>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -36,32 +33,38 @@
 #include "scada_store/formato_series.h"
 #include "series/escalas_grafico.h"
 #include "series/series_datos.h"
-#include "series/tramos_serie.h"
 #include "support/fechas.h"
 #include "support/plataforma.h"
 
 namespace varn {
+
+// The chart's own widget: it paints the plan and hands its events to the page.
+class TLienzoGrafico : public QWidget {
+  public:
+    explicit TLienzoGrafico(TGraficoSeries* pagina) : QWidget(pagina), pagina_(pagina) {
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+  protected:
+    void paintEvent(QPaintEvent*) override { pagina_->PintarLienzo(); }
+    void resizeEvent(QResizeEvent*) override { pagina_->planVigente_ = false; }
+
+  private:
+    TGraficoSeries* pagina_;
+};
+
 namespace {
 
-// The series' last column, the deviation of the first measure.
-const QString kDesvio = QString::fromUtf8(sas::kNombreDesvio);
-
-// One colour per series, distinct on a white ground; all pieces of a series
-// share it.
+// One colour per series, distinct and readable on a white ground.
 QColor ColorDeSerie(size_t j) {
     static const QColor colores[] = {QColor(0x1F, 0x77, 0xB4), QColor(0xD6, 0x27, 0x28),
-                                     QColor(0x2C, 0xA0, 0x2C), QColor(0x7F, 0x7F, 0x7F),
-                                     QColor(0x94, 0x67, 0xBD), QColor(0xFF, 0x7F, 0x0E),
-                                     QColor(0x8C, 0x56, 0x4B), QColor(0x17, 0xBE, 0xCF)};
+                                     QColor(0x2C, 0xA0, 0x2C), QColor(0x55, 0x55, 0x55),
+                                     QColor(0x94, 0x67, 0xBD), QColor(0xC8, 0x5A, 0x00),
+                                     QColor(0x8C, 0x56, 0x4B), QColor(0x10, 0x8A, 0x96)};
     return colores[j % std::size(colores)];
 }
 
-bool NombreDeAngulo(const QString& nombre) { return nombre.trimmed().endsWith(u"(°)"); }
-
 QString Numero(int64_t n) { return QString::number(n); }
-
-// Horizontal room for one tick's label ("00:00" over "01/03/2024"), in pixels.
-constexpr int kAnchoMarca = 70;
 
 // The size of a saved picture, in pixels.
 constexpr QSize kImagen(1200, 720);
@@ -102,20 +105,6 @@ QString TextoIntervalo(const TSeriesDeDatos& s) {
         .arg(Texto(TextoFechaHora(primera)), Texto(TextoFechaHora(ultima)));
 }
 
-// The title of a value axis: its units, or "Valor" when the names give none.
-QString TituloDeUnidades(const QStringList& unidades) {
-    QStringList conTexto;
-    for (const QString& u : unidades) {
-        if (!u.isEmpty() && !conTexto.contains(u)) conTexto << u;
-    }
-    return conTexto.isEmpty() ? QStringLiteral("Valor") : conTexto.join(QStringLiteral(", "));
-}
-
-// A tick label with its two lines (time, date) as the axis draws them.
-QString EtiquetaDeEje(const TMarcasTiempo& m, size_t i) {
-    return Texto(EtiquetaMarca(m, i)).replace(u'\n', QStringLiteral("<br>"));
-}
-
 // Bounds of the panel beside the chart, in pixels.
 constexpr int kAnchoLadoMinimo = 260;
 constexpr int kAnchoLadoMaximo = 520;
@@ -128,6 +117,17 @@ QIcon Muestra(const QColor& color) {
     pintor.fillRect(QRect(1, 6, 14, 4), color);
     return QIcon(lienzo);
 }
+
+QString TextoDeEje(int eje) {
+    return eje == 2   ? QStringLiteral("eje de grados, a la derecha")
+           : eje == 1 ? QStringLiteral("segundo eje de valores, a la derecha")
+                      : QStringLiteral("eje de valores, a la izquierda");
+}
+
+// A value as the read-out and the description write it.
+QString TextoValor(double v) { return QString::number(v, 'g', 6); }
+
+constexpr double kSeparacion = 6;  // between a label and its axis, in pixels
 
 }  // namespace
 
@@ -148,24 +148,13 @@ int32_t IdCentralDeArchivo(const std::string& archivo) {
 TGraficoSeries::TGraficoSeries(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("ts_grafico"));
 
-    grafico_ = new QChart;
-    // The list beside the chart is its legend: there every name fits whole,
-    // which the chart's own legend cannot do with long names.
-    grafico_->legend()->hide();
-    grafico_->setAnimationOptions(QChart::NoAnimation);
-    vista = new QChartView(grafico_, this);
+    vista = new TLienzoGrafico(this);
     vista->setObjectName(QStringLiteral("vistaGrafico"));
-    vista->setRenderHint(QPainter::Antialiasing);
-    vista->setRubberBand(QChartView::RectangleRubberBand);
     vista->setFocusPolicy(Qt::StrongFocus);
-    vista->setAccessibleName(QStringLiteral("Gráfico de las series"));
-    vista->setAccessibleDescription(
-        QStringLiteral("Arrastre un rectángulo para acercar; Ctrl+más y Ctrl+menos acercan y "
-                       "alejan; las flechas izquierda y derecha leen las muestras de una serie, "
-                       "arriba y abajo cambian de serie"));
     vista->setMouseTracking(true);
-    vista->viewport()->setMouseTracking(true);
-    vista->viewport()->installEventFilter(this);
+    vista->setMinimumSize(360, 240);
+    vista->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    vista->setAccessibleName(QStringLiteral("Gráfico de las series"));
     vista->installEventFilter(this);
 
     lArchivo = Etiqueta("lArchivo", QStringLiteral("Ninguna serie a la vista."), this);
@@ -179,7 +168,7 @@ TGraficoSeries::TGraficoSeries(QWidget* parent) : QWidget(parent) {
     bAlejar = Boton("bAlejar", QStringLiteral("Alejar"), this);
     bRestablecer = Boton("bRestablecer", QStringLiteral("Restablecer zoom"), this);
     bGuardarImagen = Boton("bGuardarImagen", QStringLiteral("Guardar imagen…"), this);
-    bGuardarImagen->setToolTip(QStringLiteral("Guarda el gráfico como imagen PNG"));
+    bGuardarImagen->setToolTip(QStringLiteral("Guarda el gráfico a la vista como imagen PNG"));
     bGuardarImagen->setEnabled(false);
 
     // The zoom keys of the platform (Ctrl++ and Ctrl+- here) anywhere in the page.
@@ -201,8 +190,12 @@ TGraficoSeries::TGraficoSeries(QWidget* parent) : QWidget(parent) {
     auto* lSeries = Etiqueta("lSeries", QStringLiteral("Series a la vista:"), this);
     listaSeries = new QListWidget(this);
     listaSeries->setObjectName(QStringLiteral("listaSeries"));
+    listaSeries->setContextMenuPolicy(Qt::CustomContextMenu);
     lSeries->setBuddy(listaSeries);
     listaSeries->setAccessibleName(lSeries->text());
+    listaSeries->setToolTip(
+        QStringLiteral("Marque las series a la vista; el menú contextual dice si una serie "
+                       "está en grados"));
     auto* lCalidad = Etiqueta("lCalidad", QStringLiteral("Calidad de los datos:"), this);
     tablaCalidad = new QTableWidget(0, 6, this);
     tablaCalidad->setObjectName(QStringLiteral("tablaCalidad"));
@@ -249,7 +242,6 @@ TGraficoSeries::TGraficoSeries(QWidget* parent) : QWidget(parent) {
     division->setStretchFactor(0, 1);
     division->setStretchFactor(1, 0);
     division->setChildrenCollapsible(false);
-    vista->setMinimumWidth(360);
     lado_->setMinimumWidth(kAnchoLadoMinimo);
     division->setSizes({620, 400});
 
@@ -274,8 +266,6 @@ TGraficoSeries::TGraficoSeries(QWidget* parent) : QWidget(parent) {
     setTabOrder(bAlejar, bRestablecer);
     setTabOrder(bRestablecer, bGuardarImagen);
 
-    // A wider or narrower chart holds more or fewer ticks.
-    connect(grafico_, &QChart::plotAreaChanged, this, &TGraficoSeries::MarcarTiempo);
     connect(bAcercar, &QPushButton::clicked, this, &TGraficoSeries::Acercar);
     connect(bAlejar, &QPushButton::clicked, this, &TGraficoSeries::Alejar);
     connect(aAcercar, &QAction::triggered, this, &TGraficoSeries::Acercar);
@@ -286,41 +276,47 @@ TGraficoSeries::TGraficoSeries(QWidget* parent) : QWidget(parent) {
         const int j = listaSeries->row(item);
         if (j >= 0) FijarVisible(static_cast<size_t>(j), item->checkState() == Qt::Checked);
     });
+    connect(listaSeries, &QWidget::customContextMenuRequested, this, [this](const QPoint& p) {
+        QListWidgetItem* item = listaSeries->itemAt(p);
+        if (!item) item = listaSeries->currentItem();
+        const int j = item ? listaSeries->row(item) : -1;
+        if (j < 0 || static_cast<size_t>(j) >= curvas_.size()) return;
+        QMenu menu(listaSeries);
+        QAction* grados = menu.addAction(QStringLiteral("En grados (eje de 0 a 360°)"));
+        grados->setCheckable(true);
+        grados->setChecked(curvas_[static_cast<size_t>(j)].angulo);
+        const auto serie = static_cast<size_t>(j);
+        connect(grados, &QAction::triggered, this,
+                [this, serie](bool marcado) { FijarAngulo(serie, marcado); });
+        menu.exec(listaSeries->viewport()->mapToGlobal(listaSeries->visualItemRect(item).center()));
+    });
 }
 
-TGraficoSeries::~TGraficoSeries() {
-    // The chart and its axes go with the child widgets, after this object's
-    // members: nothing they signal on the way may reach this object.
-    vista->viewport()->removeEventFilter(this);
-    vista->removeEventFilter(this);
-    grafico_->disconnect(this);
-    for (QAbstractAxis* eje : grafico_->axes()) eje->disconnect(this);
-}
+TGraficoSeries::~TGraficoSeries() { vista->removeEventFilter(this); }
 
 void TGraficoSeries::Limpiar() {
-    // Forgotten before they go: removing them changes the plot area, whose
-    // handler must not reach an axis being deleted.
-    ejeTiempo_ = nullptr;
-    ejeValores_ = ejeSegundo_ = ejeGrados_ = nullptr;
-    topes_.clear();
-    grafico_->removeAllSeries();
-    for (QAbstractAxis* eje : grafico_->axes()) {
-        grafico_->removeAxis(eje);
-        delete eje;
-    }
+    datos_ = TDatosGrafico();
+    vista_ = TVistaGrafico();
+    plan_ = TPlanGrafico();
+    planVigente_ = false;
+    conDatos_ = false;
+    hayLectura_ = false;
+    arrastrando_ = moviendo_ = false;
     curvas_.clear();
     archivo_.clear();
+    cabeza_.clear();
     lLectura->clear();
     bGuardarImagen->setEnabled(false);
     const QSignalBlocker bloqueo(listaSeries);
     listaSeries->clear();
     tablaCalidad->setRowCount(0);
+    vista->update();
 }
 
 void TGraficoSeries::MostrarError(const QString& texto) {
     Limpiar();
-    grafico_->setTitle(QString());
     lArchivo->setText(texto);
+    ActualizarAccesible();
 }
 
 void TGraficoSeries::Mostrar(const TSeriesDeDatos& serie, const TDAOfBoolean& esAngulo,
@@ -328,231 +324,514 @@ void TGraficoSeries::Mostrar(const TSeriesDeDatos& serie, const TDAOfBoolean& es
     Limpiar();
     archivo_ = serie.archivo;
     lArchivo->setText(Texto(serie.archivo));
-    const QString cabeza = central.isEmpty()
-                               ? Texto(TextoDeRuta(RutaDeTexto(serie.archivo).filename()))
-                               : QStringLiteral("Central ") + central;
-    grafico_->setTitle(
-        QStringLiteral("<b>%1</b><br>paso de %2, %3")
-            .arg(cabeza.toHtmlEscaped(), TextoPaso(serie.periodoHoras), TextoIntervalo(serie)));
+    cabeza_ = central.isEmpty() ? Texto(TextoDeRuta(RutaDeTexto(serie.archivo).filename()))
+                                : QStringLiteral("Central ") + central;
+    paso_ = QStringLiteral("paso de ") + TextoPaso(serie.periodoHoras);
+    intervaloCompleto_ = TextoIntervalo(serie);
 
-    // Times on the axis are the file's date-times (days since 1899-12-30).
-    const auto x = [&](int32_t i) {
-        return serie.primeraMuestra + (i - 1) * serie.dtEntreMuestras;
-    };
-
-    // The series, their units, and the samples with a value, in runs.
-    std::vector<TCalidadMedida> cuentas;
+    // Series j's steps, from 0; the plan keeps its own summary of them.
     const size_t nSeries = serie.seriesActuales.size();
-    std::vector<std::vector<TTramo>> tramosDe(nSeries);
+    std::vector<std::string> nombres;
+    std::vector<std::vector<double>> valores(nSeries);
+    std::vector<bool> angulos;
+    std::vector<TCalidadMedida> cuentas;
     for (size_t j = 0; j < nSeries; ++j) {
         const TVectR& v = *serie.seriesActuales[j];
-        Curva curva;
-        const std::string nombre = j < serie.nombres.size() ? serie.nombres[j] : std::string();
-        curva.nombre = nombre.empty() ? QStringLiteral("Serie %1").arg(j + 1) : Texto(nombre);
-        curva.angulo =
-            j < esAngulo.size() ? static_cast<bool>(esAngulo[j]) : NombreDeAngulo(curva.nombre);
-        // The deviation column is in the units of the first measure.
-        curva.unidad = curva.nombre == kDesvio && !curvas_.empty() ? curvas_.front().unidad
-                                                                   : Texto(UnidadDeNombre(nombre));
-        TRecorridoSerie recorrido = RecorrerSerie(v, curva.angulo);
+        nombres.push_back(j < serie.nombres.size() ? serie.nombres[j] : std::string());
+        const auto n = static_cast<size_t>(std::max(v.n(), 0));
+        valores[j].assign(v.datos() + 1, v.datos() + 1 + n);  // index 0 is unused
+        if (j < esAngulo.size()) angulos.push_back(esAngulo[j] != 0);
+    }
+    // A series without a word from the caller is an angle by its name.
+    datos_ =
+        PrepararGrafico(nombres, valores, angulos, serie.primeraMuestra, serie.dtEntreMuestras);
+    for (size_t j = 0; j < nSeries; ++j) {
+        const TSerieGrafico& s = datos_.series[j];
+        const TRecorridoSerie recorrido = RecorrerSerie(*serie.seriesActuales[j], s.angulo);
         TCalidadMedida cuenta;
-        cuenta.nombre = nombre;
+        cuenta.nombre = nombres[j];
         cuenta.pasos = recorrido.cuenta;
-        curva.x.reserve(static_cast<size_t>(std::max(v.n(), 0)));
-        curva.y.reserve(static_cast<size_t>(std::max(v.n(), 0)));
-        for (const TTramo& t : recorrido.tramos) {
-            for (int32_t i = t.desde; i <= t.hasta; ++i) {
-                curva.x.push_back(x(i));
-                curva.y.push_back(v[i]);
-            }
-        }
-        tramosDe[j] = std::move(recorrido.tramos);
-        if (curva.nombre != kDesvio) cuentas.push_back(cuenta);
-        curvas_.push_back(std::move(curva));
-    }
+        if (s.nombre != sas::kNombreDesvio) cuentas.push_back(cuenta);
+        Curva curva;
+        curva.nombre = Texto(s.nombre);
+        curva.unidad = Texto(s.unidad);
+        curva.color = ColorDeSerie(j);
+        curva.puntos = static_cast<int>(recorrido.cuenta.conValor);
+        curvas_.push_back(curva);
 
-    // Units onto axes: the main one at the left, a second one at the right
-    // for a unit of another order of magnitude, degrees on their own.
-    std::vector<TRangoUnidad> rangos;
-    QStringList unidades;
-    for (const Curva& c : curvas_) {
-        if (c.angulo || c.y.empty()) continue;
-        const auto [menor, mayor] = std::minmax_element(c.y.begin(), c.y.end());
-        const qsizetype k = unidades.indexOf(c.unidad);
-        if (k < 0) {
-            unidades << c.unidad;
-            rangos.push_back({Bytes(c.unidad), *menor, *mayor});
-        } else {
-            TRangoUnidad& r = rangos[static_cast<size_t>(k)];
-            r.minimo = std::min(r.minimo, *menor);
-            r.maximo = std::max(r.maximo, *mayor);
-        }
-    }
-    const std::vector<int> ejeDeUnidad = EjesDeUnidades(rangos);
-    QStringList unidadesDeEje[2];
-    double minimo[2] = {std::numeric_limits<double>::infinity(),
-                        std::numeric_limits<double>::infinity()};
-    double maximo[2] = {-minimo[0], -minimo[0]};
-    for (Curva& c : curvas_) {
-        if (c.angulo) {
-            c.eje = 2;
-            continue;
-        }
-        const qsizetype k = unidades.indexOf(c.unidad);
-        c.eje = k < 0 ? 0 : ejeDeUnidad[static_cast<size_t>(k)];
-        unidadesDeEje[c.eje] << c.unidad;
-        if (k >= 0) {
-            minimo[c.eje] = std::min(minimo[c.eje], rangos[static_cast<size_t>(k)].minimo);
-            maximo[c.eje] = std::max(maximo[c.eje], rangos[static_cast<size_t>(k)].maximo);
-        }
-    }
-
-    ejeTiempo_ = new QCategoryAxis;
-    ejeTiempo_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    ejeTiempo_->setTitleText(QStringLiteral("Fecha y hora"));
-    grafico_->addAxis(ejeTiempo_, Qt::AlignBottom);
-    const auto nuevoEje = [&](const QString& titulo, Qt::Alignment lado) {
-        auto* eje = new QValueAxis;
-        eje->setTitleText(titulo);
-        eje->setLabelFormat(QStringLiteral("%g"));  // "50", "2.5": no needless decimals
-        grafico_->addAxis(eje, lado);
-        return eje;
-    };
-    ejeValores_ = nuevoEje(TituloDeUnidades(unidadesDeEje[0]), Qt::AlignLeft);
-    // Only the main axis draws grid lines: two sets of lines that do not
-    // meet would only confuse.
-    if (!unidadesDeEje[1].isEmpty()) {
-        ejeSegundo_ = nuevoEje(TituloDeUnidades(unidadesDeEje[1]), Qt::AlignRight);
-        ejeSegundo_->setGridLineVisible(false);
-    }
-    if (std::any_of(curvas_.begin(), curvas_.end(), [](const Curva& c) { return c.angulo; })) {
-        ejeGrados_ = nuevoEje(QStringLiteral("Grados (°)"), Qt::AlignRight);
-        ejeGrados_->setRange(0, 360);
-        ejeGrados_->setTickCount(5);
-        ejeGrados_->setGridLineVisible(false);
-    }
-    QValueAxis* ejes[] = {ejeValores_, ejeSegundo_, ejeGrados_};
-
-    // One line piece per run of values (RecorrerSerie cut them at the marks
-    // and at the turns across north).
-    for (size_t j = 0; j < curvas_.size(); ++j) {
-        Curva& curva = curvas_[j];
-        const QColor color = ColorDeSerie(j);
-        const TVectR& v = *serie.seriesActuales[j];
-        for (const TTramo& t : tramosDe[j]) {
-            QList<QPointF> puntos;
-            puntos.reserve(t.hasta - t.desde + 1);
-            for (int32_t i = t.desde; i <= t.hasta; ++i) puntos.append(QPointF(x(i), v[i]));
-            auto* tramo = new QLineSeries;
-            tramo->replace(puntos);
-            tramo->setName(curva.nombre);
-            grafico_->addSeries(tramo);
-            tramo->attachAxis(ejeTiempo_);
-            tramo->attachAxis(ejes[curva.eje]);
-            tramo->setColor(color);
-            curva.tramos.push_back(tramo);
-            curva.puntos += static_cast<int>(puntos.size());
-        }
-
-        auto* item = new QListWidgetItem(Muestra(color), curva.nombre);
-        const QString eje = curva.eje == 2 ? QStringLiteral("eje de grados, a la derecha")
-                            : curva.eje == 1
-                                ? QStringLiteral("segundo eje de valores, a la derecha")
-                                : QStringLiteral("eje de valores, a la izquierda");
-        item->setToolTip(curva.nombre + QStringLiteral(" (") + eje + QStringLiteral(")"));
-        item->setData(Qt::AccessibleDescriptionRole, eje);
+        auto* item = new QListWidgetItem(Muestra(curva.color), curva.nombre);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
         item->setCheckState(Qt::Checked);
         const QSignalBlocker bloqueo(listaSeries);
         listaSeries->addItem(item);
     }
+    conDatos_ = !curvas_.empty();
+    vista_ = VistaCompleta(datos_);
+    ActualizarEjes();
 
-    // Ranges: the time axis widened to whole steps of its ticks, the values
-    // with a margin and round ends. They are the limits of any zoom.
-    const TMarcasTiempo marcas =
-        MarcasDeTiempo(x(1), x(std::max(serie.nPuntos, 1)), MaxIntervalos(), true);
-    if (!marcas.marcas.empty()) ejeTiempo_->setRange(marcas.desde, marcas.hasta);
-    topes_.push_back({ejeTiempo_, ejeTiempo_->min(), ejeTiempo_->max()});
-    for (int k = 0; k < 2; ++k) {
-        if (!ejes[k]) continue;
-        if (minimo[k] <= maximo[k]) {
-            const double margen = minimo[k] == maximo[k] ? 1.0 : (maximo[k] - minimo[k]) * 0.05;
-            // Values that are never negative keep the axis from going below zero.
-            const double desde =
-                minimo[k] >= 0 ? std::max(0.0, minimo[k] - margen) : minimo[k] - margen;
-            ejes[k]->setRange(desde, maximo[k] + margen);
-            ejes[k]->applyNiceNumbers();
-        }
-        topes_.push_back({ejes[k], ejes[k]->min(), ejes[k]->max()});
-    }
-    if (ejeGrados_) topes_.push_back({ejeGrados_, 0, 360});
-    for (size_t k = 0; k < topes_.size(); ++k) {
-        connect(topes_[k].eje, &QValueAxis::rangeChanged, this, [this, k] {
-            if (k >= topes_.size()) return;
-            Acotar(topes_[k]);
-            if (k == 0) MarcarTiempo();
-        });
-    }
-    MarcarTiempo();
-
-    bGuardarImagen->setEnabled(!curvas_.empty());
+    bGuardarImagen->setEnabled(conDatos_);
     if (calidad.empty()) {
         LlenarTabla(cuentas, false);
     } else {
         LlenarTabla(calidad, true);
     }
+    planVigente_ = false;
+    vista->update();
+    ActualizarAccesible();
 }
 
-int TGraficoSeries::MaxIntervalos() const {
-    const double ancho = grafico_->plotArea().width();
-    if (ancho < 100) return 8;  // not laid out yet (a hidden page)
-    return std::clamp(static_cast<int>(ancho / kAnchoMarca), 2, 12);
-}
-
-void TGraficoSeries::MarcarTiempo() {
-    if (!ejeTiempo_) return;
-    const TMarcasTiempo m =
-        MarcasDeTiempo(ejeTiempo_->min(), ejeTiempo_->max(), MaxIntervalos(), false);
-    for (const QString& etiqueta : ejeTiempo_->categoriesLabels()) ejeTiempo_->remove(etiqueta);
-    ejeTiempo_->setStartValue(ejeTiempo_->min());
-    for (size_t i = 0; i < m.marcas.size(); ++i)
-        ejeTiempo_->append(EtiquetaDeEje(m, i), m.marcas[i]);
-}
-
-void TGraficoSeries::Acotar(const Tope& tope) {
-    if (ajustando_) return;
-    QValueAxis* eje = tope.eje;
-    const double ancho = std::min(eje->max() - eje->min(), tope.maximo - tope.minimo);
-    double a = eje->min(), b = eje->max();
-    if (a < tope.minimo) {
-        a = tope.minimo;
-        b = a + ancho;
+void TGraficoSeries::ActualizarEjes() {
+    for (size_t j = 0; j < curvas_.size() && j < datos_.series.size(); ++j) {
+        Curva& c = curvas_[j];
+        c.angulo = datos_.series[j].angulo;
+        c.eje = datos_.series[j].eje;
+        if (c.angulo && c.unidad.isEmpty()) c.unidad = QStringLiteral("°");
+        QListWidgetItem* item = listaSeries->item(static_cast<int>(j));
+        if (!item) continue;
+        const QString eje = TextoDeEje(c.eje);
+        const QSignalBlocker bloqueo(listaSeries);
+        item->setToolTip(c.nombre + QStringLiteral(" (") + eje + QStringLiteral(")"));
+        item->setData(Qt::AccessibleDescriptionRole, eje);
     }
-    if (b > tope.maximo) {
-        b = tope.maximo;
-        a = b - ancho;
+}
+
+void TGraficoSeries::FijarAngulo(size_t j, bool angulo) {
+    if (j >= curvas_.size()) return;
+    varn::FijarAngulo(datos_, j, angulo);
+    // The series' own units come back when it leaves the degrees axis.
+    curvas_[j].unidad = Texto(datos_.series[j].unidad);
+    ActualizarEjes();
+    const TVistaGrafico todo = VistaCompleta(datos_);
+    for (int e = 0; e < 3; ++e) {
+        vista_.desdeEje[e] = todo.desdeEje[e];
+        vista_.hastaEje[e] = todo.hastaEje[e];
     }
-    if (a == eje->min() && b == eje->max()) return;
-    ajustando_ = true;
-    eje->setRange(a, b);
-    ajustando_ = false;
+    planVigente_ = false;
+    vista->update();
+    ActualizarAccesible();
+}
+
+void TGraficoSeries::FijarVista(const TVistaGrafico& v) {
+    if (!conDatos_) return;
+    const TVistaGrafico nueva = AcotarVista(datos_, v);
+    if (nueva == vista_) return;
+    vista_ = nueva;
+    planVigente_ = false;
+    vista->update();
+    ActualizarAccesible();
 }
 
 void TGraficoSeries::Acercar() {
-    if (!topes_.empty()) grafico_->zoomIn();
+    TVistaGrafico v = vista_;
+    const double centro = (v.desde + v.hasta) / 2, medio = (v.hasta - v.desde) / 4;
+    // No closer than a few steps across the chart.
+    if (medio * 2 < datos_.dt * 4) return;
+    v.desde = centro - medio;
+    v.hasta = centro + medio;
+    FijarVista(v);
 }
 
 void TGraficoSeries::Alejar() {
-    if (!topes_.empty()) grafico_->zoomOut();
+    TVistaGrafico v = vista_;
+    const double centro = (v.desde + v.hasta) / 2, medio = v.hasta - v.desde;
+    v.desde = centro - medio;
+    v.hasta = centro + medio;
+    for (int e = 0; e < 3; ++e) {
+        const double c = (v.desdeEje[e] + v.hastaEje[e]) / 2, m = v.hastaEje[e] - v.desdeEje[e];
+        v.desdeEje[e] = c - m;
+        v.hastaEje[e] = c + m;
+    }
+    FijarVista(v);
 }
 
-void TGraficoSeries::RestablecerZoom() {
-    grafico_->zoomReset();
-    for (const Tope& t : topes_) t.eje->setRange(t.minimo, t.maximo);
+void TGraficoSeries::RestablecerZoom() { FijarVista(VistaCompleta(datos_)); }
+
+void TGraficoSeries::Desplazar(double dx, double dy) {
+    TVistaGrafico v = vista_;
+    const double t = (v.hasta - v.desde) * dx;
+    v.desde += t;
+    v.hasta += t;
+    for (int e = 0; e < 3; ++e) {
+        const double d = (v.hastaEje[e] - v.desdeEje[e]) * dy;
+        v.desdeEje[e] += d;
+        v.hastaEje[e] += d;
+    }
+    FijarVista(v);
+}
+
+QString TGraficoSeries::TextoDeVista() const {
+    if (!conDatos_) return {};
+    if (vista_ == VistaCompleta(datos_)) return intervaloCompleto_;
+    return QStringLiteral("vista del %1 al %2")
+        .arg(Texto(TextoFechaHora(vista_.desde)), Texto(TextoFechaHora(vista_.hasta)));
+}
+
+QString TGraficoSeries::titulo() const {
+    if (!conDatos_) return {};
+    return cabeza_ + u'\n' + paso_ + QStringLiteral(", ") + TextoDeVista();
+}
+
+void TGraficoSeries::ActualizarAccesible() {
+    if (!conDatos_) {
+        vista->setAccessibleName(QStringLiteral("Gráfico de las series"));
+        vista->setAccessibleDescription(lArchivo->text());
+        return;
+    }
+    vista->setAccessibleName(titulo().replace(u'\n', QStringLiteral(", ")));
+    QStringList partes;
+    partes << QStringLiteral("Tiempo del %1 al %2.")
+                  .arg(Texto(TextoFechaHora(vista_.desde)), Texto(TextoFechaHora(vista_.hasta)));
+    for (size_t j = 0; j < curvas_.size(); ++j) {
+        const Curva& c = curvas_[j];
+        const TSerieGrafico& s = datos_.series[j];
+        QString texto = c.nombre + QStringLiteral(" (") + TextoDeEje(c.eje) + QStringLiteral(")");
+        if (!c.visible) {
+            texto += QStringLiteral(": oculta.");
+        } else if (!s.conValores) {
+            texto += QStringLiteral(": sin valores.");
+        } else {
+            const QString u = c.unidad.isEmpty() ? QString() : u' ' + c.unidad;
+            texto += QStringLiteral(": valores de %1%3 a %2%3.")
+                         .arg(TextoValor(s.minimo), TextoValor(s.maximo), u);
+        }
+        partes << texto;
+    }
+    if (hayLectura_) partes << QStringLiteral("Lectura: ") + lLectura->text();
+    partes << QStringLiteral(
+        "Arrastre un rectángulo para acercar; Ctrl+más y Ctrl+menos acercan y alejan; las "
+        "flechas izquierda y derecha leen las muestras de una serie, arriba y abajo cambian de "
+        "serie; Mayúsculas con las flechas desplaza la vista ampliada.");
+    vista->setAccessibleDescription(partes.join(u' '));
+}
+
+void TGraficoSeries::FijarVisible(size_t indice, bool visible) {
+    if (indice >= curvas_.size()) return;
+    curvas_[indice].visible = visible;
+    datos_.series[indice].visible = visible;
+    planVigente_ = false;
+    vista->update();
+    ActualizarAccesible();
+}
+
+TPlanGrafico TGraficoSeries::Planificar(QSizeF tamano, double escala, bool conLeyenda,
+                                        Disposicion& d) const {
+    const QFontMetricsF fm(font());
+    const double linea = fm.lineSpacing();
+    const double anchoMarca = std::max(fm.horizontalAdvance(QStringLiteral("00/00/0000")),
+                                       fm.horizontalAdvance(QStringLiteral("sep 0000"))) +
+                              14;
+    double arriba = 2 * linea + 14;
+    double abajo = 3 * linea + 2 * kSeparacion + 4;
+    d.altoLeyenda = 0;
+    if (conLeyenda) {
+        // Rows of entries as wide as the picture allows.
+        double x = 0;
+        int filas = curvas_.empty() ? 0 : 1;
+        for (const Curva& c : curvas_) {
+            if (!c.visible) continue;
+            const double ancho = 30 + fm.horizontalAdvance(c.nombre) + 20;
+            if (x > 0 && x + ancho > tamano.width() - 40) {
+                ++filas;
+                x = 0;
+            }
+            x += ancho;
+        }
+        d.altoLeyenda = filas * (linea + 4) + 8;
+        abajo += d.altoLeyenda;
+    }
+    // Twice: the first plan's labels say how wide the value axes must be.
+    double izquierda = 60, derecha = anchoMarca / 2;
+    TPlanGrafico plan;
+    for (int vuelta = 0; vuelta < 2; ++vuelta) {
+        d.area = QRectF(izquierda, arriba, std::max(10.0, tamano.width() - izquierda - derecha),
+                        std::max(10.0, tamano.height() - arriba - abajo));
+        TMedidasGrafico medidas;
+        medidas.ancho = std::max(1, static_cast<int>(std::lround(d.area.width() * escala)));
+        medidas.alto = std::max(1, static_cast<int>(std::lround(d.area.height() * escala)));
+        medidas.anchoEtiqueta = static_cast<int>(std::ceil(anchoMarca * escala));
+        medidas.altoEtiqueta = static_cast<int>(std::ceil(linea * escala));
+        plan = PlanDeGrafico(datos_, vista_, medidas, vuelta == 0);
+        const auto anchoEtiquetas = [&](int e) {
+            double a = 0;
+            for (const std::string& t : plan.ejes[e].marcas.etiquetas)
+                a = std::max(a, fm.horizontalAdvance(Texto(t)));
+            return a;
+        };
+        // Room for the value labels and title, and for half a time label.
+        izquierda = std::max(anchoEtiquetas(0) + linea + 3 * kSeparacion, anchoMarca / 2);
+        double x = 0;
+        for (int e = 1; e < 3; ++e) {
+            d.xEjeDerecho[e] = x;
+            if (plan.ejes[e].existe) x += anchoEtiquetas(e) + linea + 3 * kSeparacion;
+        }
+        derecha = std::max(x, anchoMarca / 2);
+    }
+    for (int e = 1; e < 3; ++e) d.xEjeDerecho[e] += d.area.right();
+    return plan;
+}
+
+void TGraficoSeries::Replanificar() {
+    if (planVigente_) return;
+    const double escala = vista->devicePixelRatioF();
+    plan_ = Planificar(QSizeF(vista->size()), escala, false, disposicion_);
+    area_ = disposicion_.area;
+    planVigente_ = true;
+}
+
+void TGraficoSeries::Pintar(QPainter& p, QSizeF tamano, const TPlanGrafico& plan,
+                            const Disposicion& d, double escala, bool conLeyenda,
+                            bool conFoco) const {
+    p.fillRect(QRectF(QPointF(0, 0), tamano), Qt::white);
+    const QFontMetricsF fm(font());
+    const double linea = fm.lineSpacing();
+    const QColor tinta(0x20, 0x20, 0x20);
+    const QColor rejilla(0xE0, 0xE0, 0xE0);
+    const QRectF area = d.area;
+    p.setFont(font());
+
+    // The title: the plant in bold, then the step and the interval in view.
+    if (conDatos_) {
+        QFont negrita = font();
+        negrita.setBold(true);
+        p.setFont(negrita);
+        p.setPen(tinta);
+        p.drawText(QRectF(0, 4, tamano.width(), linea), Qt::AlignCenter, cabeza_);
+        p.setFont(font());
+        p.drawText(QRectF(0, 4 + linea, tamano.width(), linea), Qt::AlignCenter,
+                   paso_ + QStringLiteral(", ") + TextoDeVista());
+    } else {
+        p.setPen(tinta);
+        p.drawText(QRectF(QPointF(0, 0), tamano), Qt::AlignCenter | Qt::TextWordWrap,
+                   QStringLiteral("Ninguna serie a la vista."));
+        return;
+    }
+
+    // Grid lines: the time ticks, and the ticks of the main axis (or of the
+    // degrees when there is no other).
+    const int ejeRejilla = plan.ejes[0].existe ? 0 : plan.ejes[1].existe ? 1 : 2;
+    const auto x = [&](double px) { return area.left() + px / escala; };
+    const auto y = [&](double py) { return area.top() + py / escala; };
+    p.setPen(QPen(rejilla, 0));
+    for (double m : plan.tiempo.marcas) {
+        const double xm = x(plan.XDeTiempo(m));
+        p.drawLine(QPointF(xm, area.top()), QPointF(xm, area.bottom()));
+    }
+    if (plan.ejes[ejeRejilla].existe) {
+        for (double m : plan.ejes[ejeRejilla].marcas.marcas) {
+            const double ym = y(plan.YDeValor(ejeRejilla, m));
+            p.drawLine(QPointF(area.left(), ym), QPointF(area.right(), ym));
+        }
+    }
+
+    // The time axis: labels of two lines centred under their ticks.
+    p.setPen(tinta);
+    for (size_t i = 0; i < plan.tiempo.marcas.size(); ++i) {
+        const double xm = x(plan.XDeTiempo(plan.tiempo.marcas[i]));
+        p.drawLine(QPointF(xm, area.bottom()), QPointF(xm, area.bottom() + 4));
+        const QString t = Texto(plan.etiquetasTiempo[i]);
+        p.drawText(QRectF(xm - 60, area.bottom() + kSeparacion, 120, 2 * linea),
+                   Qt::AlignHCenter | Qt::AlignTop, t);
+    }
+    p.drawText(
+        QRectF(area.left(), area.bottom() + kSeparacion + 2 * linea + 2, area.width(), linea),
+        Qt::AlignCenter, QStringLiteral("Fecha y hora"));
+
+    // The value axes: the main one at the left, the others at the right.
+    for (int e = 0; e < 3; ++e) {
+        const TEjePlan& eje = plan.ejes[e];
+        if (!eje.existe) continue;
+        const bool izquierda = e == 0;
+        const double xEje = izquierda ? area.left() : d.xEjeDerecho[e];
+        double anchoTexto = 0;
+        for (const std::string& t : eje.marcas.etiquetas)
+            anchoTexto = std::max(anchoTexto, fm.horizontalAdvance(Texto(t)));
+        p.drawLine(QPointF(xEje, area.top()), QPointF(xEje, area.bottom()));
+        for (size_t i = 0; i < eje.marcas.marcas.size(); ++i) {
+            const double ym = y(plan.YDeValor(e, eje.marcas.marcas[i]));
+            const QString t = Texto(eje.marcas.etiquetas[i]);
+            if (izquierda) {
+                p.drawLine(QPointF(xEje - 4, ym), QPointF(xEje, ym));
+                p.drawText(
+                    QRectF(xEje - kSeparacion - anchoTexto, ym - linea / 2, anchoTexto, linea),
+                    Qt::AlignRight | Qt::AlignVCenter, t);
+            } else {
+                p.drawLine(QPointF(xEje, ym), QPointF(xEje + 4, ym));
+                p.drawText(QRectF(xEje + kSeparacion, ym - linea / 2, anchoTexto, linea),
+                           Qt::AlignLeft | Qt::AlignVCenter, t);
+            }
+        }
+        // The title along the axis, outside its labels.
+        const QString titulo = Texto(eje.titulo);
+        p.save();
+        if (izquierda) {
+            p.translate(xEje - 2 * kSeparacion - anchoTexto - linea, area.center().y());
+            p.rotate(-90);
+        } else {
+            p.translate(xEje + 2 * kSeparacion + anchoTexto + linea, area.center().y());
+            p.rotate(90);
+        }
+        p.drawText(QRectF(-area.height() / 2, 0, area.height(), linea), Qt::AlignCenter,
+                   fm.elidedText(titulo, Qt::ElideRight, area.height()));
+        p.restore();
+    }
+    p.setPen(QPen(QColor(0x80, 0x80, 0x80), 0));
+    p.drawRect(area);
+
+    // The lines. Where a column holds a step or more (a long series), each
+    // column is one upright bar from its minimum to its maximum, stretched to
+    // the previous column's last value when the line comes from there: plain
+    // rectangles, as cheap for a year at one minute as for a day. Where steps
+    // are wider than columns (zoomed in), a smooth line through the steps.
+    p.save();
+    p.setClipRect(area.adjusted(-1, -1, 1, 1));
+    const double grosor = 1.6;
+    const double pasosPorColumna =
+        datos_.dt > 0 ? (plan.vista.hasta - plan.vista.desde) / datos_.dt / plan.medidas.ancho : 0;
+    const bool denso = pasosPorColumna >= 0.5;
+    std::vector<QPointF> puntos;
+    std::vector<QRectF> barras;
+    std::vector<QLineF> uniones;
+    for (const TTrazoSerie& t : plan.trazos) {
+        if (t.columnas.empty()) continue;
+        const QColor color = curvas_[t.serie].color;
+        const auto yDe = [&](double v) { return y(plan.YDeValor(t.eje, v)); };
+        // The last point drawn of the run in progress, if any.
+        bool hayAnterior = t.conAntes;
+        QPointF anterior(x(0), hayAnterior ? yDe(t.valorAntes) : 0);
+        size_t columnaAnterior = 0;
+        bool anteriorEsBorde = true;
+        if (denso) {
+            barras.clear();
+            uniones.clear();
+            for (size_t c = 0; c < t.columnas.size(); ++c) {
+                const TColumnaSerie& col = t.columnas[c];
+                if (!col.conValor) continue;
+                const double xc = x(static_cast<double>(c) + 0.5);
+                double arriba = yDe(col.maximo), abajo = yDe(col.minimo);
+                if (col.unidaAnterior && hayAnterior) {
+                    if (!anteriorEsBorde && columnaAnterior + 1 == c) {
+                        arriba = std::min(arriba, anterior.y());
+                        abajo = std::max(abajo, anterior.y());
+                    } else {
+                        uniones.emplace_back(anterior, QPointF(xc, yDe(col.primero)));
+                    }
+                }
+                barras.emplace_back(xc - grosor / 2, arriba - grosor / 2, grosor,
+                                    abajo - arriba + grosor);
+                hayAnterior = true;
+                anteriorEsBorde = false;
+                anterior = QPointF(xc, yDe(col.ultimo));
+                columnaAnterior = c;
+            }
+            if (t.conDespues && hayAnterior)
+                uniones.emplace_back(anterior, QPointF(x(plan.medidas.ancho), yDe(t.valorDespues)));
+            p.setRenderHint(QPainter::Antialiasing, false);
+            p.setPen(Qt::NoPen);
+            p.setBrush(color);
+            p.drawRects(barras.data(), static_cast<int>(barras.size()));
+            p.setBrush(Qt::NoBrush);
+            if (!uniones.empty()) {
+                p.setRenderHint(QPainter::Antialiasing, true);
+                p.setPen(QPen(color, grosor));
+                p.drawLines(uniones.data(), static_cast<int>(uniones.size()));
+            }
+            continue;
+        }
+        QPen pluma(color, grosor);
+        pluma.setJoinStyle(Qt::RoundJoin);
+        pluma.setCapStyle(Qt::FlatCap);
+        p.setPen(pluma);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        const auto dibujar = [&] {
+            if (puntos.size() == 1) {
+                // A lone value: a short mark, so that it shows.
+                const QPointF c = puntos.front();
+                p.drawLine(QPointF(c.x() - 2, c.y()), QPointF(c.x() + 2, c.y()));
+            } else if (puntos.size() > 1) {
+                p.drawPolyline(puntos.data(), static_cast<int>(puntos.size()));
+            }
+            puntos.clear();
+        };
+        if (hayAnterior) puntos.push_back(anterior);
+        for (size_t c = 0; c < t.columnas.size(); ++c) {
+            const TColumnaSerie& col = t.columnas[c];
+            if (!col.conValor) continue;
+            if (!col.unidaAnterior) dibujar();
+            // Sparse: a column holds one step, or a few at most.
+            const double xc = x(static_cast<double>(c) + 0.5);
+            puntos.emplace_back(xc, yDe(col.primero));
+            if (col.minimo != col.maximo) {
+                puntos.emplace_back(xc, yDe(col.minimo));
+                puntos.emplace_back(xc, yDe(col.maximo));
+            }
+            puntos.emplace_back(xc, yDe(col.ultimo));
+        }
+        if (t.conDespues && !puntos.empty())
+            puntos.emplace_back(x(plan.medidas.ancho), yDe(t.valorDespues));
+        dibujar();
+    }
+
+    // The read-out's sample, ringed.
+    if (hayLectura_ && curvaLectura_ < curvas_.size() && curvas_[curvaLectura_].visible) {
+        const TSerieGrafico& s = datos_.series[curvaLectura_];
+        const QPointF c(x(plan.XDeTiempo(datos_.Instante(pasoLectura_))),
+                        y(plan.YDeValor(s.eje, s.resumen.valor(pasoLectura_))));
+        p.setPen(QPen(curvas_[curvaLectura_].color, 2));
+        p.setBrush(Qt::white);
+        p.drawEllipse(c, 4, 4);
+    }
+    p.restore();
+
+    // The rectangle being dragged to zoom.
+    if (arrastrando_ && !moviendo_) {
+        p.setPen(QPen(QColor(0x1F, 0x77, 0xB4), 1, Qt::DashLine));
+        p.setBrush(QColor(0x1F, 0x77, 0xB4, 40));
+        p.drawRect(QRectF(inicioArrastre_, finArrastre_).normalized().intersected(area));
+        p.setBrush(Qt::NoBrush);
+    }
+    if (conFoco) {
+        p.setPen(QPen(palette().color(QPalette::Highlight), 1, Qt::DotLine));
+        p.drawRect(area.adjusted(-3, -3, 3, 3));
+    }
+
+    // The legend of a saved picture: the colour and name of each series shown.
+    if (conLeyenda) {
+        double lx = 20, ly = tamano.height() - d.altoLeyenda + 4;
+        for (const Curva& c : curvas_) {
+            if (!c.visible) continue;
+            const double ancho = 30 + fm.horizontalAdvance(c.nombre) + 20;
+            if (lx > 20 && lx + ancho > tamano.width() - 20) {
+                lx = 20;
+                ly += linea + 4;
+            }
+            p.fillRect(QRectF(lx, ly + linea / 2 - 2, 22, 4), c.color);
+            p.setPen(tinta);
+            p.drawText(QRectF(lx + 28, ly, ancho, linea), Qt::AlignLeft | Qt::AlignVCenter,
+                       c.nombre);
+            lx += ancho;
+        }
+    }
+}
+
+void TGraficoSeries::PintarLienzo() {
+    Replanificar();
+    QPainter p(vista);
+    Pintar(p, QSizeF(vista->size()), plan_, disposicion_, vista->devicePixelRatioF(), false,
+           vista->hasFocus());
+}
+
+QImage TGraficoSeries::Imagen(QSize tamano) const {
+    QImage imagen(tamano, QImage::Format_ARGB32_Premultiplied);
+    imagen.fill(Qt::white);
+    Disposicion d;
+    const TPlanGrafico plan = Planificar(QSizeF(tamano), 1.0, true, d);
+    QPainter p(&imagen);
+    Pintar(p, QSizeF(tamano), plan, d, 1.0, true, false);
+    return imagen;
 }
 
 bool TGraficoSeries::GuardarImagen() {
-    if (curvas_.empty()) return false;
+    if (!conDatos_) return false;
     const QString sugerido = Texto(TextoDeRuta(RutaDeTexto(archivo_).replace_extension(".png")));
     const std::optional<QString> elegido = Presentador().ElegirArchivoParaGuardar(
         this, QStringLiteral("Guardar imagen"), QStringLiteral("Imagen PNG (*.png)"), sugerido);
@@ -560,34 +839,9 @@ bool TGraficoSeries::GuardarImagen() {
     QString ruta = *elegido;
     if (!ruta.endsWith(QStringLiteral(".png"), Qt::CaseInsensitive)) ruta += QStringLiteral(".png");
 
-    // A picture for a report names its lines: the chart's own legend, one
-    // entry per series (not per piece), is shown below it while it is taken.
-    QLegend* leyenda = grafico_->legend();
-    leyenda->setAlignment(Qt::AlignBottom);
-    leyenda->show();
-    for (const Curva& c : curvas_) {
-        for (size_t k = 0; k < c.tramos.size(); ++k) {
-            for (QLegendMarker* m : leyenda->markers(c.tramos[k])) m->setVisible(k == 0);
-        }
-    }
     // At a fixed size of its own, so that the picture does not depend on the
-    // window's: the ticks are chosen again for that width.
-    const QSizeF enPantalla = grafico_->size();
-    grafico_->resize(QSizeF(kImagen));
-    grafico_->layout()->activate();
-    MarcarTiempo();
-    QImage imagen(kImagen, QImage::Format_ARGB32_Premultiplied);
-    imagen.fill(Qt::white);
-    {
-        QPainter pintor(&imagen);
-        pintor.setRenderHint(QPainter::Antialiasing);
-        grafico_->scene()->render(&pintor, QRectF(QPointF(0, 0), QSizeF(kImagen)),
-                                  grafico_->sceneBoundingRect());
-    }
-    leyenda->hide();
-    grafico_->resize(enPantalla);
-    grafico_->layout()->activate();
-    MarcarTiempo();
+    // window's; the view and the title are those on screen.
+    const QImage imagen = Imagen(kImagen);
 
     // Written whole or not at all: a failed write leaves no partial picture.
     QSaveFile archivo(ruta);
@@ -610,116 +864,215 @@ bool TGraficoSeries::GuardarImagen() {
     return false;
 }
 
-QString TGraficoSeries::Lectura(size_t c, size_t i) const {
+QString TGraficoSeries::Lectura(size_t c, int32_t paso) const {
     const Curva& curva = curvas_[c];
-    QString valor = QString::number(curva.y[i], 'g', 6);
+    QString valor = TextoValor(datos_.series[c].resumen.valor(paso));
     if (!curva.unidad.isEmpty()) valor += u' ' + curva.unidad;
-    return curva.nombre + QStringLiteral(" · ") + Texto(TextoFechaHora(curva.x[i])) +
+    return curva.nombre + QStringLiteral(" · ") + Texto(TextoFechaHora(datos_.Instante(paso))) +
            QStringLiteral(" · ") + valor;
 }
 
-void TGraficoSeries::MostrarLectura(size_t c, size_t i) {
+void TGraficoSeries::MostrarLectura(size_t c, int32_t paso) {
     curvaLectura_ = c;
-    indiceLectura_ = i;
-    const QString texto = Lectura(c, i);
+    pasoLectura_ = paso;
+    hayLectura_ = true;
+    const QString texto = Lectura(c, paso);
     lLectura->setText(texto);
-    const Curva& curva = curvas_[c];
-    const QPointF enGrafico =
-        grafico_->mapToPosition(QPointF(curva.x[i], curva.y[i]), curva.tramos.front());
-    const QPoint enVista = vista->mapFromScene(grafico_->mapToScene(enGrafico));
-    QToolTip::showText(vista->viewport()->mapToGlobal(enVista), texto, vista);
+    lLectura->setAccessibleDescription(texto);
+    // A step out of view brings the view along (a zoomed chart read from the keyboard).
+    const double t = datos_.Instante(paso);
+    if (t < vista_.desde || t > vista_.hasta) {
+        TVistaGrafico v = vista_;
+        const double ancho = v.hasta - v.desde;
+        v.desde = t - ancho / 2;
+        v.hasta = t + ancho / 2;
+        FijarVista(v);
+    }
+    ActualizarAccesible();
+    vista->update();
+    Replanificar();
+    const TSerieGrafico& s = datos_.series[c];
+    const QPointF enVista(
+        area_.left() + plan_.XDeTiempo(t) / vista->devicePixelRatioF(),
+        area_.top() + plan_.YDeValor(s.eje, s.resumen.valor(paso)) / vista->devicePixelRatioF());
+    if (vista->isVisible()) QToolTip::showText(vista->mapToGlobal(enVista.toPoint()), texto, vista);
 }
 
 QString TGraficoSeries::LeerEn(const QPoint& posicion) {
-    const QPointF enGrafico = grafico_->mapFromScene(vista->mapToScene(posicion));
-    if (!grafico_->plotArea().contains(enGrafico)) return {};
+    if (!conDatos_ || !(datos_.dt > 0)) return {};
+    Replanificar();
+    if (!area_.adjusted(-2, -2, 2, 2).contains(posicion)) return {};
+    const double escala = vista->devicePixelRatioF();
+    const auto xDe = [&](int32_t i) {
+        return area_.left() + plan_.XDeTiempo(datos_.Instante(i)) / escala;
+    };
+    const double tDesde = plan_.TiempoDeX((posicion.x() - area_.left() - 8) * escala);
+    const double tHasta = plan_.TiempoDeX((posicion.x() - area_.left() + 8) * escala);
     double mejor = std::numeric_limits<double>::infinity();
-    size_t mejorCurva = 0, mejorIndice = 0;
+    size_t mejorCurva = 0;
+    int32_t mejorPaso = 0;
     for (size_t c = 0; c < curvas_.size(); ++c) {
-        const Curva& curva = curvas_[c];
-        if (curva.x.empty() || curva.tramos.empty() || !curva.tramos.front()->isVisible()) continue;
-        QLineSeries* s = curva.tramos.front();
-        const double xv = grafico_->mapToValue(enGrafico, s).x();
-        const size_t k = static_cast<size_t>(std::lower_bound(curva.x.begin(), curva.x.end(), xv) -
-                                             curva.x.begin());
-        for (size_t i : {k == 0 ? k : k - 1, std::min(k, curva.x.size() - 1)}) {
-            const QPointF p = grafico_->mapToPosition(QPointF(curva.x[i], curva.y[i]), s);
-            const double d = std::hypot(p.x() - enGrafico.x(), p.y() - enGrafico.y());
+        if (!curvas_[c].visible) continue;
+        const TSerieGrafico& s = datos_.series[c];
+        const TResumenSerie& r = s.resumen;
+        // The steps within a few pixels of the pointer, and the nearest
+        // either side of them (steps wider than those pixels).
+        int32_t a = static_cast<int32_t>(
+            std::clamp(std::floor((tDesde - datos_.primeraMuestra) / datos_.dt), -1.0, 1e9));
+        int32_t b = static_cast<int32_t>(
+            std::clamp(std::ceil((tHasta - datos_.primeraMuestra) / datos_.dt), -1.0, 1e9));
+        a = std::max(a, 0);
+        b = std::min(b, r.n() - 1);
+        // Bounded: a column of a year at one minute holds a few hundred steps.
+        if (b - a > 20000) b = a + 20000;
+        for (int32_t i = a; i <= b; ++i) {
+            const int32_t k = r.PrimeroDesde(i);
+            if (k > b) break;
+            i = k;
+            const double d =
+                std::hypot(xDe(k) - posicion.x(),
+                           area_.top() + plan_.YDeValor(s.eje, r.valor(k)) / escala - posicion.y());
             if (d < mejor) {
                 mejor = d;
                 mejorCurva = c;
-                mejorIndice = i;
+                mejorPaso = k;
             }
         }
     }
-    // Near enough: within a few pixels of a sample, or of the line halfway
-    // to the next one.
-    double separacion = 0;
-    if (mejor < std::numeric_limits<double>::infinity()) {
-        const Curva& curva = curvas_[mejorCurva];
-        if (curva.x.size() > 1) {
-            const QPointF a =
-                grafico_->mapToPosition(QPointF(curva.x[0], curva.y[0]), curva.tramos.front());
-            const QPointF b =
-                grafico_->mapToPosition(QPointF(curva.x[1], curva.y[0]), curva.tramos.front());
-            separacion = std::abs(b.x() - a.x());
-        }
-    }
-    if (!(mejor <= 10 + separacion / 2)) return {};
-    MostrarLectura(mejorCurva, mejorIndice);
+    if (!(mejor <= 10)) return {};
+    MostrarLectura(mejorCurva, mejorPaso);
     return lLectura->text();
 }
 
 void TGraficoSeries::MoverLectura(int paso, int serie) {
     std::vector<size_t> visibles;
     for (size_t c = 0; c < curvas_.size(); ++c) {
-        const Curva& curva = curvas_[c];
-        if (!curva.x.empty() && !curva.tramos.empty() && curva.tramos.front()->isVisible()) {
-            visibles.push_back(c);
-        }
+        if (curvas_[c].visible && datos_.series[c].conValores) visibles.push_back(c);
     }
-    if (visibles.empty()) return;
+    if (visibles.empty() || !(datos_.dt > 0)) return;
     auto donde = std::find(visibles.begin(), visibles.end(), curvaLectura_);
-    size_t c = donde == visibles.end() ? visibles.front() : *donde;
-    size_t i = donde == visibles.end() ? 0 : indiceLectura_;
-    if (serie != 0 && donde != visibles.end()) {
+    const bool habia = hayLectura_ && donde != visibles.end();
+    size_t c = habia ? curvaLectura_ : visibles.front();
+    int32_t i = habia ? pasoLectura_ : -1;
+    if (!habia) {
+        // The first value in view.
+        const double f = std::ceil((vista_.desde - datos_.primeraMuestra) / datos_.dt - 1e-9);
+        i = datos_.series[c].resumen.PrimeroDesde(static_cast<int32_t>(std::max(f, 0.0)));
+        if (i >= datos_.series[c].resumen.n()) i = datos_.series[c].resumen.PrimeroDesde(0);
+        MostrarLectura(c, i);
+        return;
+    }
+    if (serie != 0) {
         const auto n = static_cast<std::ptrdiff_t>(visibles.size());
         const std::ptrdiff_t k = ((donde - visibles.begin()) + serie % n + n) % n;
-        // The same instant, or the nearest one, in the other series.
-        const double t = curvas_[c].x[std::min(i, curvas_[c].x.size() - 1)];
         c = visibles[static_cast<size_t>(k)];
-        const auto& xs = curvas_[c].x;
-        i = static_cast<size_t>(std::lower_bound(xs.begin(), xs.end(), t) - xs.begin());
+        // The same instant, or the nearest one with a value, in the other series.
+        const TResumenSerie& r = datos_.series[c].resumen;
+        const int32_t despues = r.PrimeroDesde(i), antes = r.UltimoHasta(i);
+        i = despues < r.n() && (antes < 0 || despues - i <= i - antes) ? despues : antes;
     }
-    const auto n = static_cast<std::ptrdiff_t>(curvas_[c].x.size());
-    const std::ptrdiff_t nuevo =
-        std::clamp(static_cast<std::ptrdiff_t>(i) + paso, std::ptrdiff_t{0}, n - 1);
-    MostrarLectura(c, static_cast<size_t>(nuevo));
+    const TResumenSerie& r = datos_.series[c].resumen;
+    if (paso > 0) {
+        const int32_t k = r.PrimeroDesde(i + 1);
+        if (k < r.n()) i = k;
+    } else if (paso < 0) {
+        const int32_t k = r.UltimoHasta(i - 1);
+        if (k >= 0) i = k;
+    }
+    MostrarLectura(c, i);
 }
 
 bool TGraficoSeries::eventFilter(QObject* objeto, QEvent* evento) {
-    if (objeto == vista->viewport()) {
-        if (evento->type() == QEvent::MouseMove) {
-            LeerEn(static_cast<QMouseEvent*>(evento)->position().toPoint());
+    if (objeto != vista) return QWidget::eventFilter(objeto, evento);
+    switch (evento->type()) {
+        case QEvent::MouseButtonPress: {
+            auto* e = static_cast<QMouseEvent*>(evento);
+            if (!conDatos_) break;
+            vista->setFocus(Qt::MouseFocusReason);
+            const bool mover =
+                e->button() == Qt::MiddleButton ||
+                (e->button() == Qt::LeftButton && (e->modifiers() & Qt::ShiftModifier));
+            if (e->button() != Qt::LeftButton && !mover) break;
+            Replanificar();
+            arrastrando_ = true;
+            moviendo_ = mover;
+            inicioArrastre_ = finArrastre_ = e->position();
+            vistaAlArrastrar_ = vista_;
+            return true;
         }
-    } else if (objeto == vista && evento->type() == QEvent::KeyPress) {
-        const int tecla = static_cast<QKeyEvent*>(evento)->key();
-        switch (tecla) {
-            case Qt::Key_Left:
-                MoverLectura(-1, 0);
-                return true;
-            case Qt::Key_Right:
-                MoverLectura(1, 0);
-                return true;
-            case Qt::Key_Up:
-                MoverLectura(0, -1);
-                return true;
-            case Qt::Key_Down:
-                MoverLectura(0, 1);
-                return true;
-            default:
+        case QEvent::MouseMove: {
+            auto* e = static_cast<QMouseEvent*>(evento);
+            if (!arrastrando_) {
+                LeerEn(e->position().toPoint());
                 break;
+            }
+            finArrastre_ = e->position();
+            if (moviendo_) {
+                TVistaGrafico v = vistaAlArrastrar_;
+                const double dx = (finArrastre_.x() - inicioArrastre_.x()) / area_.width();
+                const double dy = (finArrastre_.y() - inicioArrastre_.y()) / area_.height();
+                const double ancho = v.hasta - v.desde;
+                v.desde -= ancho * dx;
+                v.hasta -= ancho * dx;
+                for (int k = 0; k < 3; ++k) {
+                    const double alto = v.hastaEje[k] - v.desdeEje[k];
+                    v.desdeEje[k] += alto * dy;
+                    v.hastaEje[k] += alto * dy;
+                }
+                FijarVista(v);
+            }
+            vista->update();
+            return true;
         }
+        case QEvent::MouseButtonRelease: {
+            if (!arrastrando_) break;
+            arrastrando_ = false;
+            finArrastre_ = static_cast<QMouseEvent*>(evento)->position();
+            Replanificar();
+            const QRectF r = QRectF(inicioArrastre_, finArrastre_).normalized().intersected(area_);
+            if (!moviendo_ && r.width() >= 4 && r.height() >= 4) {
+                // The rectangle's time and values on every axis.
+                const double escala = vista->devicePixelRatioF();
+                TVistaGrafico v = vista_;
+                v.desde = plan_.TiempoDeX((r.left() - area_.left()) * escala);
+                v.hasta = plan_.TiempoDeX((r.right() - area_.left()) * escala);
+                for (int k = 0; k < 3; ++k) {
+                    v.desdeEje[k] = plan_.ValorDeY(k, (r.bottom() - area_.top()) * escala);
+                    v.hastaEje[k] = plan_.ValorDeY(k, (r.top() - area_.top()) * escala);
+                }
+                if (v.hasta - v.desde >= datos_.dt * 2) FijarVista(v);
+            }
+            moviendo_ = false;
+            vista->update();
+            return true;
+        }
+        case QEvent::KeyPress: {
+            auto* e = static_cast<QKeyEvent*>(evento);
+            const bool desplazar = e->modifiers() & Qt::ShiftModifier;
+            switch (e->key()) {
+                case Qt::Key_Left:
+                    desplazar ? Desplazar(-0.1, 0) : MoverLectura(-1, 0);
+                    return true;
+                case Qt::Key_Right:
+                    desplazar ? Desplazar(0.1, 0) : MoverLectura(1, 0);
+                    return true;
+                case Qt::Key_Up:
+                    desplazar ? Desplazar(0, 0.1) : MoverLectura(0, -1);
+                    return true;
+                case Qt::Key_Down:
+                    desplazar ? Desplazar(0, -0.1) : MoverLectura(0, 1);
+                    return true;
+                default:
+                    break;
+            }
+            break;
+        }
+        case QEvent::FocusIn:
+        case QEvent::FocusOut:
+            vista->update();
+            break;
+        default:
+            break;
     }
     return QWidget::eventFilter(objeto, evento);
 }
@@ -757,11 +1110,6 @@ void TGraficoSeries::LlenarTabla(const std::vector<TCalidadMedida>& calidad, boo
         ancho += columna + (tablaCalidad->showGrid() ? 1 : 0);
     }
     lado_->setMinimumWidth(std::clamp(ancho, kAnchoLadoMinimo, kAnchoLadoMaximo));
-}
-
-void TGraficoSeries::FijarVisible(size_t indice, bool visible) {
-    if (indice >= curvas_.size()) return;
-    for (QLineSeries* tramo : curvas_[indice].tramos) tramo->setVisible(visible);
 }
 
 }  // namespace varn

@@ -3,43 +3,47 @@
 //
 //   grafico->Mostrar(*serie, esAngulo, calidad, "10: Parque Norte");   // after a job
 //
-// Its title names the plant, the step and the interval. One line per series
-// (the deviation column "Var(vel)" included). The time axis has ticks at
-// round instants (hours, 6 hours, days, weeks, months...) over a range
-// widened to whole steps, with the year in the labels. Value axes are titled
-// with the units written in the series names ("(MW)"); a unit whose values
-// would be squeezed into a tenth of the shared axis gets a second axis at the
-// right, and measures in degrees their own 0-360 axis. Steps holding the
-// marks -555555 (invalid), -222222 and -121111 (no data) or -111111 (no
-// measure) are gaps in the line: a series is drawn as one piece per run of
-// values, all pieces sharing one colour. The list of series beside the chart
-// is its legend: each name whole, with its colour and axis; ticking or
-// unticking an item (mouse, or Space from the keyboard) shows or hides its
-// series. Dragging a rectangle zooms in; the buttons and the keys of
-// QKeySequence::ZoomIn and ZoomOut zoom in and out, never beyond the data's
-// range. Hovering over a line, or the arrow keys on the chart, read out the
-// series, time and value of a sample. "Guardar imagen…" writes the chart as
-// PNG. Used on the window's thread only.
+// The chart is painted with QPainter from a plan worked out without widgets
+// (series/plan_grafico.h): for each pixel column of the plot area, the
+// minimum, maximum, first and last value of the steps in it, so a repaint
+// costs the chart's width, not the series' length. Its title names the
+// plant, the step and the interval in view. The time axis spans the data and
+// has ticks at round instants (hours, 6 hours, days, weeks, months...), with
+// the year in the labels. Value axes are titled with the units written in
+// the series names ("(MW)"); a unit whose values would be squeezed into a
+// tenth of the shared axis gets a second axis at the right, and measures in
+// degrees their own 0-360 axis. Any view has ticks at round values and round
+// instants. Steps holding the marks -555555 (invalid), -222222 and -121111
+// (no data) or -111111 (no measure) are gaps in the line. The list of series
+// beside the chart is its legend: each name whole, with its colour and axis;
+// ticking or unticking an item (mouse, or Space from the keyboard) shows or
+// hides its series, and its context menu (right button, or the Menu key)
+// says whether the series is in degrees. Dragging a rectangle zooms in; the
+// buttons and the keys of QKeySequence::ZoomIn and ZoomOut zoom in and out,
+// never beyond the data's range; when zoomed, dragging with Shift or the
+// middle button, or Shift with the arrow keys, pans. Hovering over a line,
+// or the arrow keys on the chart, read out the series, time and value of a
+// sample. "Guardar imagen…" writes the chart in view as PNG at a size of its
+// own. Used on the window's thread only.
 #pragma once
 
+#include <QColor>
+#include <QImage>
 #include <QString>
 #include <QWidget>
 #include <string>
 #include <vector>
 
 #include "series/generador_series.h"
+#include "series/plan_grafico.h"
 #include "support/xmatdefs.h"
 
 class QAction;
-class QCategoryAxis;
-class QChart;
-class QChartView;
 class QLabel;
-class QLineSeries;
 class QListWidget;
+class QPainter;
 class QPushButton;
 class QTableWidget;
-class QValueAxis;
 
 namespace varn {
 
@@ -58,51 +62,60 @@ class TGraficoSeries : public QWidget {
     ~TGraficoSeries() override;
 
     // Plots the current chronicle of `serie`. esAngulo[j] marks series j as
-    // degrees; without an entry a series is in degrees when its name ends in
-    // "(°)". `calidad` fills the summary table; when it is empty the table
-    // shows the step counts of the plotted data (without days). `central` is
-    // the plant's list item ("10: Parque Norte") for the title; when empty
-    // the title names the file.
+    // degrees; without an entry a series is in degrees when its name says so
+    // (units "(°)", or a direction: "Dir_viento"). `calidad` fills the
+    // summary table; when it is empty the table shows the step counts of the
+    // plotted data (without days). `central` is the plant's list item ("10:
+    // Parque Norte") for the title; when empty the title names the file.
     void Mostrar(const TSeriesDeDatos& serie, const TDAOfBoolean& esAngulo,
                  const std::vector<TCalidadMedida>& calidad, const QString& central = {});
     // Clears the chart and shows the text in its place.
     void MostrarError(const QString& texto);
     // Back to the whole file.
     void RestablecerZoom();
-    // Zooms in or out around the centre; out never goes beyond the data.
+    // Zooms the time axis in or out by 2 around the centre; out never goes
+    // beyond the data.
     void Acercar();
     void Alejar();
-    // Asks for a file name and writes the chart there as PNG; an error box
-    // when it cannot be written. Returns true when the picture was written.
+    // Shows the view given, kept within the data.
+    void FijarVista(const TVistaGrafico& vista);
+    // Moves the view by a fraction of its width (dx) and height (dy).
+    void Desplazar(double dx, double dy);
+    // Puts series j on the degrees axis or takes it off.
+    void FijarAngulo(size_t j, bool angulo);
+    // Asks for a file name and writes the chart as PNG; an error box when it
+    // cannot be written. Returns true when the picture was written.
     bool GuardarImagen();
-    // The read-out of the sample nearest to a point of the chart view's
-    // viewport (in pixels), also shown under the chart: "<series> · <time> ·
-    // <value> <units>"; empty when no visible line passes near the point.
+    // The chart in view painted at `tamano` with its legend below, as saved.
+    QImage Imagen(QSize tamano) const;
+    // The read-out of the sample nearest to a point of the chart (in its
+    // pixels), also shown under the chart: "<series> · <time> · <value>
+    // <units>"; empty when no visible line passes near the point.
     QString LeerEn(const QPoint& posicion);
 
-    // One plotted series: its pieces between gaps, its axis, and its samples
-    // with a value (x as date-times, in order).
+    // One plotted series.
     struct Curva {
         QString nombre;
         QString unidad;
+        QColor color;
         bool angulo = false;
         int eje = 0;  // 0 the main value axis, 1 the second one, 2 degrees
-        std::vector<QLineSeries*> tramos;
-        std::vector<double> x, y;
-        int puntos = 0;  // points over every piece
+        bool visible = true;
+        int puntos = 0;  // steps with a value
     };
     const std::vector<Curva>& curvas() const { return curvas_; }
-    // The axes in use: time, main values, second values and degrees (the
-    // last two may be null).
-    QCategoryAxis* ejeTiempo() const { return ejeTiempo_; }
-    QValueAxis* ejeValores() const { return ejeValores_; }
-    QValueAxis* ejeSegundo() const { return ejeSegundo_; }
-    QValueAxis* ejeGrados() const { return ejeGrados_; }
-    QChart* grafico() const { return grafico_; }
+    const TDatosGrafico& datos() const { return datos_; }
+    const TVistaGrafico& vistaActual() const { return vista_; }
+    TVistaGrafico vistaCompleta() const { return VistaCompleta(datos_); }
+    // The plan of the chart on screen, and its plot area in the chart's pixels.
+    const TPlanGrafico& plan() const { return plan_; }
+    QRectF areaDatos() const { return area_; }
+    // The title, its two lines joined by a line break.
+    QString titulo() const;
 
     QLabel* lArchivo;
-    QLabel* lLectura;  // the read-out of the sample under the pointer
-    QChartView* vista;
+    QLabel* lLectura;          // the read-out of the sample under the pointer
+    QWidget* vista;            // the chart itself
     QListWidget* listaSeries;  // one checkable item per series: shown or hidden
     QPushButton* bAcercar;
     QPushButton* bAlejar;
@@ -116,36 +129,53 @@ class TGraficoSeries : public QWidget {
     bool eventFilter(QObject* objeto, QEvent* evento) override;
 
   private:
-    // A value axis and the range it shows when the whole file is in view.
-    struct Tope {
-        QValueAxis* eje;
-        double minimo, maximo;
+    // Where a chart of some size puts its parts.
+    struct Disposicion {
+        QRectF area;                        // the plot area
+        double xEjeDerecho[3] = {0, 0, 0};  // left edge of each right-hand axis
+        double altoLeyenda = 0;
     };
 
     void Limpiar();
     void LlenarTabla(const std::vector<TCalidadMedida>& calidad, bool conDias);
     void FijarVisible(size_t indice, bool visible);
-    // Puts ticks at round instants inside the time axis's present range.
-    void MarcarTiempo();
-    // Keeps an axis within the range of its data.
-    void Acotar(const Tope& tope);
-    int MaxIntervalos() const;
-    QString Lectura(size_t curva, size_t indice) const;
-    void MostrarLectura(size_t curva, size_t indice);
-    // Moves the keyboard's read-out by `paso` samples, or to another series.
+    void ActualizarEjes();  // the list's texts and the curves' axes after a change
+    void Replanificar();    // the plan for the chart's present size and view
+    // Lays out and plans a chart of `tamano` logical pixels (columns in
+    // device pixels: `escala` of them per logical pixel).
+    TPlanGrafico Planificar(QSizeF tamano, double escala, bool conLeyenda, Disposicion& d) const;
+    void Pintar(QPainter& pintor, QSizeF tamano, const TPlanGrafico& plan, const Disposicion& d,
+                double escala, bool conLeyenda, bool conFoco) const;
+    void PintarLienzo();
+    QString Lectura(size_t curva, int32_t paso) const;
+    void MostrarLectura(size_t curva, int32_t paso);
+    // Moves the keyboard's read-out by `paso` steps, or to another series.
     void MoverLectura(int paso, int serie);
+    void ActualizarAccesible();
+    QString TextoDeVista() const;
 
-    QChart* grafico_;
+    friend class TLienzoGrafico;
+
     QWidget* lado_;  // the list and the table
-    QCategoryAxis* ejeTiempo_ = nullptr;
-    QValueAxis* ejeValores_ = nullptr;
-    QValueAxis* ejeSegundo_ = nullptr;
-    QValueAxis* ejeGrados_ = nullptr;
-    std::vector<Tope> topes_;  // every axis, the time axis first
+    TDatosGrafico datos_;
+    TVistaGrafico vista_;
+    TPlanGrafico plan_;
+    Disposicion disposicion_;
+    QRectF area_;
+    bool planVigente_ = false;
     std::vector<Curva> curvas_;
     std::string archivo_;
-    bool ajustando_ = false;  // an axis is being set by this widget
-    size_t curvaLectura_ = 0, indiceLectura_ = 0;
+    QString cabeza_;  // the title's first line
+    QString paso_;    // "paso de 10 minutos"
+    QString intervaloCompleto_;
+    bool conDatos_ = false;
+    bool hayLectura_ = false;
+    size_t curvaLectura_ = 0;
+    int32_t pasoLectura_ = 0;
+    // A drag on the chart: a rectangle to zoom into, or a pan.
+    bool arrastrando_ = false, moviendo_ = false;
+    QPointF inicioArrastre_, finArrastre_;
+    TVistaGrafico vistaAlArrastrar_;
 };
 
 }  // namespace varn

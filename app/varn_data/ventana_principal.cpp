@@ -16,6 +16,7 @@
 #include <QRadioButton>
 #include <QSettings>
 #include <QShortcut>
+#include <QSplitter>
 #include <QTabWidget>
 #include <algorithm>
 #include <cmath>
@@ -83,6 +84,8 @@ const QString kClaveMinutos = QStringLiteral("ultimo_trabajo/minutos");
 const QString kClaveLibro = QStringLiteral("ultimo_trabajo/libro");
 const QString kClaveFormatoLibro = QStringLiteral("ultimo_trabajo/formato_libro");
 const QString kClaveFechar = QStringLiteral("ultimo_trabajo/fechar");
+// Where the analyst left the division between the pages and the job's log.
+const QString kClaveDivisionLog = QStringLiteral("ventana/division_log");
 
 // A list answer, or the message of the error that stopped it.
 using Lista = ConError<std::vector<std::string>>;
@@ -107,11 +110,21 @@ TForm1::TForm1(std::unique_ptr<TConfiguracion> configuracion, QWidget* parent)
     Paginas->addTab(ts_grafico, QStringLiteral("Gráfico"));
     ConstruirPanelLog();
 
-    auto* central = new QWidget;
-    auto* todo = new QVBoxLayout(central);
-    todo->addWidget(Paginas, 3);
-    todo->addWidget(pLog, 2);  // room for the last job's lines, kept after it ends
-    setCentralWidget(central);
+    // The pages above the last job's log (kept after it ends), in a division
+    // the analyst can move: the chart takes the height it is given, and the
+    // position is remembered.
+    auto* division = new QSplitter(Qt::Vertical);
+    division->setObjectName(QStringLiteral("divisionLog"));
+    division->addWidget(Paginas);
+    division->addWidget(pLog);
+    division->setStretchFactor(0, 1);
+    division->setStretchFactor(1, 0);
+    division->setChildrenCollapsible(false);
+    division->setSizes({460, 140});
+    division->restoreState(QSettings().value(kClaveDivisionLog).toByteArray());
+    connect(division, &QSplitter::splitterMoved, this,
+            [division] { QSettings().setValue(kClaveDivisionLog, division->saveState()); });
+    setCentralWidget(division);
     FijarOrdenDeTabulacion();
 
     connect(miConfiguracion, &QAction::triggered, this, &TForm1::miConfiguracionClick);

@@ -17,7 +17,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLineSeries>
 #include <QListWidget>
 #include <QMenu>
 #include <QMessageBox>
@@ -31,6 +30,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -696,8 +696,7 @@ class PruebaVentana : public QObject {
         for (size_t j = 0; j < curvas.size(); ++j) {
             const QListWidgetItem* item = v->ts_grafico->listaSeries->item(static_cast<int>(j));
             QCOMPARE(item->text(), nombres[static_cast<qsizetype>(j)]);
-            QCOMPARE(item->icon().pixmap(16, 16).toImage().pixelColor(8, 8),
-                     curvas[j].tramos.front()->color());
+            QCOMPARE(item->icon().pixmap(16, 16).toImage().pixelColor(8, 8), curvas[j].color);
         }
         for (int j = 0; j < 3; ++j) {
             QVERIFY(tabla->columnWidth(0) >= tabla->fontMetrics().horizontalAdvance(nombres[j]));
@@ -709,10 +708,10 @@ class PruebaVentana : public QObject {
         lista->setCurrentItem(direccionItem);
         QTest::keyClick(lista, Qt::Key_Space);
         QCOMPARE(direccionItem->checkState(), Qt::Unchecked);
-        for (QLineSeries* t : curvas[2].tramos) QVERIFY(!t->isVisible());
-        for (QLineSeries* t : curvas[1].tramos) QVERIFY(t->isVisible());
+        QVERIFY(!curvas[2].visible);
+        QVERIFY(curvas[1].visible);
         QTest::keyClick(lista, Qt::Key_Space);
-        for (QLineSeries* t : curvas[2].tramos) QVERIFY(t->isVisible());
+        QVERIFY(curvas[2].visible);
     }
 
     void abrirSerie_data() {
@@ -759,6 +758,40 @@ class PruebaVentana : public QObject {
             QCOMPARE(cajas_->size(), 1);
             QVERIFY((*cajas_)[0].texto.contains("Error leyendo línea: "));
         }
+    }
+
+    void divisionDelLogRecordada() {
+        QSettings().remove(QStringLiteral("ventana/division_log"));
+        const auto abrir = [this] {
+            auto v = Ventana(Salida("division"));
+            v->pLog->show();  // as after a job
+            v->Paginas->setCurrentWidget(v->ts_grafico);
+            v->show();
+            QCoreApplication::processEvents();
+            return v;
+        };
+        int altoPaginas = 0;
+        {
+            auto v = abrir();
+            auto* division = v->findChild<QSplitter*>(QStringLiteral("divisionLog"));
+            QVERIFY(division);
+            // With the log kept below, the chart has room to read.
+            QVERIFY2(v->ts_grafico->vista->height() >= 300,
+                     qPrintable(QString::number(v->ts_grafico->vista->height())));
+            // Dragging the division down gives the pages more room.
+            QSplitterHandle* asa = division->handle(1);
+            const QPoint centro = asa->rect().center();
+            const int antes = division->sizes()[0];
+            QTest::mousePress(asa, Qt::LeftButton, {}, centro);
+            QTest::mouseMove(asa, centro + QPoint(0, 40));
+            QTest::mouseRelease(asa, Qt::LeftButton, {}, centro + QPoint(0, 40));
+            altoPaginas = division->sizes()[0];
+            QVERIFY2(altoPaginas > antes, qPrintable(QString("%1 %2").arg(antes).arg(altoPaginas)));
+        }
+        // The next window opens with the division where it was left.
+        auto v = abrir();
+        QCOMPARE(v->findChild<QSplitter*>(QStringLiteral("divisionLog"))->sizes()[0], altoPaginas);
+        QSettings().remove(QStringLiteral("ventana/division_log"));
     }
 
     void rechazos_data() {
