@@ -8,7 +8,9 @@
 #include "scada_store/sincronizacion.h"
 #include "series/libro_opencalc.h"
 #include "series/parametros.h"
+#include "series/resumen_calidad.h"
 #include "series/series_datos.h"
+#include "support/ajustes_despliegue.h"
 #include "support/archivo_atomico.h"
 #include "support/carpeta_salida.h"
 #include "support/errores.h"
@@ -20,6 +22,11 @@ namespace varn {
 
 double PasoEnDias(int32_t minutos) {
     return static_cast<double>(static_cast<float>(minutos) / 1440.0f);
+}
+
+TPoliticaTrabajo PoliticaDeAjustes() {
+    const AjustesDespliegue& a = Ajustes();
+    return {a.hueco_maximo_minutos, a.cobertura_minima, a.dia_fallido_marcar};
 }
 
 ProgresoDescargas TProgresoAcumulado::Siguiente() {
@@ -72,25 +79,43 @@ void GenerarSeriesConSeguimiento(TDBrosxCon& conexion, const std::string& archiv
     std::optional<TArchivoAtomico> libro;
     if (generarODS) libro.emplace(RutaDeTexto(archivoODS));
 
+    const TPoliticaTrabajo& politica = seguimiento.politica;
     std::vector<TCalidadMedida> calidad(nidMedida.size());
+    std::vector<std::vector<int32_t>> listados(nidMedida.size());
+    TOpcionesEscritura opciones;
+    opciones.politica = politica.Huecos();
+    opciones.diasOmitidos.resize(nidMedida.size());
     TProgresoAcumulado dias(seguimiento.dias);
     for (size_t i = 0; i < nidMedida.size(); ++i) {
         if (seguimiento.medida) seguimiento.medida(i, nidMedida.size());
         TResumenSincronizacion resumen;
         SincronizarDiarios(conexion, nidMedida[i], diaDesde, diaHasta + 1, dias.Siguiente(),
-                           &resumen);
+                           &resumen, politica.marcarDiasFallidos);
         calidad[i].nombre = nombreSerie[i];
         calidad[i].nidMedida = nidMedida[i];
         calidad[i].diasBajados = resumen.diasBajados;
         calidad[i].diasAlDia = resumen.diasAlDia;
+        listados[i] = std::move(resumen.diasListados);
+        calidad[i].diasFallidos = std::move(resumen.diasFallidos);
+        for (const TDiaFallido& f : calidad[i].diasFallidos) {
+            opciones.diasOmitidos[i].push_back(f.dia);
+        }
         // The name may come from outside (the catalogue, a hand-edited
         // file): shown with the bytes that cannot be shown escaped.
         if (informar) informar("descargando medidas para: " + TextoVisible(nombreSerie[i]));
     }
     if (informar) informar("generando archivo: " + archivoSeries);
     if (seguimiento.escribiendo) seguimiento.escribiendo();
-    const std::vector<TCuentaPasos> cuentas = escritor.Escribir(serie);
+    std::vector<int64_t> arrastrados;
+    const std::vector<TCuentaPasos> cuentas = escritor.Escribir(serie, opciones, &arrastrados);
     for (size_t i = 0; i < calidad.size() && i < cuentas.size(); ++i) calidad[i].pasos = cuentas[i];
+    for (size_t i = 0; i < calidad.size(); ++i) {
+        if (nidMedida[i] <= 0) continue;
+        calidad[i].conHuecos = true;
+        calidad[i].huecos = AnalizarHuecos(nidMedida[i], diaDesde, diaHasta, listados[i],
+                                           opciones.diasOmitidos[i]);
+        if (i < arrastrados.size()) calidad[i].pasosArrastrados = arrastrados[i];
+    }
 
     // The workbook is built from the new series file before either is
     // installed: a job whose copy fails leaves both earlier files as they were.
@@ -98,7 +123,13 @@ void GenerarSeriesConSeguimiento(TDBrosxCon& conexion, const std::string& archiv
         const auto datos = TSeriesDeDatos::CreateFromArchivo(TextoDeRuta(serie.Temporal()));
         if (informar) informar("generando archivo: " + archivoODS);
         if (seguimiento.escribiendo) seguimiento.escribiendo();
-        datos->EscribirLibro(*libro);
+        TSeriesDeDatos::TNotasLibro notas;
+        notas.calidad = LineasResumenCalidad(calidad, politica);
+        for (std::string& a : AvisosSinDatos(calidad, diaDesde, diaHasta))
+            notas.calidad.push_back(std::move(a));
+        for (std::string& a : AvisosHuecos(calidad)) notas.calidad.push_back(std::move(a));
+        if (politica.Activa()) notas.politica.push_back(TextoPolitica(politica));
+        datos->EscribirLibro(*libro, notas);
         InstalarJuntos({&serie, &*libro});
     } else {
         serie.Instalar();

@@ -277,7 +277,8 @@ double AnchoFecha(const char* formato) {
 constexpr double kAnchoMinimoValores = 12.0;
 
 // Second worksheet: what the marks mean, and what the series are.
-void EscribirLeyenda(TLibroOpenCalc& libro, const TSeriesDeDatos& s) {
+void EscribirLeyenda(TLibroOpenCalc& libro, const TSeriesDeDatos& s,
+                     const std::vector<std::string>& politica) {
     libro.NuevaHoja("Leyenda");
     double anchoA = 0, anchoB = kAnchoMinimoValores;
     const auto rotulo = [&](const char* texto) {
@@ -329,8 +330,25 @@ void EscribirLeyenda(TLibroOpenCalc& libro, const TSeriesDeDatos& s) {
         "Cada fila es el promedio del paso que termina en su fecha y hora; la primera fila, el "
         "valor en el instante inicial.");
     libro.EscribirTextoYSaltar("Las fechas cuentan días desde 1899-12-30 (día 0).");
+    if (!politica.empty()) {
+        libro.NuevaFila();
+        libro.EscribirTextoYSaltar("Política de huecos (la serie se escribió con ella)");
+        for (const std::string& linea : politica) libro.EscribirTextoYSaltar(linea);
+    }
     libro.FijarAnchoColumna(0, anchoA);
     libro.FijarAnchoColumna(1, anchoB);
+}
+
+// Third worksheet of a job's copy: its quality summary, one line per row.
+void EscribirCalidad(TLibroOpenCalc& libro, const std::vector<std::string>& lineas) {
+    libro.NuevaHoja("Calidad");
+    double ancho = kAnchoMinimoValores;
+    for (const std::string& linea : lineas) {
+        ancho = std::max(ancho, AnchoConMargen(linea));
+        libro.EscribirTextoYSaltar(linea);
+    }
+    // A long line runs on over the empty cells to its right.
+    libro.FijarAnchoColumna(0, std::min(ancho, 60.0));
 }
 
 }  // namespace
@@ -440,7 +458,9 @@ void TSeriesDeDatos::EscribirLibro(const std::string& destino) {
     salida.Instalar();
 }
 
-void TSeriesDeDatos::EscribirLibro(TArchivoAtomico& salida) {
+void TSeriesDeDatos::EscribirLibro(TArchivoAtomico& salida) { EscribirLibro(salida, {}); }
+
+void TSeriesDeDatos::EscribirLibro(TArchivoAtomico& salida, const TNotasLibro& notas) {
     TLibroOpenCalc libro(true, TextoDeRuta(salida.Destino()));
     SeccionFormatoEstandar seccion;
     CalcularDerivados();
@@ -502,7 +522,8 @@ void TSeriesDeDatos::EscribirLibro(TArchivoAtomico& salida) {
             libro.NuevaFila();
         }
     }
-    EscribirLeyenda(libro, *this);
+    EscribirLeyenda(libro, *this, notas.politica);
+    if (!notas.calidad.empty()) EscribirCalidad(libro, notas.calidad);
     libro.Guardar(salida);
 }
 
