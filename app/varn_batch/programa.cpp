@@ -53,9 +53,23 @@ constexpr const char* kUso =
     "  descargas_simultaneas  VARN_DESCARGAS_SIMULTANEAS  descargas a la vez, 1 a 16 (4)\n"
     "  sin_datos_es_error     VARN_SIN_DATOS_ES_ERROR     1: estado 3 si una medida no\n"
     "                                                     tuvo ningún valor (0)\n"
+    "  hueco_maximo_minutos   VARN_HUECO_MAXIMO_MINUTOS   un paso que usa un valor más\n"
+    "                                                     viejo que esto queda sin datos;\n"
+    "                                                     0 a 525600, 0 sin límite (0)\n"
+    "  cobertura_minima       VARN_COBERTURA_MINIMA       % del paso que las muestras\n"
+    "                                                     válidas deben cubrir para\n"
+    "                                                     promediarlo sin las inválidas;\n"
+    "                                                     0 a 100, 0 desactivada (0)\n"
+    "  dia_fallido            VARN_DIA_FALLIDO            detener | marcar: un día que no\n"
+    "                                                     se puede bajar detiene el trabajo\n"
+    "                                                     o queda sin datos (detener)\n"
+    "La política de huecos en uso se dice en el resumen de calidad y en la leyenda del\n"
+    "libro; el archivo de parámetros no la guarda.\n"
     "\n"
     "Estado de salida: 0 terminado; 1 error (el mensaje va a la salida de errores);\n"
-    "2 uso incorrecto; 3 alguna medida sin ningún valor, con sin_datos_es_error = 1.\n";
+    "2 uso incorrecto; 3 con sin_datos_es_error = 1: alguna medida sin ningún valor,\n"
+    "un día que falta en el índice, un valor arrastrado más de un día o un día que no\n"
+    "se pudo bajar (dia_fallido = marcar).\n";
 
 }  // namespace
 
