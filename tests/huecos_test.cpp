@@ -39,8 +39,7 @@ const int32_t kRoto = DiaDeFecha(2024, 3, 15);
 SimuladorEnMarcha& Sim() {
     static SimuladorEnMarcha sim({"--seed", "5", "--desde", "2024-03-01", "--hasta", "2024-03-20",
                                   "--omitir-dias", "2024-03-06", "--dias-vacios", "2024-03-09",
-                                  "--dias-invalidos", "2024-03-12", "--fallar-dias",
-                                  "2024-03-15"});
+                                  "--dias-invalidos", "2024-03-12", "--fallar-dias", "2024-03-15"});
     return sim;
 }
 
@@ -102,8 +101,9 @@ TEST(Huecos, DiaQueFaltaEnElIndice) {
     Trabajo t(kSinIndice - 1, kSinIndice + 1);
     const ResultadoProceso r = t.Correr();
     ASSERT_EQ(r.estado, 0) << r.error;
-    EXPECT_TRUE(Contiene(r.error, "    días que el índice no lista: 2024-03-06; días sin muestras: "
-                                  "ninguno; días solo con muestras inválidas: ninguno\n"))
+    EXPECT_TRUE(Contiene(r.error,
+                         "    días que el índice no lista: 2024-03-06; días sin muestras: "
+                         "ninguno; días solo con muestras inválidas: ninguno\n"))
         << r.error;
     EXPECT_TRUE(Contiene(r.error, "aviso: la medida Potencia (" + std::to_string(t.nid) +
                                       "): el índice del archivo no lista los días 2024-03-06;"))
@@ -123,8 +123,9 @@ TEST(Huecos, DiaQueFaltaEnElIndice) {
 
     const ResultadoProceso p = t.Correr({{"VARN_HUECO_MAXIMO_MINUTOS", "120"}});
     ASSERT_EQ(p.estado, 0) << p.error;
-    EXPECT_TRUE(Contiene(p.error, "resumen de calidad de los datos:\n  política de huecos: "
-                                  "hueco_maximo_minutos = 120 "))
+    EXPECT_TRUE(Contiene(p.error,
+                         "resumen de calidad de los datos:\n  política de huecos: "
+                         "hueco_maximo_minutos = 120 "))
         << p.error;
     const auto w = t.Columna();
     ASSERT_EQ(w.size(), v.size());
@@ -150,8 +151,9 @@ TEST(Huecos, DiaVacioDiaInvalidoYCoberturaMinima) {
     Trabajo t(kVacio - 1, kInvalido, true);
     const ResultadoProceso r = t.Correr();
     ASSERT_EQ(r.estado, 0) << r.error;
-    EXPECT_TRUE(Contiene(r.error, "    días que el índice no lista: ninguno; días sin muestras: "
-                                  "2024-03-09; días solo con muestras inválidas: 2024-03-12\n"))
+    EXPECT_TRUE(Contiene(r.error,
+                         "    días que el índice no lista: ninguno; días sin muestras: "
+                         "2024-03-09; días solo con muestras inválidas: 2024-03-12\n"))
         << r.error;
     EXPECT_TRUE(LeerArchivo(t.serie) == t.SinPolitica());
     const auto v = t.Columna();
@@ -200,8 +202,9 @@ TEST(Huecos, DiaQueNoSePuedeBajar) {
 
     const ResultadoProceso m = t.Correr({{"VARN_DIA_FALLIDO", "marcar"}});
     ASSERT_EQ(m.estado, 0) << m.error;
-    EXPECT_TRUE(Contiene(m.error, "    días que no se pudieron bajar (sin datos): 2024-03-15 (la "
-                                  "respuesta del servicio de archivos no es un archivo ZIP"))
+    EXPECT_TRUE(Contiene(m.error,
+                         "    días que no se pudieron bajar (sin datos): 2024-03-15 (la "
+                         "respuesta del servicio de archivos no es un archivo ZIP"))
         << m.error;
     EXPECT_TRUE(Contiene(m.error, "aviso: la medida Potencia (" + std::to_string(t.nid) +
                                       "): no se pudo bajar el día 2024-03-15 ("))
@@ -214,10 +217,20 @@ TEST(Huecos, DiaQueNoSePuedeBajar) {
 
     EXPECT_EQ(t.Correr({{"VARN_DIA_FALLIDO", "marcar"}, {"VARN_SIN_DATOS_ES_ERROR", "1"}}).estado,
               3);
+    // A code the service refuses: its access-denied page names the setting.
+    Trabajo otro(kRoto + 3, kRoto + 3);
+    const ResultadoProceso codigo = otro.Correr({{"VARN_ARCHIVE_CODE", "zzz"}});
+    EXPECT_EQ(codigo.estado, 1);
+    EXPECT_TRUE(Contiene(codigo.error,
+                         "): el servicio de archivos rechazó el código de acceso "
+                         "(HTTP 403); revise el ajuste archive_code"))
+        << codigo.error;
+
     const ResultadoProceso malo = t.Correr({{"VARN_DIA_FALLIDO", "seguir"}});
     EXPECT_EQ(malo.estado, 1);
-    EXPECT_TRUE(Contiene(malo.error, "El ajuste dia_fallido (variable de entorno "
-                                     "VARN_DIA_FALLIDO) debe ser detener"))
+    EXPECT_TRUE(Contiene(malo.error,
+                         "El ajuste dia_fallido (variable de entorno "
+                         "VARN_DIA_FALLIDO) debe ser detener"))
         << malo.error;
 }
 

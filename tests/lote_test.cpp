@@ -175,9 +175,10 @@ TEST(Lote, AlmacenFrioLuegoTibio) {
                   t.serie + "\n");
     EXPECT_EQ(SinLineasDeHuecos(r.error), ResumenEsperado(t, desde, hasta, true));
     // The demo plant's archive has every day: each measure says so.
-    EXPECT_EQ(LineasQueEmpiezan(r.error, "    días que el índice no lista: ninguno; días sin "
-                                         "muestras: ninguno; días solo con muestras inválidas: "
-                                         "ninguno\n"),
+    EXPECT_EQ(LineasQueEmpiezan(r.error,
+                                "    días que el índice no lista: ninguno; días sin "
+                                "muestras: ninguno; días solo con muestras inválidas: "
+                                "ninguno\n"),
               3)
         << r.error;
     EXPECT_EQ(LineasQueEmpiezan(r.error, "    mayor tiempo sin muestra nueva: "), 3) << r.error;

@@ -100,7 +100,7 @@ int EjecutarLote(TDBrosxCon& conexion, const std::vector<std::string>& argumento
     std::cout.flush();
     for (const std::string& l : LineasResumenCalidad(calidad, politica)) std::cerr << l << '\n';
     auto avisos = AvisosSinDatos(calidad, p.diaDesde, p.diaHasta);
-    for (std::string& l : AvisosHuecos(calidad)) avisos.push_back(std::move(l));
+    for (std::string& l : AvisosHuecos(calidad, politica)) avisos.push_back(std::move(l));
     for (const std::string& l : avisos) std::cerr << l << '\n';
     std::cerr.flush();
     return !avisos.empty() && sinDatosEsError ? kEstadoSinDatos : 0;

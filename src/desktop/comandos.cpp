@@ -106,6 +106,8 @@ TResultadoComando GenerarSeriesDeVentana(TDBrosxCon& conexion, const TPedidoSeri
     seguimiento.extensionLibro = pedido.extensionLibro;
     seguimiento.escribiendo = avisos.escribiendo;
     seguimiento.calidad = &r.calidad;
+    seguimiento.politica = pedido.politica;
+    r.politica = pedido.politica;
     GenerarSeriesDesdeParametrosConSeguimiento(conexion, pedido.archivoSeries,
                                                pedido.archivoParametros, seguimiento);
 

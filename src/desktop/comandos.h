@@ -82,6 +82,8 @@ struct TPedidoSeries {
     std::string extensionLibro = ".ods";
     std::string archivoSeries;
     std::string archivoParametros;
+    // The analyst's policy for holes (off by default).
+    TPoliticaTrabajo politica;
 };
 
 struct TResultadoComando {
@@ -97,6 +99,8 @@ struct TResultadoComando {
     // Per measure: how many steps hold a value, an invalid mark or no data,
     // and the days downloaded and already current.
     std::vector<TCalidadMedida> calidad;
+    // The policy the job ran under.
+    TPoliticaTrabajo politica;
     // The file just written, read back for the chart, with its angle
     // measures; null when nothing was written or it could not be read
     // (errorLectura then says why).

@@ -149,7 +149,8 @@ TEST(CursorScada, PoliticaDeHuecosCasosAMano) {
         Dias d;
         for (int m = 0; m <= 180; m += 10) {
             if (std::find(faltan.begin(), faltan.end(), m) != faltan.end()) continue;
-            const bool invalida = std::find(invalidas.begin(), invalidas.end(), m) != invalidas.end();
+            const bool invalida =
+                std::find(invalidas.begin(), invalidas.end(), m) != invalidas.end();
             d[D].push_back({static_cast<double>(m), m / 10 + 1.0, invalida ? -1 : 0});
         }
         return d;
@@ -418,7 +419,8 @@ class Referencia {
     }
     // The held sample's value, used up to `hasta`, is older than the limit.
     bool Viejo(double hasta) const {
-        return politica_.huecoMaximo > 0 && hasta - ant_.dt > politica_.huecoMaximo + kToleranciaHueco;
+        return politica_.huecoMaximo > 0 &&
+               hasta - ant_.dt > politica_.huecoMaximo + kToleranciaHueco;
     }
 
     const std::vector<TRecMedida>& m_;

@@ -228,9 +228,9 @@ class Columnas {
     bool TocaDiaOmitido(const std::vector<int32_t>& dias, int32_t k, double t) const {
         const double inicio = k == 0 ? t : t - dtPaso_;
         for (const int32_t d : dias) {
-            const bool toca = k == 0 ? (t >= d - kToleranciaHueco && t < d + 1 - kToleranciaHueco)
-                                     : (t > d + kToleranciaHueco &&
-                                        inicio < d + 1 - kToleranciaHueco);
+            const bool toca = k == 0
+                                  ? (t >= d - kToleranciaHueco && t < d + 1 - kToleranciaHueco)
+                                  : (t > d + kToleranciaHueco && inicio < d + 1 - kToleranciaHueco);
             if (toca) return true;
         }
         return false;

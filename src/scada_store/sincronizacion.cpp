@@ -178,9 +178,8 @@ bool BajarBajoBloqueo(const std::string& codigo, int32_t nid_Medida, int32_t kDi
     try {
         if (robot.estadoHttp == 403 && !PareceZip(respuesta)) {
             // The service's access-denied page: the code is what it refuses.
-            motivo =
-                "el servicio de archivos rechazó el código de acceso (HTTP 403)" +
-                std::string(kPistaCodigo);
+            motivo = "el servicio de archivos rechazó el código de acceso (HTTP 403)" +
+                     std::string(kPistaCodigo);
         } else if (!PareceZip(respuesta)) {
             // The server's own text, shown without its control bytes.
             const std::string tipo = TextoVisible(SinFinDeLinea(robot.tipoContenido), kLargoCita);
@@ -326,39 +325,39 @@ bool SincronizarDiarios(TDBrosxCon& conexion, int32_t nid_Medida, int32_t kDiaDe
     std::mutex mutexFallidos;
     std::vector<std::pair<size_t, FalloDeDia>> fallidos;  // (index in bajar, failure)
     try {
-    EjecutarSimultaneas(
-        bajar.size(), simultaneas,
-        [&](size_t i) {
-            const Dia d = bajar[i];
-            const fs::path dat = NombreArchivoDiario(d.medida, d.dia, true);
-            // One process at a time fetches a day; the others wait for it and
-            // then find the day current.
-            const auto bloqueo = TBloqueoArchivo::Tomar(ArchivoBloqueoDiarios(),
-                                                        ByteBloqueoDia(d.medida, d.dia), espera);
-            // A failed day either stops the run (thrown) or, with
-            // marcarFallidos, is noted and the run goes on.
-            const auto fallar = [&](std::string causa, size_t posPista) {
-                FalloDeDia fallo(d.medida, d.dia, std::move(causa), posPista);
-                if (!marcarFallidos) throw fallo;
-                const std::lock_guard<std::mutex> cerrojo(mutexFallidos);
-                fallidos.emplace_back(i, std::move(fallo));
-            };
-            if (!bloqueo) {
-                return fallar("el almacén está ocupado: otro proceso baja ese día en " +
-                                  TextoDeRuta(dat.parent_path()) + " desde hace más de " +
-                                  std::to_string(espera.count() / 1000) +
-                                  " s; espere a que termine y vuelva a intentarlo",
-                              std::string::npos);
-            }
-            if (!DiaViejo(dat, d.medida, d.dia, d.dtIndice)) return;  // fetched meanwhile
-            std::string causa;
-            size_t posPista = std::string::npos;
-            if (!BajarBajoBloqueo(codigo, d.medida, d.dia, causa, &posPista)) {
-                return fallar(std::move(causa), posPista);
-            }
-            ++bajados;
-        },
-        progreso);
+        EjecutarSimultaneas(
+            bajar.size(), simultaneas,
+            [&](size_t i) {
+                const Dia d = bajar[i];
+                const fs::path dat = NombreArchivoDiario(d.medida, d.dia, true);
+                // One process at a time fetches a day; the others wait for it and
+                // then find the day current.
+                const auto bloqueo = TBloqueoArchivo::Tomar(
+                    ArchivoBloqueoDiarios(), ByteBloqueoDia(d.medida, d.dia), espera);
+                // A failed day either stops the run (thrown) or, with
+                // marcarFallidos, is noted and the run goes on.
+                const auto fallar = [&](std::string causa, size_t posPista) {
+                    FalloDeDia fallo(d.medida, d.dia, std::move(causa), posPista);
+                    if (!marcarFallidos) throw fallo;
+                    const std::lock_guard<std::mutex> cerrojo(mutexFallidos);
+                    fallidos.emplace_back(i, std::move(fallo));
+                };
+                if (!bloqueo) {
+                    return fallar("el almacén está ocupado: otro proceso baja ese día en " +
+                                      TextoDeRuta(dat.parent_path()) + " desde hace más de " +
+                                      std::to_string(espera.count() / 1000) +
+                                      " s; espere a que termine y vuelva a intentarlo",
+                                  std::string::npos);
+                }
+                if (!DiaViejo(dat, d.medida, d.dia, d.dtIndice)) return;  // fetched meanwhile
+                std::string causa;
+                size_t posPista = std::string::npos;
+                if (!BajarBajoBloqueo(codigo, d.medida, d.dia, causa, &posPista)) {
+                    return fallar(std::move(causa), posPista);
+                }
+                ++bajados;
+            },
+            progreso);
     } catch (const FalloDeDia& f) {
         throw Excepcion(NoFuePosibleBajar(f.medida, f.dia) + ": " + f.Causa(pista()));
     }

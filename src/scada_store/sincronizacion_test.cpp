@@ -462,7 +462,8 @@ TEST_F(Sincronizacion, MarcarFallidosSigueYDiceLaCausaCierta) {
         for (int32_t d = k0; d < k0 + 4; ++d) {
             filas.push_back({d, TextoFechaHora(nuevo)});
             Local(d, kSello, 1);
-            zips_[d] = todosMalos ? "<html>error</html>" : Zip({{NombreDat(d), Diario(d, nuevo, 2)}});
+            zips_[d] =
+                todosMalos ? "<html>error</html>" : Zip({{NombreDat(d), Diario(d, nuevo, 2)}});
         }
         respuestaIndice_ = RespuestaIndice(filas);
     };

@@ -112,8 +112,8 @@ void GenerarSeriesConSeguimiento(TDBrosxCon& conexion, const std::string& archiv
     for (size_t i = 0; i < calidad.size(); ++i) {
         if (nidMedida[i] <= 0) continue;
         calidad[i].conHuecos = true;
-        calidad[i].huecos = AnalizarHuecos(nidMedida[i], diaDesde, diaHasta, listados[i],
-                                           opciones.diasOmitidos[i]);
+        calidad[i].huecos =
+            AnalizarHuecos(nidMedida[i], diaDesde, diaHasta, listados[i], opciones.diasOmitidos[i]);
         if (i < arrastrados.size()) calidad[i].pasosArrastrados = arrastrados[i];
     }
 
@@ -127,8 +127,9 @@ void GenerarSeriesConSeguimiento(TDBrosxCon& conexion, const std::string& archiv
         notas.calidad = LineasResumenCalidad(calidad, politica);
         for (std::string& a : AvisosSinDatos(calidad, diaDesde, diaHasta))
             notas.calidad.push_back(std::move(a));
-        for (std::string& a : AvisosHuecos(calidad)) notas.calidad.push_back(std::move(a));
-        if (politica.Activa()) notas.politica.push_back(TextoPolitica(politica));
+        for (std::string& a : AvisosHuecos(calidad, politica))
+            notas.calidad.push_back(std::move(a));
+        notas.politica = PartesPolitica(politica);
         datos->EscribirLibro(*libro, notas);
         InstalarJuntos({&serie, &*libro});
     } else {

@@ -42,22 +42,27 @@ std::string TextoDias(std::vector<int32_t> dias) {
     return t;
 }
 
+std::vector<std::string> PartesPolitica(const TPoliticaTrabajo& politica) {
+    std::vector<std::string> partes;
+    if (politica.huecoMaximoMinutos > 0) {
+        partes.push_back("hueco_maximo_minutos = " + std::to_string(politica.huecoMaximoMinutos) +
+                         " (un paso que usa un valor más viejo queda sin datos, -121111)");
+    }
+    if (politica.coberturaMinima > 0) {
+        partes.push_back("cobertura_minima = " + std::to_string(politica.coberturaMinima) +
+                         " % (un paso con muestras inválidas se promedia sobre su tiempo válido "
+                         "si cubre esa parte del paso)");
+    }
+    if (politica.marcarDiasFallidos) {
+        partes.push_back("dia_fallido = marcar (un día que no se pudo bajar queda sin datos)");
+    }
+    return partes;
+}
+
 std::string TextoPolitica(const TPoliticaTrabajo& politica) {
     if (!politica.Activa()) return {};
     std::string t;
-    const auto parte = [&t](const std::string& p) { t += (t.empty() ? "" : ", ") + p; };
-    if (politica.huecoMaximoMinutos > 0) {
-        parte("hueco_maximo_minutos = " + std::to_string(politica.huecoMaximoMinutos) +
-              " (un paso que usa un valor más viejo queda sin datos, -121111)");
-    }
-    if (politica.coberturaMinima > 0) {
-        parte("cobertura_minima = " + std::to_string(politica.coberturaMinima) +
-              " % (un paso con muestras inválidas se promedia sobre su tiempo válido si cubre "
-              "esa parte del paso)");
-    }
-    if (politica.marcarDiasFallidos) {
-        parte("dia_fallido = marcar (un día que no se pudo bajar queda sin datos)");
-    }
+    for (const std::string& p : PartesPolitica(politica)) t += (t.empty() ? "" : ", ") + p;
     return "política de huecos: " + t;
 }
 
@@ -117,36 +122,47 @@ std::vector<std::string> LineasResumenCalidad(const std::vector<TCalidadMedida>&
             lineas.push_back("    días que no se pudieron bajar (sin datos): " +
                              DiasFallidos(c.diasFallidos));
         }
-        lineas.push_back(
-            "    mayor tiempo sin muestra nueva: " +
-            (h.HayArrastre() ? TextoDuracion(h.arrastreMaximo) + ", desde la muestra del " +
-                                   Instante(h.muestraArrastre)
-                             : std::string("ninguno")) +
-            "; pasos con el valor entero de una muestra anterior al paso: " +
-            std::to_string(c.pasosArrastrados));
+        lineas.push_back("    mayor tiempo sin muestra nueva: " +
+                         (h.HayArrastre()
+                              ? TextoDuracion(h.arrastreMaximo) + ", desde la muestra del " +
+                                    Instante(h.muestraArrastre)
+                              : std::string("ninguno")) +
+                         "; pasos con el valor entero de una muestra anterior al paso: " +
+                         std::to_string(c.pasosArrastrados));
     }
     return lineas;
 }
 
-std::vector<std::string> AvisosHuecos(const std::vector<TCalidadMedida>& calidad) {
+std::vector<std::string> AvisosHuecos(const std::vector<TCalidadMedida>& calidad,
+                                      const TPoliticaTrabajo& politica) {
     std::vector<std::string> avisos;
+    const std::string limite = politica.huecoMaximoMinutos > 0
+                                   ? "más de " + std::to_string(politica.huecoMaximoMinutos) +
+                                         " minutos (hueco_maximo_minutos)"
+                                   : std::string();
     for (const TCalidadMedida& c : calidad) {
         if (!c.conHuecos) continue;
         const TAnalisisHuecos& h = c.huecos;
         // A measure without any value has its own warning (AvisosSinDatos).
         if (!h.fueraDelIndice.empty() && c.pasos.conValor > 0) {
-            avisos.push_back("aviso: la medida " + NombreYNid(c) +
-                             ": el índice del archivo no lista los días " +
-                             TextoDias(h.fueraDelIndice) +
-                             "; en la serie esos pasos llevan el último valor anterior (o quedan "
-                             "sin datos si no lo hay)");
+            avisos.push_back(
+                "aviso: la medida " + NombreYNid(c) + ": el índice del archivo no lista los días " +
+                TextoDias(h.fueraDelIndice) +
+                (limite.empty() ? "; en la serie esos pasos llevan el último valor anterior (o "
+                                  "quedan sin datos si no lo hay)"
+                                : "; en la serie esos pasos llevan el último valor anterior "
+                                  "mientras no tenga " +
+                                      limite + ", y después quedan sin datos"));
         }
         if (h.arrastreMaximo > 1.0) {
             avisos.push_back("aviso: la medida " + NombreYNid(c) + " arrastra un valor " +
                              TextoDuracion(h.arrastreMaximo) +
                              " sin muestra nueva, desde la muestra del " +
                              Instante(h.muestraArrastre) +
-                             "; para escribir esos pasos sin datos, fije hueco_maximo_minutos");
+                             (limite.empty() ? "; para escribir esos pasos sin datos, fije "
+                                               "hueco_maximo_minutos"
+                                             : "; los pasos que usan el valor cuando tiene " +
+                                                   limite + " quedaron sin datos"));
         }
         for (const TDiaFallido& f : c.diasFallidos) {
             avisos.push_back("aviso: la medida " + NombreYNid(c) + ": no se pudo bajar el día " +

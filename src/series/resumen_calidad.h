@@ -32,6 +32,8 @@ std::vector<std::string> LineasResumenCalidad(const std::vector<TCalidadMedida>&
 // "política de huecos: hueco_maximo_minutos = 90, cobertura_minima = 80 %,
 // dia_fallido = marcar": the parts of the policy that are on; "" when none is.
 std::string TextoPolitica(const TPoliticaTrabajo& politica);
+// The same parts one by one (the workbook's legend gives each a row).
+std::vector<std::string> PartesPolitica(const TPoliticaTrabajo& politica);
 
 // A duration in days as the summary says it: "1 d 2 h 5 min", "45 min",
 // "20 s" (rounded to the minute from one minute on, to the second below).
@@ -46,7 +48,10 @@ std::string TextoDias(std::vector<int32_t> dias);
 // days that could not be downloaded (with the cause). The days missing from
 // the index are not repeated for a measure without any value (AvisosSinDatos
 // warns about it). Empty when there is nothing to warn about.
-std::vector<std::string> AvisosHuecos(const std::vector<TCalidadMedida>& calidad);
+// Under a limit of age (politica.huecoMaximoMinutos) the warnings say that
+// the steps past it were written without data instead of suggesting it.
+std::vector<std::string> AvisosHuecos(const std::vector<TCalidadMedida>& calidad,
+                                      const TPoliticaTrabajo& politica = {});
 
 // Where a job's measure ids came from, which decides what a column without a
 // measure means. In a parameters file an id of 0 or below is what the file

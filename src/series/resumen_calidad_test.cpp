@@ -72,8 +72,7 @@ TEST(ResumenCalidad, DuracionesYListasDeDias) {
     const int32_t d = DiaDeFecha(2024, 3, 6);
     EXPECT_EQ(TextoDias({}), "ninguno");
     EXPECT_EQ(TextoDias({d}), "2024-03-06");
-    EXPECT_EQ(TextoDias({d + 4, d, d + 2, d + 3, d + 2}),
-              "2024-03-06, 2024-03-08 a 2024-03-10");
+    EXPECT_EQ(TextoDias({d + 4, d, d + 2, d + 3, d + 2}), "2024-03-06, 2024-03-08 a 2024-03-10");
 }
 
 // A measure of the store gets its holes named under its line, the days that
@@ -132,6 +131,18 @@ TEST(ResumenCalidad, HuecosPoliticaYAvisos) {
                   "fije hueco_maximo_minutos",
                   "aviso: la medida Potencia (7): no se pudo bajar el día 2024-03-07 (la respuesta "
                   "no es un archivo ZIP); sus pasos quedaron sin datos (-121111)"}));
+    // Under a limit of age the warnings say what it did instead of
+    // suggesting it.
+    const auto conLimite = AvisosHuecos(calidad, politica);
+    ASSERT_EQ(conLimite.size(), 3u);
+    EXPECT_TRUE(conLimite[0].ends_with(
+        "; en la serie esos pasos llevan el último valor anterior mientras no tenga más de 90 "
+        "minutos (hueco_maximo_minutos), y después quedan sin datos"))
+        << conLimite[0];
+    EXPECT_TRUE(conLimite[1].ends_with(
+        "; los pasos que usan el valor cuando tiene más de 90 minutos (hueco_maximo_minutos) "
+        "quedaron sin datos"))
+        << conLimite[1];
     // Exactly one day carried is not yet a warning.
     std::vector<TCalidadMedida> unDia{limpia};
     unDia[0].huecos.arrastreMaximo = 1.0;

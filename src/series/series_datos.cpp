@@ -339,13 +339,25 @@ void EscribirLeyenda(TLibroOpenCalc& libro, const TSeriesDeDatos& s,
     libro.FijarAnchoColumna(1, anchoB);
 }
 
-// Third worksheet of a job's copy: its quality summary, one line per row.
+// Third worksheet of a job's copy: its quality summary, one line per row,
+// and each part of a line after a "; " on a row of its own, further
+// indented, so that a printed page holds it.
 void EscribirCalidad(TLibroOpenCalc& libro, const std::vector<std::string>& lineas) {
     libro.NuevaHoja("Calidad");
     double ancho = kAnchoMinimoValores;
+    const auto fila = [&](const std::string& texto) {
+        ancho = std::max(ancho, AnchoConMargen(texto));
+        libro.EscribirTextoYSaltar(texto);
+    };
     for (const std::string& linea : lineas) {
-        ancho = std::max(ancho, AnchoConMargen(linea));
-        libro.EscribirTextoYSaltar(linea);
+        const size_t sangria = linea.find_first_not_of(' ');
+        const std::string margen(sangria == std::string::npos ? 0 : sangria + 2, ' ');
+        size_t desde = 0;
+        for (size_t p = linea.find("; "); p != std::string::npos; p = linea.find("; ", desde)) {
+            fila((desde == 0 ? std::string() : margen) + linea.substr(desde, p - desde));
+            desde = p + 2;
+        }
+        fila((desde == 0 ? std::string() : margen) + linea.substr(desde));
     }
     // A long line runs on over the empty cells to its right.
     libro.FijarAnchoColumna(0, std::min(ancho, 60.0));
