@@ -67,7 +67,7 @@ void GuardarPoliticaDeVentana(const TPoliticaTrabajo& politica) {
 TGrupoPoliticaHuecos::TGrupoPoliticaHuecos(QWidget* padre)
     : QGroupBox(QStringLiteral("POLÍTICA DE HUECOS"), padre) {
     setObjectName(QStringLiteral("gbPoliticaHuecos"));
-    lHuecoMaximo = Etiqueta("lHuecoMaximo", QStringLiteral("Valor más viejo admitido:"), this);
+    lHuecoMaximo = Etiqueta("lHuecoMaximo", QStringLiteral("Valor más viejo:"), this);
     sehueco_maximo_minutos = Numero("sehueco_maximo_minutos", lHuecoMaximo, kMaxHuecoMaximoMinutos,
                                     QStringLiteral("sin límite"), QStringLiteral(" min"), this);
     sehueco_maximo_minutos->setToolTip(
@@ -79,12 +79,14 @@ TGrupoPoliticaHuecos::TGrupoPoliticaHuecos(QWidget* padre)
     secobertura_minima->setToolTip(
         QStringLiteral("Un paso con muestras inválidas se promedia sobre su tiempo válido si "
                        "cubre al menos esta parte del paso; si no, -555555. cobertura_minima"));
-    lDiaFallido = Etiqueta("lDiaFallido", QStringLiteral("Día que no se puede bajar:"), this);
+    lDiaFallido = Etiqueta("lDiaFallido", QStringLiteral("Día que falla:"), this);
     cbdia_fallido = new QComboBox(this);
     cbdia_fallido->setObjectName(QStringLiteral("cbdia_fallido"));
     cbdia_fallido->addItem(QStringLiteral("detener el trabajo"));
-    cbdia_fallido->addItem(QStringLiteral("seguir, sin datos ese día"));
-    cbdia_fallido->setToolTip(QStringLiteral("dia_fallido: detener o marcar"));
+    cbdia_fallido->addItem(QStringLiteral("seguir, sin datos"));
+    cbdia_fallido->setToolTip(
+        QStringLiteral("Un día que no se puede bajar detiene el trabajo, o el trabajo sigue y "
+                       "los pasos de ese día quedan sin datos (-121111). dia_fallido"));
     Rotular(lDiaFallido, cbdia_fallido);
     auto* g = new QGridLayout(this);
     g->addWidget(lHuecoMaximo, 0, 0);
@@ -93,6 +95,7 @@ TGrupoPoliticaHuecos::TGrupoPoliticaHuecos(QWidget* padre)
     g->addWidget(secobertura_minima, 1, 1);
     g->addWidget(lDiaFallido, 2, 0);
     g->addWidget(cbdia_fallido, 2, 1);
+    g->setColumnStretch(1, 1);
 }
 
 void TGrupoPoliticaHuecos::Mostrar(const TPoliticaTrabajo& politica) {
