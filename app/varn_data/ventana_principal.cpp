@@ -380,10 +380,10 @@ void TForm1::GENERAR_TODASClick() {
         hastaEnCurso_ = hasta;
         // Each plant checks the day before the first through the last.
         PrepararAvance(centrales.size(), static_cast<size_t>(std::max(hasta - desde + 2, 1)));
-        LanzarComando(
-            [centrales, carpeta, desde, hasta](TDBrosxCon& con, const TAvisosComando& avisos) {
-                return GenerarPotenciaDeTodas(con, centrales, carpeta, desde, hasta, avisos);
-            });
+        LanzarComando([centrales, carpeta, desde, hasta, politica = PoliticaDeVentana()](
+                          TDBrosxCon& con, const TAvisosComando& avisos) {
+            return GenerarPotenciaDeTodas(con, centrales, carpeta, desde, hasta, avisos, politica);
+        });
     } catch (const std::exception& e) {
         finalizarProceso();
         Presentador().Error(this, Texto(e.what()));

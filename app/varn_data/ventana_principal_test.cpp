@@ -1025,6 +1025,26 @@ class PruebaVentana : public QObject {
         QVERIFY(comunes >= 4);  // policy, two lines of holes, the failed day, its warning
         v->Paginas->setCurrentWidget(v->ts_scada);
         Capturar(*v, "ventana_huecos");
+
+        // "Generar potencia de todas las centrales" under the same policy:
+        // the failing day is every plant's whole file, written as no data.
+        QSettings().setValue(QStringLiteral("politica_huecos/dia_fallido"),
+                             QStringLiteral("marcar"));
+        cajas_->clear();
+        Fechas(*v, kDiaQueFalla, kDiaQueFalla);
+        const bool todas = Generar(*v, v->GENERAR_TODAS, 120000);
+        QSettings().remove(QStringLiteral("politica_huecos"));
+        QVERIFY(todas);
+        QCOMPARE(cajas.size(), 1);
+        QVERIFY2(cajas[0].tipo != QStringLiteral("error"), qPrintable(cajas[0].texto));
+        QVERIFY(v->mlog__pasos->toPlainText().contains(
+            "    días que no se pudieron bajar (sin datos): 2024-03-03 ("));
+        const auto demo =
+            TSeriesDeDatos::CreateFromArchivo((fs::path(salida) / "c10_series10min.sas").string());
+        QCOMPARE(demo->nPuntos, 24);
+        for (int i = 1; i <= demo->nPuntos; ++i) {
+            QCOMPARE((*demo->seriesActuales[0])[i], -121111.0);
+        }
     }
 
     // The analyst's last choices come back in the next window; the workbook
