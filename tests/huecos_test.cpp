@@ -234,5 +234,34 @@ TEST(Huecos, DiaQueNoSePuedeBajar) {
         << malo.error;
 }
 
+// The four holes in one job under the three policies together: every
+// hole is named, the day without index and the empty day hold no data once
+// the value is two hours old, the broken day holds none at all, and the day
+// of only invalid samples stays invalid.
+TEST(Huecos, LosCuatroHuecosConLasTresPoliticas) {
+    Trabajo t(kSinIndice - 1, kRoto + 1);
+    const ResultadoProceso r = t.Correr({{"VARN_HUECO_MAXIMO_MINUTOS", "120"},
+                                         {"VARN_COBERTURA_MINIMA", "50"},
+                                         {"VARN_DIA_FALLIDO", "marcar"}});
+    ASSERT_EQ(r.estado, 0) << r.error;
+    EXPECT_TRUE(Contiene(r.error,
+                         "    días que el índice no lista: 2024-03-06; días sin muestras: "
+                         "2024-03-09; días solo con muestras inválidas: 2024-03-12\n"))
+        << r.error;
+    EXPECT_TRUE(Contiene(r.error, "    días que no se pudieron bajar (sin datos): 2024-03-15 ("))
+        << r.error;
+    EXPECT_TRUE(Contiene(r.error, "  política de huecos: hueco_maximo_minutos = 120 ")) << r.error;
+    const auto v = t.Columna();
+    for (const int32_t d : {kSinIndice, kVacio, kRoto}) {
+        const auto [a, b] = FilasDelDia(t, d, v.size());
+        // From 02:00 on (the value is then more than two hours old).
+        for (size_t i = d == kRoto ? a : a + 2; i <= b; ++i) {
+            EXPECT_EQ(v[i], -121111.0) << FechaHoraAIso(d) << " " << i;
+        }
+    }
+    const auto [a, b] = FilasDelDia(t, kInvalido, v.size());
+    for (size_t i = a + 1; i <= b; ++i) EXPECT_EQ(v[i], -555555.0) << i;
+}
+
 }  // namespace
 }  // namespace varn
