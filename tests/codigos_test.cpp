@@ -232,7 +232,8 @@ TEST_F(CodigosLineas, ErroresDeLineaDeOrdenesYDeAjustes) {
     for (const char* texto :
          {"bajarCodigosLineas [PREFIJO]", "VARN_QUERY_HOST", "query_port", "plazo_segundos",
           "archive_host", "archive_code", "login_host", "VARN_PSP", "VARN_HOME", "ca_file",
-          "descargas_simultaneas", "VARN_SIN_DATOS_ES_ERROR", "Estado de salida", "renglón 5"}) {
+          "descargas_simultaneas", "VARN_SIN_DATOS_ES_ERROR", "VARN_HUECO_MAXIMO_MINUTOS",
+          "cobertura_minima", "VARN_DIA_FALLIDO", "Estado de salida", "renglón 5"}) {
         EXPECT_NE(ayuda.salida.find(texto), std::string::npos) << texto;
     }
     const auto h = Ejecutar({"-h"});

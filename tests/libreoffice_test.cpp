@@ -18,6 +18,7 @@
 #include "comun/proceso.h"
 #include "series/libro_opencalc.h"
 #include "series/series_datos.h"
+#include "support/archivo_atomico.h"
 
 namespace varn {
 namespace {
@@ -414,6 +415,75 @@ TEST(LibreOffice, LibrosSeAbrenLegibles) {
                               (capturas / ("libro_" + f + "_pagina2")).string()});
         ASSERT_EQ(r.estado, 0) << r.error;
     }
+}
+
+// A job's copy under a policy for holes: in each format LibreOffice finds
+// the quality summary on its own sheet, "Calidad", and the policy at the end
+// of the legend; the summary's page of the .ods is left as a picture.
+TEST(LibreOffice, HojaDeCalidadYPoliticaEnLaLeyenda) {
+    const std::string soffice = BuscarEnPath("soffice");
+    if (soffice.empty()) GTEST_SKIP() << "soffice no está instalado";
+    CarpetaTemporal d("libreoffice");
+    prueba::EscribirArchivo(d / "s.sas",
+                            "2\tNSeries\r\n2024\t3\t5\t0\t0\t0\r\n1\r\n2\r\n1\r\n\tP\tVar(vel)"
+                            "\r\n0\t1.5\t0\r\n0\t-121111\t-121111\r\n");
+    const auto serie = TSeriesDeDatos::CreateFromArchivo((d / "s.sas").string());
+    TSeriesDeDatos::TNotasLibro notas;
+    notas.calidad = {"resumen de calidad de los datos:",
+                     "  P: 1 pasos con valor, 0 inválidos (-555555), 1 sin datos (-222222 o "
+                     "-121111); días bajados: 1, días ya al día: 0",
+                     "    días que el índice no lista: 2024-03-06; días sin muestras: ninguno"};
+    notas.politica = {
+        "hueco_maximo_minutos = 120 (un paso que usa un valor más viejo queda sin "
+        "datos, -121111)"};
+    std::vector<std::string> libros;
+    for (const std::string f : {"ods", "xlsx", "xls"}) {
+        libros.push_back((d / ("trabajo_" + f + "." + f)).string());
+        TArchivoAtomico salida{fs::path(libros.back())};
+        serie->EscribirLibro(salida, notas);
+        salida.Instalar();
+    }
+    auto r = Soffice(soffice, d,
+                     "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false,-1",
+                     d / "csv", libros);
+    ASSERT_EQ(r.estado, 0) << r.salida << r.error;
+    for (const std::string f : {"ods", "xlsx", "xls"}) {
+        SCOPED_TRACE(f);
+        const auto calidad = LeerCsv(d / "csv" / ("trabajo_" + f + "-Calidad.csv"));
+        ASSERT_EQ(calidad.size(), 5u);  // the lines, each part after a "; " on its own row
+        EXPECT_EQ(calidad[0][0], "resumen de calidad de los datos:");
+        EXPECT_EQ(calidad[2][0], "    días bajados: 1, días ya al día: 0");
+        EXPECT_EQ(calidad[3][0], "    días que el índice no lista: 2024-03-06");
+        EXPECT_EQ(calidad[4][0], "      días sin muestras: ninguno");
+        const auto leyenda = LeerCsv(d / "csv" / ("trabajo_" + f + "-Leyenda.csv"));
+        ASSERT_GE(leyenda.size(), 2u);
+        ASSERT_GE(leyenda.back().size(), 2u);
+        EXPECT_EQ(leyenda.back()[0], "Política de huecos");
+        EXPECT_EQ(leyenda.back()[1], notas.politica[0]);
+    }
+
+    r = Soffice(soffice, d, "pdf", d / "pdf", {libros[0]});
+    ASSERT_EQ(r.estado, 0) << r.salida << r.error;
+    const std::string pdftotext = BuscarEnPath("pdftotext");
+    const std::string pdftoppm = BuscarEnPath("pdftoppm");
+    if (pdftotext.empty() || pdftoppm.empty()) GTEST_SKIP() << "falta poppler-utils";
+    const fs::path pdf = d / "pdf" / "trabajo_ods.pdf";
+    r = prueba::Ejecutar(pdftotext, {"-layout", pdf.string(), "-"});
+    const std::string texto = r.salida;
+    EXPECT_NE(texto.find("resumen de calidad de los datos:"), std::string::npos) << texto;
+    int pagina = 1;
+    for (;; ++pagina) {
+        const std::string p = std::to_string(pagina);
+        r = prueba::Ejecutar(pdftotext, {"-f", p, "-l", p, pdf.string(), "-"});
+        if (r.estado != 0 || r.salida.find("resumen de calidad") != std::string::npos) break;
+    }
+    ASSERT_EQ(r.estado, 0) << "sin la hoja Calidad";
+    const fs::path capturas = fs::path(VARN_BIN_DIR).parent_path() / "capturas";
+    fs::create_directories(capturas);
+    const std::string p = std::to_string(pagina);
+    r = prueba::Ejecutar(pdftoppm, {"-f", p, "-l", p, "-r", "70", "-png", "-singlefile",
+                                    pdf.string(), (capturas / "libro_ods_calidad").string()});
+    ASSERT_EQ(r.estado, 0) << r.error;
 }
 
 }  // namespace

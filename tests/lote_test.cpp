@@ -141,6 +141,30 @@ std::string ResumenEsperado(const Trabajo& t, int32_t desde, int32_t hasta, bool
     return r;
 }
 
+// Standard error without the lines that name each measure's holes (those
+// indented by four blanks), which the tests of holes check on their own.
+std::string SinLineasDeHuecos(const std::string& error) {
+    std::string r;
+    size_t desde = 0;
+    while (desde < error.size()) {
+        size_t fin = error.find('\n', desde);
+        fin = fin == std::string::npos ? error.size() : fin + 1;
+        if (error.compare(desde, 4, "    ") != 0) r += error.substr(desde, fin - desde);
+        desde = fin;
+    }
+    return r;
+}
+
+// How many times `que` starts a line of `texto`.
+int LineasQueEmpiezan(const std::string& texto, const std::string& que) {
+    int n = 0;
+    for (size_t p = 0; p < texto.size(); p = texto.find('\n', p) + 1) {
+        if (texto.compare(p, que.size(), que) == 0) ++n;
+        if (texto.find('\n', p) == std::string::npos) break;
+    }
+    return n;
+}
+
 TEST(Lote, AlmacenFrioLuegoTibio) {
     const int32_t desde = DiaDeFecha(2024, 3, 5), hasta = DiaDeFecha(2024, 3, 7);
     Trabajo t(desde, hasta, false);
@@ -150,7 +174,15 @@ TEST(Lote, AlmacenFrioLuegoTibio) {
               "descargando medidas para: Potencia_activa\ndescargando medidas para: Velocidad\n"
               "descargando medidas para: Direccion\ngenerando archivo: " +
                   t.serie + "\n");
-    EXPECT_EQ(r.error, ResumenEsperado(t, desde, hasta, true));
+    EXPECT_EQ(SinLineasDeHuecos(r.error), ResumenEsperado(t, desde, hasta, true));
+    // The demo plant's archive has every day: each measure says so.
+    EXPECT_EQ(LineasQueEmpiezan(r.error,
+                                "    días que el índice no lista: ninguno; días sin "
+                                "muestras: ninguno; días solo con muestras inválidas: "
+                                "ninguno\n"),
+              3)
+        << r.error;
+    EXPECT_EQ(LineasQueEmpiezan(r.error, "    mayor tiempo sin muestra nueva: "), 3) << r.error;
 
     // Each indexed day from the day before the range to the day after it, once.
     const auto diarios = t.Diarios();
@@ -182,7 +214,7 @@ TEST(Lote, AlmacenFrioLuegoTibio) {
     const ResultadoProceso r2 = t.Correr();
     ASSERT_EQ(r2.estado, 0) << r2.error;
     EXPECT_EQ(r2.salida, r.salida);
-    EXPECT_EQ(r2.error, ResumenEsperado(t, desde, hasta, false));
+    EXPECT_EQ(SinLineasDeHuecos(r2.error), ResumenEsperado(t, desde, hasta, false));
     EXPECT_EQ(t.Diarios(), diarios);
     EXPECT_EQ(LeerArchivo(t.serie), antes);
 }
@@ -216,13 +248,13 @@ TEST(Lote, DiaQueFallaTerminaConErrorYConservaLaSerieAnterior) {
     const ResultadoProceso r = t.Correr();
     EXPECT_NE(r.estado, 0);
     // The simulator's failing day answers garbage with a success status.
+    // The days before it downloaded with the same code: no hint to check it.
     EXPECT_EQ(
         r.error.rfind("No fue posible bajar el archivo Medida: " + std::to_string(t.medidas[0]) +
                           " kDia: " + std::to_string(kDiaQueFalla) + " (" +
                           FechaHoraAIso(kDiaQueFalla) +
                           "): la respuesta del servicio de archivos no es un archivo ZIP "
-                          "(HTTP 200, tipo application/zip); revise el ajuste archive_code; "
-                          "la respuesta quedó en ",
+                          "(HTTP 200, tipo application/zip); la respuesta quedó en ",
                       0),
         0u)
         << r.error;
@@ -298,7 +330,7 @@ TEST(Lote, DescargasSimultaneasDejanElMismoResultado) {
                   "descargando medidas para: Velocidad\n"
                   "descargando medidas para: Direccion\ngenerando archivo: " +
                       t.serie + "\n");
-        EXPECT_EQ(r.error, ResumenEsperado(t, desde, hasta, true));
+        EXPECT_EQ(SinLineasDeHuecos(r.error), ResumenEsperado(t, desde, hasta, true));
         if (serie.empty()) {
             serie = LeerArchivo(t.serie);
             almacen = t.Almacen();
@@ -352,7 +384,12 @@ TEST(Lote, MedidaSinDatosAvisaYSegunElAjusteTerminaConEstado3) {
                   "descargando medidas para: Potencia_activa\ndescargando medidas para: "
                   "No_existe\ngenerando archivo: " +
                       t.serie + "\n");
-        EXPECT_EQ(r.error, ResumenEsperado(t, desde, hasta, frio) + aviso);
+        EXPECT_EQ(SinLineasDeHuecos(r.error), ResumenEsperado(t, desde, hasta, frio) + aviso);
+        // The unknown measure's days are all missing from the index; its
+        // warning is the one above, not repeated.
+        EXPECT_NE(r.error.find("    días que el índice no lista: 2024-03-01 a 2024-03-03;"),
+                  std::string::npos)
+            << r.error;
         const auto serie = TSeriesDeDatos::CreateFromArchivo(t.serie);
         EXPECT_EQ(serie->nPuntos, 48);
         frio = false;

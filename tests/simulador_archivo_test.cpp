@@ -170,6 +170,8 @@ TEST(Simulador, AlmacenSeSincronizaDeElPorSuIni) {
     }
     EXPECT_TRUE(SincronizarDiarios(*con, medida, kDesde + 1, kDesde + 3));  // all current
 
+    // The days around the failing one come with the same code: the message
+    // does not blame it.
     try {
         SincronizarDiarios(*con, medida, kDiaQueFalla - 1, kDiaQueFalla + 1);
         ADD_FAILURE() << "the failing day did not fail";
@@ -181,7 +183,7 @@ TEST(Simulador, AlmacenSeSincronizaDeElPorSuIni) {
                   "No fue posible bajar el archivo Medida: " + std::to_string(medida) + " kDia: " +
                       std::to_string(kDiaQueFalla) + " (" + FechaHoraAIso(kDiaQueFalla) +
                       "): la respuesta del servicio de archivos no es un archivo ZIP (HTTP 200, "
-                      "tipo application/zip); revise el ajuste archive_code; la respuesta quedó "
+                      "tipo application/zip); la respuesta quedó "
                       "en " +
                       zip.string());
     }

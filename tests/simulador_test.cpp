@@ -68,13 +68,15 @@ TEST(Simulador, LineaDeOrdenesYParadaLimpia) {
     auto ayuda = prueba::Ejecutar("varn_sim", {"--help"}, {}, {}, 20);
     EXPECT_EQ(ayuda.estado, 0);
     for (const char* o : {"--seed", "--desde", "--hasta", "--codigo", "--usuario", "--clave",
-                          "--token", "--latencia-ms", "--fallar-dias", "--puerto-consultas",
+                          "--token", "--latencia-ms", "--fallar-dias", "--omitir-dias",
+                          "--dias-vacios", "--dias-invalidos", "--puerto-consultas",
                           "--puerto-archivo", "--puerto-login", "--ini", "--carpeta", "--home"}) {
         EXPECT_NE(ayuda.salida.find(o), std::string::npos) << o;
     }
     for (const std::vector<std::string>& malos :
          {std::vector<std::string>{"--semilla", "3"},
           {"--desde", "2024-02-30"},
+          {"--dias-vacios", "2024-03-01,2024-02-30"},
           {"--latencia-ms"},
           {"--desde", "2024-03-02", "--hasta", "2024-03-01"},
           {"--token", "a&b"}}) {

@@ -122,6 +122,7 @@ int EjecutarLote(TDBrosxCon& conexion, const TArgumentosLote& argumentos,
     }
     // The setting is read before the job, so a bad value costs no download.
     const bool sinDatosEsError = Ajustes().sin_datos_es_error;
+    const TPoliticaTrabajo politica = PoliticaDeAjustes();
 
     TProgresoConsola progreso;
     std::vector<TCalidadMedida> calidad;
@@ -136,6 +137,7 @@ int EjecutarLote(TDBrosxCon& conexion, const TArgumentosLote& argumentos,
     seguimiento.dias = [&progreso](size_t hechos, size_t total) { progreso.Dias(hechos, total); };
     seguimiento.calidad = &calidad;
     if (interrupcion) seguimiento.cancelado = [interrupcion] { return interrupcion->load(); };
+    seguimiento.politica = politica;
     try {
         GenerarSeriesConSeguimiento(conexion, archivoSeries, p.diaDesde, p.diaHasta, p.minutos,
                                     p.generarODS, p.esAngulo, p.nidMedida, p.nombreSerie,
@@ -156,8 +158,9 @@ int EjecutarLote(TDBrosxCon& conexion, const TArgumentosLote& argumentos,
     progreso.Borrar();
 
     std::cout.flush();
-    for (const std::string& l : LineasResumenCalidad(calidad)) std::cerr << l << '\n';
-    const auto avisos = AvisosSinDatos(calidad, p.diaDesde, p.diaHasta);
+    for (const std::string& l : LineasResumenCalidad(calidad, politica)) std::cerr << l << '\n';
+    auto avisos = AvisosSinDatos(calidad, p.diaDesde, p.diaHasta);
+    for (std::string& l : AvisosHuecos(calidad, politica)) avisos.push_back(std::move(l));
     for (const std::string& l : avisos) std::cerr << l << '\n';
     std::cerr.flush();
     return !avisos.empty() && sinDatosEsError ? kEstadoSinDatos : 0;

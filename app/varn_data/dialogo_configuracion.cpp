@@ -1,6 +1,7 @@
 #include "dialogo_configuracion.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -8,10 +9,12 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QThreadPool>
 
 #include "controles.h"
 #include "desktop/proxy_guardado.h"
+#include "politica_huecos.h"
 #include "presentador_mensajes.h"
 #include "segundo_plano.h"
 #include "support/tokenizador.h"
@@ -99,9 +102,15 @@ TfConfiguracion::TfConfiguracion(QWidget* owner, TDBrosxCon& conexion_,
     auto* izquierda = new QVBoxLayout;
     izquierda->addWidget(GroupBox2);
     izquierda->addWidget(GroupBox1, 1);
+    // The policy for holes under the test's answer, in the same width.
+    gbPoliticaHuecos = new TGrupoPoliticaHuecos(this);
+    gbPoliticaHuecos->setFixedWidth(330);
+    auto* derecha = new QVBoxLayout;
+    derecha->addWidget(memo_login, 1);
+    derecha->addWidget(gbPoliticaHuecos);
     auto* arriba = new QHBoxLayout;
     arriba->addLayout(izquierda, 1);
-    arriba->addWidget(memo_login);
+    arriba->addLayout(derecha);
     auto* abajo = new QHBoxLayout;
     abajo->addStretch(1);
     abajo->addWidget(bCancelar);
@@ -114,6 +123,11 @@ TfConfiguracion::TfConfiguracion(QWidget* owner, TDBrosxCon& conexion_,
     QWidget* orden[] = {
         edatos_scada_archivo,   bFolder,       eproxy_host, eproxy_puerto, eproxy_user, eproxy_pass,
         cbproxy_recordar_clave, bproxy_probar, memo_login,  bCancelar,     bGuardar};
+    // The policy's controls come after the buttons: the dialog's first
+    // stops stay those of its folder and proxy.
+    setTabOrder(bGuardar, gbPoliticaHuecos->sehueco_maximo_minutos);
+    setTabOrder(gbPoliticaHuecos->sehueco_maximo_minutos, gbPoliticaHuecos->secobertura_minima);
+    setTabOrder(gbPoliticaHuecos->secobertura_minima, gbPoliticaHuecos->cbdia_fallido);
     for (size_t i = 1; i < std::size(orden); ++i) setTabOrder(orden[i - 1], orden[i]);
 
     connect(bFolder, &QPushButton::clicked, this, &TfConfiguracion::bFolderClick);
@@ -131,6 +145,13 @@ void TfConfiguracion::FormCreate() {
     eproxy_user->setText(Texto(configuracion.proxy_user));
     eproxy_pass->setText(Texto(configuracion.proxy_pass));
     cbproxy_recordar_clave->setChecked(configuracion.proxy_recordar_clave);
+    try {
+        gbPoliticaHuecos->Mostrar(PoliticaDeVentana());
+    } catch (const std::exception&) {
+        // A bad value in varn.ini: the controls show the policy off; the
+        // job that reads it reports the error.
+        gbPoliticaHuecos->Mostrar({});
+    }
 }
 
 void TfConfiguracion::bFolderClick() {
@@ -162,6 +183,7 @@ void TfConfiguracion::bGuardarClick() {
     configuracion.proxy_user = Bytes(eproxy_user->text());
     configuracion.proxy_pass = Bytes(eproxy_pass->text());
     configuracion.proxy_recordar_clave = cbproxy_recordar_clave->isChecked();
+    if (gbPoliticaHuecos->Cambiada()) GuardarPoliticaDeVentana(gbPoliticaHuecos->Leer());
     accept();
 }
 

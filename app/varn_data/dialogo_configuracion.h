@@ -11,7 +11,9 @@
 // thread, on a copy of the connection, with "Probar" disabled until the
 // answer; the answer's error, if any, is copied back into the connection.
 // Closing the dialog drops the answer of a test in flight. The connection and
-// the settings are the caller's and must outlive the dialog.
+// the settings are the caller's and must outlive the dialog. The policy for
+// holes is shown from, and on "GUARDAR" kept in, the window's own store of
+// it (politica_huecos.h), not the settings file.
 #pragma once
 
 #include <QDialog>
@@ -27,6 +29,8 @@ class QPlainTextEdit;
 class QPushButton;
 
 namespace varn {
+
+class TGrupoPoliticaHuecos;
 
 class TfConfiguracion : public QDialog {
     Q_OBJECT
@@ -75,6 +79,7 @@ class TfConfiguracion : public QDialog {
     QPlainTextEdit* memo_login;
     QPushButton* bCancelar;
     QPushButton* bGuardar;
+    TGrupoPoliticaHuecos* gbPoliticaHuecos;
 
   signals:
     // A test's answer has reached memo_login.

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
@@ -9,10 +10,14 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSettings>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTest>
 
+#include "comun/entorno.h"
 #include "comun/proxy_prueba.h"
+#include "politica_huecos.h"
 #include "pruebas_widgets.h"
 
 namespace varn::prueba {
@@ -373,6 +378,47 @@ class PruebaConfiguracion : public QObject {
         QCOMPARE(Lineas(d.memo_login), QStringList({kFallo, " .. causa: " + texto}));
         QVERIFY(d.bproxy_probar->isEnabled());
         if (puerto == "abc99999") Capturar(d, "TfConfiguracion_puerto_malo");
+    }
+
+    // The policy for holes: shown from the deployment settings until the
+    // analyst chooses; a choice is kept in the user's settings by GUARDAR and
+    // wins over varn.ini from then on; a dialog saved without touching it
+    // keeps following varn.ini.
+    void politicaDeHuecos() {
+        QSettings().remove(QStringLiteral("politica_huecos"));
+        Entorno hueco("VARN_HUECO_MAXIMO_MINUTOS", "90");
+        {
+            TfConfiguracion d(nullptr, *conexion_, *configuracion_);
+            QCOMPARE(d.gbPoliticaHuecos->sehueco_maximo_minutos->value(), 90);
+            QCOMPARE(d.gbPoliticaHuecos->secobertura_minima->text(), QString("desactivada"));
+            QCOMPARE(d.gbPoliticaHuecos->cbdia_fallido->currentIndex(), 0);
+            QCOMPARE(NombreAccesible(d.gbPoliticaHuecos->secobertura_minima),
+                     QString("Cobertura mínima:"));
+            QTest::mouseClick(d.bGuardar, Qt::LeftButton);
+            QCOMPARE(d.result(), int(QDialog::Accepted));
+            QVERIFY(!QSettings().contains(QStringLiteral("politica_huecos/hueco_maximo_minutos")));
+        }
+        {
+            TfConfiguracion d(nullptr, *conexion_, *configuracion_);
+            d.show();
+            d.gbPoliticaHuecos->secobertura_minima->setValue(75);
+            d.gbPoliticaHuecos->cbdia_fallido->setCurrentIndex(1);
+            Capturar(d, "TfConfiguracion_politica");
+            QTest::mouseClick(d.bGuardar, Qt::LeftButton);
+        }
+        QCOMPARE(PoliticaDeVentana(), (TPoliticaTrabajo{90, 75, true}));
+        {
+            Entorno otro("VARN_HUECO_MAXIMO_MINUTOS", "30");
+            QCOMPARE(PoliticaDeVentana().huecoMaximoMinutos, 90);
+        }
+        // Cancelled: nothing is kept.
+        {
+            TfConfiguracion d(nullptr, *conexion_, *configuracion_);
+            d.gbPoliticaHuecos->secobertura_minima->setValue(10);
+            QTest::mouseClick(d.bCancelar, Qt::LeftButton);
+        }
+        QCOMPARE(PoliticaDeVentana().coberturaMinima, 75);
+        QSettings().remove(QStringLiteral("politica_huecos"));
     }
 
     void elegirCarpeta_data() {

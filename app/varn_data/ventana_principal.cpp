@@ -29,6 +29,7 @@
 #include "dialogo_configuracion.h"
 #include "dialogo_login.h"
 #include "grafico_series.h"
+#include "politica_huecos.h"
 #include "presentador_mensajes.h"
 #include "query/urosx.h"
 #include "scada_store/carpetas.h"
@@ -372,6 +373,7 @@ void TForm1::btGenerarSeriesClick() {
         pedido.kDiaHasta = kDiaHasta;
         pedido.generarODS = cbSASToODS->isChecked();
         pedido.extensionLibro = Bytes(cbFormatoLibro->currentText());
+        pedido.politica = PoliticaDeVentana();
         // Nothing is replaced unasked: one question, No by default.
         const std::vector<std::string> archivos = ArchivosDelPedido(pedido);
         if (const auto existentes = Existentes(archivos); !existentes.empty()) {
@@ -427,10 +429,10 @@ void TForm1::GENERAR_TODASClick() {
         hastaEnCurso_ = hasta;
         // Each plant checks the day before the first through the last.
         PrepararAvance(centrales.size(), static_cast<size_t>(std::max(hasta - desde + 2, 1)));
-        LanzarComando(
-            [centrales, carpeta, desde, hasta](TDBrosxCon& con, const TAvisosComando& avisos) {
-                return GenerarPotenciaDeTodas(con, centrales, carpeta, desde, hasta, avisos);
-            });
+        LanzarComando([centrales, carpeta, desde, hasta, politica = PoliticaDeVentana()](
+                          TDBrosxCon& con, const TAvisosComando& avisos) {
+            return GenerarPotenciaDeTodas(con, centrales, carpeta, desde, hasta, avisos, politica);
+        });
     } catch (const std::exception& e) {
         finalizarProceso();
         Presentador().Error(this, Texto(e.what()));
@@ -514,7 +516,13 @@ void TForm1::LanzarComando(
             } else {
                 if (avance_) pbDias->setValue(pbDias->maximum());
                 lProgreso->setText(QStringLiteral("terminado"));
-                for (const std::string& l : LineasResumenCalidad(fin.valor.calidad)) logPaso(l);
+                for (const std::string& l :
+                     LineasResumenCalidad(fin.valor.calidad, fin.valor.politica)) {
+                    logPaso(l);
+                }
+                for (const std::string& l : AvisosHuecos(fin.valor.calidad, fin.valor.politica)) {
+                    logPaso(l);
+                }
                 logPaso("archivos escritos:");
                 for (const std::string& a : fin.valor.archivos) logPaso("  " + a);
                 MostrarEnGrafico(fin.valor);
@@ -552,8 +560,19 @@ void TForm1::InformarFin(const TResultadoComando& r) {
                                 : Texto(TextoDeRuta(RutaDeTexto(r.archivos.front()).parent_path()));
     const std::vector<std::string> sinValor =
         MedidasSinValores(r.calidad, TOrigenMedidas::Catalogo);
-    if (sinValor.empty()) {
+    const std::vector<std::string> huecos = AvisosHuecos(r.calidad, r.politica);
+    if (sinValor.empty() && huecos.empty()) {
         Presentador().FinDeTrabajo(this, false, TextoFin(r, !trabajoEsSeries_), carpeta);
+        return;
+    }
+    if (sinValor.empty()) {
+        // Every measure has values, but holes were found: the job says so
+        // (the log panel holds the whole summary).
+        QString texto;
+        for (const std::string& a : huecos) texto += Texto(a) + QStringLiteral("\r\n");
+        texto += TextoFin(r, !trabajoEsSeries_)
+                     .replace(QStringLiteral("Series generadas con éxito. \r\n"), QString());
+        Presentador().FinDeTrabajo(this, true, texto, carpeta);
         return;
     }
     // The files were written, but some measure holds only marks: the job

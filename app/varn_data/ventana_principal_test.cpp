@@ -1148,6 +1148,72 @@ class PruebaVentana : public QObject {
         QVERIFY(cajas[0].texto.contains("Archivo guardado en \""));
     }
 
+    // A job under dia_fallido = marcar chosen in the window: the day the
+    // archive fails to give leaves its steps without data, the window warns
+    // instead of reporting success, and its log holds the lines of holes and
+    // warnings that varn_batch prints for the same job.
+    void politicaDeHuecos() {
+        QSettings().setValue(QStringLiteral("politica_huecos/dia_fallido"),
+                             QStringLiteral("marcar"));
+        const std::string salida = Salida("huecos");
+        auto v = VentanaConCentral(salida);
+        QVERIFY(v);
+        Marcar(*v, {0});
+        v->rbHoraria->setChecked(true);
+        Fechas(*v, kDiaQueFalla - 1, kDiaQueFalla);
+        v->show();
+        const bool terminado = Generar(*v, v->btGenerarSeries);
+        QSettings().remove(QStringLiteral("politica_huecos"));
+        QVERIFY(terminado);
+        VerificarOciosa(*v, true);
+        const auto& cajas = *cajas_;
+        QCOMPARE(cajas.size(), 1);
+        QCOMPARE(cajas[0].tipo, QStringLiteral("advertencia"));
+        QVERIFY2(cajas[0].texto.contains("no se pudo bajar el día 2024-03-03 ("),
+                 qPrintable(cajas[0].texto));
+        const QString log = v->mlog__pasos->toPlainText();
+        QVERIFY2(log.contains("  política de huecos: dia_fallido = marcar"), qPrintable(log));
+
+        const fs::path params = fs::path(salida) / "c10_params.txt";
+        const fs::path otra = dir_ / "huecos_lote.sas";
+        const ResultadoProceso lote = Ejecutar(
+            "varn_batch", {params.string(), otra.string()},
+            {{"VARN_CONFIG", SimVentana().RutaIni()}, {"VARN_DIA_FALLIDO", "marcar"}}, {}, 120);
+        QVERIFY2(lote.estado == 0, lote.error.c_str());
+        QVERIFY(LeerArchivo(otra) == LeerArchivo(fs::path(salida) / "c10_horaria.sas"));
+        int comunes = 0;
+        for (const QString& l : QString::fromStdString(lote.error).split('\n')) {
+            if (!l.startsWith("    ") && !l.startsWith("  política") && !l.startsWith("aviso:")) {
+                continue;
+            }
+            QVERIFY2(log.contains(l), qPrintable(l));
+            ++comunes;
+        }
+        QVERIFY(comunes >= 4);  // policy, two lines of holes, the failed day, its warning
+        v->Paginas->setCurrentWidget(v->ts_scada);
+        Capturar(*v, "ventana_huecos");
+
+        // "Generar potencia de todas las centrales" under the same policy:
+        // the failing day is every plant's whole file, written as no data.
+        QSettings().setValue(QStringLiteral("politica_huecos/dia_fallido"),
+                             QStringLiteral("marcar"));
+        cajas_->clear();
+        Fechas(*v, kDiaQueFalla, kDiaQueFalla);
+        const bool todas = Generar(*v, v->GENERAR_TODAS, 120000);
+        QSettings().remove(QStringLiteral("politica_huecos"));
+        QVERIFY(todas);
+        QCOMPARE(cajas.size(), 1);
+        QVERIFY2(cajas[0].tipo != QStringLiteral("error"), qPrintable(cajas[0].texto));
+        QVERIFY(v->mlog__pasos->toPlainText().contains(
+            "    días que no se pudieron bajar (sin datos): 2024-03-03 ("));
+        const auto demo =
+            TSeriesDeDatos::CreateFromArchivo((fs::path(salida) / "c10_series10min.sas").string());
+        QCOMPARE(demo->nPuntos, 24);
+        for (int i = 1; i <= demo->nPuntos; ++i) {
+            QCOMPARE((*demo->seriesActuales[0])[i], -121111.0);
+        }
+    }
+
     // The analyst's last choices come back in the next window; the workbook
     // may be .xlsx, while the parameters file keeps its meaning.
     void recordarYLibroXlsx() {

@@ -7,10 +7,12 @@
 
 #include "catalogue/controlador_catalogo.h"
 #include "query/urosx.h"
+#include "scada_store/analisis_huecos.h"
 #include "scada_store/carpetas.h"
 #include "scada_store/escritor_series.h"
 #include "scada_store/formato_series.h"
 #include "scada_store/nombres_archivo.h"
+#include "scada_store/sincronizacion.h"
 #include "series/parametros.h"
 #include "support/ajustes_despliegue.h"
 #include "support/archivo_atomico.h"
@@ -117,6 +119,8 @@ TResultadoComando GenerarSeriesDeVentana(TDBrosxCon& conexion, const TPedidoSeri
     seguimiento.extensionLibro = pedido.extensionLibro;
     seguimiento.escribiendo = avisos.escribiendo;
     seguimiento.calidad = &r.calidad;
+    seguimiento.politica = pedido.politica;
+    r.politica = pedido.politica;
     seguimiento.cancelado = avisos.cancelado;
     try {
         GenerarSeriesConSeguimiento(conexion, pedido.archivoSeries, p.diaDesde, p.diaHasta,
@@ -145,8 +149,10 @@ TResultadoComando GenerarSeriesDeVentana(TDBrosxCon& conexion, const TPedidoSeri
 TResultadoComando GenerarPotenciaDeTodas(TDBrosxCon& conexion,
                                          const std::vector<std::string>& centrales,
                                          const std::string& carpeta, int32_t kDiaDesde,
-                                         int32_t kDiaHasta, const TAvisosComando& avisos) {
+                                         int32_t kDiaHasta, const TAvisosComando& avisos,
+                                         const TPoliticaTrabajo& politica) {
     TResultadoComando r;
+    r.politica = politica;
     TukestroController controlador(conexion);
     TProgresoAcumulado dias(avisos.dias);
     for (size_t i = 0; i < centrales.size(); ++i) {
@@ -164,15 +170,33 @@ TResultadoComando GenerarPotenciaDeTodas(TDBrosxCon& conexion,
             kNombrePotenciaActiva + std::string(" (c") + std::to_string(idCentral) + ")";
         calidad.nidMedida = nid;
         TResumenSincronizacion sincronizacion;
-        controlador.Sincronizar(nid, kDiaDesde, kDiaHasta, dias.Siguiente(), &sincronizacion);
+        if (politica.marcarDiasFallidos) {
+            SincronizarDiarios(conexion, nid, kDiaDesde, kDiaHasta, dias.Siguiente(),
+                               &sincronizacion, true);
+        } else {
+            controlador.Sincronizar(nid, kDiaDesde, kDiaHasta, dias.Siguiente(), &sincronizacion);
+        }
         calidad.diasBajados = sincronizacion.diasBajados;
         calidad.diasAlDia = sincronizacion.diasAlDia;
+        calidad.diasFallidos = sincronizacion.diasFallidos;
 
         if (avisos.escribiendo) avisos.escribiendo();
-        std::vector<TCuentaPasos> cuentas;
-        EscribirArchivoSeries(archivo, {nid}, {kNombrePotenciaActiva}, kDiaDesde, kDiaHasta + 1.0,
-                              PasoEnDias(60), {false}, &cuentas);
-        calidad.pasos = cuentas.at(0);
+        TOpcionesEscritura opciones;
+        opciones.politica = politica.Huecos();
+        opciones.diasOmitidos.emplace_back();
+        for (const TDiaFallido& f : calidad.diasFallidos) opciones.diasOmitidos[0].push_back(f.dia);
+        const TEscritorSeries escritor({nid}, {kNombrePotenciaActiva}, kDiaDesde, kDiaHasta + 1.0,
+                                       PasoEnDias(60), {false});
+        TArchivoAtomico salida(RutaDeTexto(archivo), {.crearCarpetas = true});
+        std::vector<int64_t> arrastrados;
+        calidad.pasos = escritor.Escribir(salida, opciones, &arrastrados).at(0);
+        salida.Instalar();
+        if (nid > 0) {
+            calidad.conHuecos = true;
+            calidad.huecos = AnalizarHuecos(nid, kDiaDesde, kDiaHasta, sincronizacion.diasListados,
+                                            opciones.diasOmitidos[0]);
+            calidad.pasosArrastrados = arrastrados.at(0);
+        }
         r.calidad.push_back(calidad);
         r.archivo = archivo;
         r.archivos.push_back(archivo);

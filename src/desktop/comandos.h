@@ -88,6 +88,8 @@ struct TPedidoSeries {
     // The output names carry the interval (NombreFechado); the two names
     // above already have it.
     bool fechar = false;
+    // The analyst's policy for holes (off by default).
+    TPoliticaTrabajo politica;
 };
 
 struct TResultadoComando {
@@ -104,6 +106,8 @@ struct TResultadoComando {
     // Per measure: how many steps hold a value, an invalid mark or no data,
     // and the days downloaded and already current.
     std::vector<TCalidadMedida> calidad;
+    // The policy the job ran under.
+    TPoliticaTrabajo politica;
     // The file just written, read back for the chart, with its angle
     // measures; null when nothing was written or it could not be read
     // (errorLectura then says why).
@@ -128,11 +132,14 @@ TResultadoComando GenerarSeriesDeVentana(TDBrosxCon& conexion, const TPedidoSeri
 // first to last, its active-power measure synchronised over kDiaDesde ..
 // kDiaHasta and written as an hourly series file "<carpeta>/c<id>_series10min.sas"
 // from midnight of kDiaDesde to midnight ending kDiaHasta, the missing folders
-// created. A plant without that measure (id -1) still gets its file.
+// created. A plant without that measure (id -1) still gets its file. Each
+// file is written under `politica`, and each plant's holes are named in its
+// quality entry, as a series job does.
 TResultadoComando GenerarPotenciaDeTodas(TDBrosxCon& conexion,
                                          const std::vector<std::string>& centrales,
                                          const std::string& carpeta, int32_t kDiaDesde,
-                                         int32_t kDiaHasta, const TAvisosComando& avisos);
+                                         int32_t kDiaHasta, const TAvisosComando& avisos,
+                                         const TPoliticaTrabajo& politica = {});
 
 // The files "GENERAR SERIES" writes for the request: the series file, its
 // workbook copy when asked, the parameters file.

@@ -80,7 +80,10 @@ std::shared_ptr<const TVentanaDiaria> TFuenteVentanas::Abrir(int32_t nid_Medida,
             if (auto v = r.ventana.lock()) return v;
         }
     }
-    std::shared_ptr<const TVentanaDiaria> v = TVentanaDiaria::CreateFromFile(nid_Medida, kDia);
+    std::shared_ptr<const TVentanaDiaria> v =
+        omitidos_.count({nid_Medida, kDia})
+            ? TVentanaDiaria::Create(nid_Medida, kDia, {}, -1.0, -1.0)
+            : TVentanaDiaria::CreateFromFile(nid_Medida, kDia);
     recientes_[siguiente_] = Reciente{nid_Medida, kDia, v};
     siguiente_ = (siguiente_ + 1) % (sizeof recientes_ / sizeof recientes_[0]);
     return v;
@@ -255,6 +258,11 @@ double TCursorScada::IniciarPasos(double dtDesde, double dtHasta, double dtPaso,
         cuadrado_ = kValorInvalido;
         return kValorInvalido;
     }
+    if (Viejo(muestraAnt_, dtDesde)) {
+        estado = kEstadoViejo;
+        cuadrado_ = valorSinDato_;
+        return valorSinDato_;
+    }
     cuadrado_ = muestraAnt_.valor * muestraAnt_.valor;
     return alCuadrado_ ? cuadrado_ : muestraAnt_.valor;
 }
@@ -278,6 +286,15 @@ double TCursorScada::SiguientePasoPromedio(double& t, int32_t& estado) {
     t = kPaso_ * dtPaso_ + dtDesde_;
     if (muestraSig_.dt > t) {
         estado = 0;
+        // The whole step is held by muestraAnt.
+        if (muestraAnt_.calidad >= 0) {
+            if (Viejo(muestraAnt_, t)) {
+                estado = kEstadoViejo;
+                if (conCuadrados_) cuadrado_ = valorSinDato_;
+                return valorSinDato_;
+            }
+            if (muestraAnt_.dt < t - dtPaso_ - kToleranciaHueco) ++pasosArrastrados_;
+        }
         if (conCuadrados_) {
             cuadrado_ =
                 muestraAnt_.calidad < 0 ? kValorInvalido : muestraAnt_.valor * muestraAnt_.valor;
@@ -286,6 +303,12 @@ double TCursorScada::SiguientePasoPromedio(double& t, int32_t& estado) {
         return Valor(muestraAnt_);
     }
 
+    if (politica_.Activa()) {
+        if (conCuadrados_) return PromediarPiezas<false, false, true, true>(t, estado);
+        if (esAngulo_) return PromediarPiezas<true, false, false, true>(t, estado);
+        if (alCuadrado_) return PromediarPiezas<false, true, false, true>(t, estado);
+        return PromediarPiezas<false, false, false, true>(t, estado);
+    }
     if (conCuadrados_) return PromediarPiezas<false, false, true>(t, estado);
     if (esAngulo_) return PromediarPiezas<true, false>(t, estado);
     if (alCuadrado_) return PromediarPiezas<false, true>(t, estado);
@@ -299,17 +322,27 @@ double TCursorScada::SiguientePasoPromedio(double& t, int32_t& estado) {
 // window is exhausted. Once an invalid sample has governed a piece the result
 // is -555555.0, so the sum may go on without checking (it is then unused):
 // the quality codes of the governing samples are OR-ed, and the sign bit
-// of the result tells whether any was negative.
-template <bool kAngulo, bool kCuadrado, bool kAmbos>
+// of the result tells whether any was negative. With kPolitica (a policy for
+// holes, TPoliticaHuecos) the pieces of invalid samples are left out of the
+// sums, the valid time is added up beside them, and each sample is walked
+// one at a time (the same pieces in the same order as SumarHasta adds them).
+template <bool kAngulo, bool kCuadrado, bool kAmbos, bool kPolitica>
 double TCursorScada::PromediarPiezas(double t, int32_t& estado) {
     int32_t calidades = 0;
     double s = 0.0, s2 = 0.0, x = 0.0, y = 0.0;
+    double valido = 0.0;  // with kPolitica: the step's valid time
+    bool viejo = false;   // with kPolitica: a counted piece is too old
     double inicio = t - dtPaso_;
     TRecMedida ant = muestraAnt_;
     TRecMedida p = muestraSig_;  // p.dt <= t: it starts inside the interval
     auto pieza = [&](double fin) {
         calidades |= ant.calidad;
         const double w = fin - inicio;
+        if constexpr (kPolitica) {
+            if (ant.calidad < 0) return;
+            viejo = viejo || Viejo(ant, fin);
+            valido += w;
+        }
         if constexpr (kAngulo) {
             x += w * CosGrados(ant.valor);
             y += w * SinGrados(ant.valor);
@@ -329,7 +362,7 @@ double TCursorScada::PromediarPiezas(double t, int32_t& estado) {
         const TRecMedida* d = ventana_->muestras.data();
         const auto ultimo = static_cast<int32_t>(ventana_->muestras.size()) - 1;
         int32_t i = iMuestra_;
-        if constexpr (kAngulo) {
+        if constexpr (kAngulo || kPolitica) {
             while (i < ultimo && d[i + 1].dt <= t) {
                 ++i;
                 pieza(d[i].dt);
@@ -366,15 +399,31 @@ double TCursorScada::PromediarPiezas(double t, int32_t& estado) {
     muestraAnt_ = ant;
     muestraSig_ = p;
     estado = 0;
-    if (calidades < 0) {
+    double divisor = dtPaso_;
+    if constexpr (kPolitica) {
+        if (calidades < 0) {
+            const double cobertura = politica_.coberturaMinima;
+            if (!(cobertura > 0.0 && valido > 0.0 &&
+                  valido >= cobertura * dtPaso_ - kToleranciaCobertura)) {
+                if constexpr (kAmbos) cuadrado_ = kValorInvalido;
+                return kValorInvalido;
+            }
+            divisor = valido;
+        }
+        if (viejo) {
+            estado = kEstadoViejo;
+            if constexpr (kAmbos) cuadrado_ = valorSinDato_;
+            return valorSinDato_;
+        }
+    } else if (calidades < 0) {
         if constexpr (kAmbos) cuadrado_ = kValorInvalido;
         return kValorInvalido;
     }
     if constexpr (kAngulo) {
         return AnguloDeComponentes(x, y);
     } else {
-        if constexpr (kAmbos) cuadrado_ = s2 / dtPaso_;
-        return s / dtPaso_;
+        if constexpr (kAmbos) cuadrado_ = s2 / divisor;
+        return s / divisor;
     }
 }
 

@@ -25,6 +25,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
+#include <utility>
 
 #include "scada_store/formato_diario.h"
 #include "scada_store/ventana_diaria.h"
@@ -35,6 +37,47 @@ namespace varn {
 inline constexpr double kValorInvalido = -555555.0;
 // calidad of the placeholder sample that stands where no sample exists.
 inline constexpr int32_t kCalidadMarcador = -1520;
+// estado of a step written as no data because of the policy for holes (a
+// value older than its limit).
+inline constexpr int32_t kEstadoViejo = -4;
+
+// An analyst's policy for holes; both parts off (0) by default, and then the
+// cursor gives exactly what it gives without one.
+//
+// huecoMaximo (days, 0 = no limit): a step that uses, at any instant, the
+// value of a sample older than this gives valorSinDato with kEstadoViejo.
+// The age at an instant is the instant minus the sample's time; within a
+// step it is largest at the end of each piece the sample governs, so each
+// piece is checked there (the value at the first instant: at that instant).
+// Instants closer than kToleranciaHueco count as equal: the step's length is
+// kept in single precision, so step ends drift from the whole minutes by up
+// to a second a year.
+//
+// coberturaMinima (a share from 0 to 1, 0 = off): a step touched by an
+// invalid sample is averaged over its valid time when that time reaches this
+// share of the step, and gives -555555.0 below it. A step is cut into pieces
+// at the times of the samples that start inside it: a piece runs from the
+// step's start, or from a sample's time, to the next sample's time, or to
+// the step's end, and is governed by the sample held over it. The valid
+// time is the sum, in piece order, of the lengths of the pieces governed by
+// a sample with calidad >= 0 (the placeholder where no sample exists is not
+// valid). The average is the sum of those pieces' length * value, added in
+// piece order exactly as a step without invalid samples adds all its pieces,
+// divided by the valid time (an angle: the direction of the sum of those
+// pieces' vectors). A valid time short of the threshold by less than
+// kToleranciaCobertura counts as reaching it. A step without invalid pieces
+// is the plain average over the step, as without the policy. The value at
+// the first instant has no duration: an invalid sample there gives -555555.0.
+//
+// When both apply, an invalid step stays -555555.0; a step with a value is
+// then checked for age over the pieces that count.
+struct TPoliticaHuecos {
+    double huecoMaximo = 0.0;
+    double coberturaMinima = 0.0;
+    bool Activa() const { return huecoMaximo > 0.0 || coberturaMinima > 0.0; }
+};
+inline constexpr double kToleranciaHueco = 5.0 / 86400.0;  // 5 s
+inline constexpr double kToleranciaCobertura = 1e-9;       // days, under 0.1 ms
 
 double CosGrados(double grados);
 double SinGrados(double grados);
@@ -56,6 +99,11 @@ class TFuenteVentanas {
     // source, else TVentanaDiaria::CreateFromFile (with its errors).
     std::shared_ptr<const TVentanaDiaria> Abrir(int32_t nid_Medida, int32_t kDia);
 
+    // From now on the day kDia of nid_Medida opens as an empty window, its
+    // file unread: a day that could not be brought up to date is left out
+    // rather than read as it was.
+    void Omitir(int32_t nid_Medida, int32_t kDia) { omitidos_.insert({nid_Medida, kDia}); }
+
   private:
     struct Reciente {
         int32_t nid = 0, kDia = 0;
@@ -63,6 +111,7 @@ class TFuenteVentanas {
     };
     Reciente recientes_[8];
     unsigned siguiente_ = 0;
+    std::set<std::pair<int32_t, int32_t>> omitidos_;
 };
 
 class TCursorScada {
@@ -125,6 +174,15 @@ class TCursorScada {
     void SumarTambienCuadrados();
     double UltimoCuadrado() const { return cuadrado_; }
 
+    // Applies a policy for holes to the steps that follow (call before
+    // IniciarPasos). The default policy changes nothing.
+    void FijarPolitica(const TPoliticaHuecos& politica) { politica_ = politica; }
+
+    // Steps so far (after step 0) written with a value that came whole from
+    // one sample taken before the step began (more than kToleranciaHueco
+    // before its start): the steps over which a value was carried.
+    int64_t PasosArrastrados() const { return pasosArrastrados_; }
+
     // Replaces ventanaAnterior by the window of the latest day before the
     // current window's day, down to kDiaDesde, that has samples (none when
     // no such day exists).
@@ -148,8 +206,14 @@ class TCursorScada {
         return ventana_ && (!ventanaAnterior_ || (!ventanaAnterior_->muestras.empty() &&
                                                   ventanaAnterior_->kDia < ventana_->kDia));
     }
-    template <bool kAngulo, bool kCuadrado, bool kAmbos = false>
+    template <bool kAngulo, bool kCuadrado, bool kAmbos = false, bool kPolitica = false>
     double PromediarPiezas(double t, int32_t& estado);
+    // True when the value of sample m, used up to instant fin, is older than
+    // the policy allows.
+    bool Viejo(const TRecMedida& m, double fin) const {
+        return politica_.huecoMaximo > 0.0 && m.calidad >= 0 &&
+               fin - m.dt > politica_.huecoMaximo + kToleranciaHueco;
+    }
 
     std::shared_ptr<TFuenteVentanas> fuente_;  // may be null
     // Invariants (VentanasValidas, asserted after every move): ventana_ is
@@ -165,6 +229,8 @@ class TCursorScada {
     bool alCuadrado_;
     bool conCuadrados_ = false;
     double cuadrado_ = 0.0;  // the last step's mean of squares, with conCuadrados_
+    TPoliticaHuecos politica_;
+    int64_t pasosArrastrados_ = 0;
     int32_t iMuestra_ = 0;
     TRecMedida muestraAnt_{};
     TRecMedida muestraSig_{};

@@ -59,6 +59,7 @@ struct Caso {
     double desde, hasta, pasoMin;
     bool angulo = false, cuadrado = false;
     std::vector<Esperado> esperado;  // [0] from IniciarPasos, then one per step
+    TPoliticaHuecos politica = {};
 };
 
 // Runs a case the way the series writer does: kDiaDesde = day - 1,
@@ -69,6 +70,7 @@ void Correr(const Caso& c) {
     TCursorScada cursor(kNid, static_cast<int32_t>(std::trunc(c.desde)) - 1,
                         static_cast<int32_t>(std::trunc(c.hasta)) + 2, kSinDato, c.angulo,
                         c.cuadrado);
+    cursor.FijarPolitica(c.politica);
     for (size_t k = 0; k < c.esperado.size(); ++k) {
         int32_t estado = 99;
         double t = -7;
@@ -135,6 +137,90 @@ TEST(CursorScada, CasosTrabajados) {
     };
     // clang-format on
     for (const Caso& c : casos) Correr(c);
+}
+
+// The policy for holes on hourly steps over samples every 10 minutes (value
+// = minute / 10 + 1), each case worked out by hand: with a minimum coverage
+// a step touched by invalid samples is the mean of its valid pieces when
+// they cover enough of it; with a limit of age a step that holds a value
+// longer than that has no data.
+TEST(CursorScada, PoliticaDeHuecosCasosAMano) {
+    const auto dia = [](std::vector<int> invalidas, std::vector<int> faltan = {}) {
+        Dias d;
+        for (int m = 0; m <= 180; m += 10) {
+            if (std::find(faltan.begin(), faltan.end(), m) != faltan.end()) continue;
+            const bool invalida =
+                std::find(invalidas.begin(), invalidas.end(), m) != invalidas.end();
+            d[D].push_back({static_cast<double>(m), m / 10 + 1.0, invalida ? -1 : 0});
+        }
+        return d;
+    };
+    const TPoliticaHuecos c80{0, 0.8};
+    const int32_t viejo = kEstadoViejo;
+    // Angles: 10° held 40 minutes and 350° held 10 (a third piece invalid)
+    // point along atan(0.6 tan 10°).
+    Dias angulos;
+    angulos[D] = {{0, 10}, {10, 350}, {20, 180, -1}, {30, 10}, {60, 10}, {120, 10}};
+    const double anguloEsperado = std::atan(0.6 * std::tan(10 * M_PI / 180)) * 180 / M_PI;
+    // clang-format off
+    const Caso casos[] = {
+        {"todas validas", dia({}), T(D, 0), T(D, 120), 60, false, false,
+         {{1, 0}, {3.5, 0}, {9.5, 0}}, c80},
+        {"invalida al empezar el paso", dia({0}), T(D, 0), T(D, 120), 60, false, false,
+         {{kInv, 0}, {4, 0}, {9.5, 0}}, c80},
+        {"invalida en medio", dia({30}), T(D, 0), T(D, 120), 60, false, false,
+         {{1, 0}, {3.4, 0}, {9.5, 0}}, c80},
+        {"invalida al final", dia({50}), T(D, 0), T(D, 120), 60, false, false,
+         {{1, 0}, {3, 0}, {9.5, 0}}, c80},
+        // The sample at 50 holds to 70: 10 minutes of each step are invalid.
+        {"invalida a traves del limite", dia({50}, {60}), T(D, 0), T(D, 120), 60, false, false,
+         {{1, 0}, {3, 0}, {10, 0}}, c80},
+        {"justo en el umbral", dia({0, 10, 20}), T(D, 0), T(D, 120), 60, false, false,
+         {{kInv, 0}, {5, 0}}, {0, 0.5}},
+        {"apenas bajo el umbral", dia({0, 10, 20}), T(D, 0), T(D, 120), 60, false, false,
+         {{kInv, 0}, {kInv, 0}}, {0, 0.51}},
+        {"sin cobertura minima", dia({30}), T(D, 0), T(D, 120), 60, false, false,
+         {{1, 0}, {kInv, 0}}, {}},
+        {"angulos", angulos, T(D, 0), T(D, 120), 60, true, false,
+         {{10, 0}, {anguloEsperado, 0}}, c80},
+        // 10 is held from 10 to 50: 40 minutes.
+        {"valor de 40 minutos con limite de 30", dia({}, {20, 30, 40}), T(D, 0), T(D, 120), 60,
+         false, false, {{1, 0}, {kSinDato, viejo}, {9.5, 0}}, {30 * kMin, 0}},
+        {"valor de 40 minutos con limite de 40", dia({}, {20, 30, 40}), T(D, 0), T(D, 120), 60,
+         false, false, {{1, 0}, {(1 + 2 * 4 + 6) / 6.0, 0}, {9.5, 0}}, {40 * kMin, 0}},
+        // Whole steps held by the sample at 0: its age at each step's end.
+        {"paso entero arrastrado", {{D, {{0, 4}, {150, 5}}}}, T(D, 0), T(D, 100), 50, false, false,
+         {{4, 0}, {4, 0}, {kSinDato, viejo}}, {60 * kMin, 0}},
+        // An old value over the valid part of a covered step gives no data.
+        {"invalido y viejo", dia({30}, {10, 20}), T(D, 0), T(D, 120), 60, false, false,
+         {{1, 0}, {kSinDato, viejo}}, {15 * kMin, 0.5}},
+        {"primer valor viejo", {{D - 1, {{1380, 2}}}, {D, {{30, 3}, {120, 4}}}}, T(D, 0), T(D, 120), 60, false,
+         false, {{kSinDato, viejo}, {kSinDato, viejo}}, {50 * kMin, 0}},
+    };
+    // clang-format on
+    for (const Caso& c : casos) Correr(c);
+}
+
+// Steps held whole by a sample taken before the step began are counted as
+// carried; a step in which a sample starts, or held by a sample taken at its
+// very start, is not.
+TEST(CursorScada, CuentaPasosArrastrados) {
+    AlmacenPrueba almacen;
+    Escribir(almacen,
+             {{D, {{0, 1}, {62, 2}, {65, 3}, {305, 4}, {405, 5, -1}, {605, 6}, {800, 7}}}});
+    TCursorScada c(kNid, D - 1, D + 2, kSinDato, false, false);
+    int32_t estado = 0;
+    c.IniciarPasos(T(D, 0), T(D, 780), 60 * kMin, estado);
+    double t = 0;
+    // Steps ending 01:00 (held by the sample at 0, taken at its start),
+    // 02:00 (62 and 65 start in it), 03:00 .. 05:00 (held by 65), 06:00 and
+    // 07:00 (305 and 405 start), 08:00 .. 10:00 (held by the invalid 405: no
+    // value), 11:00 (605 starts), 12:00 (held by 605).
+    const int64_t esperados[] = {0, 0, 1, 2, 3, 3, 3, 3, 3, 3, 3, 4};
+    for (int k = 0; k < 12; ++k) {
+        c.SiguientePasoPromedio(t, estado);
+        EXPECT_EQ(c.PasosArrastrados(), esperados[k]) << "paso " << k + 1;
+    }
 }
 
 TEST(CursorScada, PosicionarYMuestras) {
@@ -249,13 +335,19 @@ TEST(CursorScada, FuncionesAngulares) {
 // divided by the step at the end (angles: the components' direction).
 class Referencia {
   public:
+    // With a policy for holes: a piece governed by an invalid sample is left
+    // out and its length out of the valid time; a step with such pieces is
+    // averaged over the valid time when that reaches the share, else
+    // invalid; a step (or first value) that uses a value older than the
+    // limit at a piece's end has no data (kEstadoViejo).
     Referencia(const std::vector<TRecMedida>& m, double desde, double hasta, double paso,
-               bool angulo, bool cuadrado)
+               bool angulo, bool cuadrado, TPoliticaHuecos politica = {})
         : m_(m),
           desde_(desde),
           paso_(paso),
           angulo_(angulo),
           cuadrado_(cuadrado),
+          politica_(politica),
           nPasos_(static_cast<int>(std::trunc((hasta - desde) / paso)) + 1) {}
 
     Esperado Inicio() {
@@ -263,26 +355,32 @@ class Referencia {
         int32_t estado = ant_.calidad == kCalidadMarcador ? -1 : 0;
         if (sig_ == m_.size()) estado = estado == 0 ? 1 : -2;
         const double v = cuadrado_ ? ant_.valor * ant_.valor : ant_.valor;
+        if (ant_.calidad >= 0 && Viejo(desde_)) return {kSinDato, kEstadoViejo};
         return {ant_.calidad < 0 ? kInv : v, estado};
     }
 
     // Step k >= 1. promedio() then tells whether a sample started inside it.
     Esperado Paso(int k) {
-        promedio_ = false;
+        promedio_ = cubierto_ = false;
         if (k >= nPasos_) return {kSinDato, -1};
         if (sig_ == m_.size()) return {kSinDato, 1};
         const double t = k * paso_ + desde_;
-        if (m_[sig_].dt > t) return {ant_.calidad < 0 ? kInv : Valor(ant_), 0};
+        if (m_[sig_].dt > t) {
+            if (ant_.calidad >= 0 && Viejo(t)) return {kSinDato, kEstadoViejo};
+            return {ant_.calidad < 0 ? kInv : Valor(ant_), 0};
+        }
         promedio_ = true;
-        bool valido = true;
-        double s = 0, x = 0, y = 0, inicio = t - paso_;
+        bool valido = true, viejo = false;
+        double s = 0, x = 0, y = 0, inicio = t - paso_, tiempoValido = 0;
         auto pieza = [&](double fin) {
-            if (!valido) return;
             if (ant_.calidad < 0) {
                 valido = false;
                 return;
             }
+            if (!valido && !politica_.Activa()) return;
             const double w = fin - inicio;
+            tiempoValido += w;
+            viejo = viejo || Viejo(fin);
             if (angulo_) {
                 x += w * CosGrados(ant_.valor);
                 y += w * SinGrados(ant_.valor);
@@ -297,23 +395,41 @@ class Referencia {
         }
         if (sig_ == m_.size()) return {kSinDato, 1};
         pieza(t);
-        if (!valido) return {kInv, 0};
-        return {angulo_ ? AnguloDeComponentes(x, y) : s / paso_, 0};
+        double divisor = paso_;
+        if (!valido) {
+            const double c = politica_.coberturaMinima;
+            if (!(c > 0 && tiempoValido > 0 && tiempoValido >= c * paso_ - kToleranciaCobertura)) {
+                return {kInv, 0};
+            }
+            divisor = tiempoValido;
+            cubierto_ = true;
+        }
+        if (viejo) return {kSinDato, kEstadoViejo};
+        return {angulo_ ? AnguloDeComponentes(x, y) : s / divisor, 0};
     }
 
     bool promedio() const { return promedio_; }
+    // The last step was touched by invalid samples and averaged over its
+    // valid time.
+    bool cubierto() const { return cubierto_; }
 
   private:
     double Valor(const TRecMedida& r) const {
         return cuadrado_ && !angulo_ ? r.valor * r.valor : r.valor;
     }
+    // The held sample's value, used up to `hasta`, is older than the limit.
+    bool Viejo(double hasta) const {
+        return politica_.huecoMaximo > 0 &&
+               hasta - ant_.dt > politica_.huecoMaximo + kToleranciaHueco;
+    }
 
     const std::vector<TRecMedida>& m_;
     double desde_, paso_;
     bool angulo_, cuadrado_;
+    TPoliticaHuecos politica_;
     int nPasos_;
     size_t sig_ = 0;
-    bool promedio_ = false;
+    bool promedio_ = false, cubierto_ = false;
     TRecMedida ant_{-1.0, kSinDato, kCalidadMarcador};
 };
 
@@ -327,6 +443,7 @@ struct Aleatorio {
     double pInvalida;  // probability of a negative calidad
     bool angulo, cuadrado;
     bool conCuadrados;  // the plain cursor also sums squares (SumarTambienCuadrados)
+    TPoliticaHuecos politica = {};
 };
 
 // Random days D-1 .. D+6 (D+2 and D+3 without a file, D+4 empty; D+7 and
@@ -365,10 +482,11 @@ void CompararConReferencia(const Aleatorio& a) {
     }
 
     TCursorScada c(kNid, D - 1, static_cast<int32_t>(hasta) + 2, kSinDato, a.angulo, a.cuadrado);
-    Referencia ref(todas, desde, hasta, paso, a.angulo, a.cuadrado);
+    c.FijarPolitica(a.politica);
+    Referencia ref(todas, desde, hasta, paso, a.angulo, a.cuadrado, a.politica);
     // With conCuadrados, the same walk must also give the squared cursor's
     // values, bit for bit.
-    Referencia refCuadrados(todas, desde, hasta, paso, false, true);
+    Referencia refCuadrados(todas, desde, hasta, paso, false, true, a.politica);
     if (a.conCuadrados) c.SumarTambienCuadrados();
     int32_t estado = 99;
     const double v0 = c.IniciarPasos(desde, hasta, paso, estado);
@@ -380,7 +498,8 @@ void CompararConReferencia(const Aleatorio& a) {
     }
 
     // What the steps went through, so that a case cannot pass on trivia.
-    int promedios = 0, invalidos = 0, retenidos = 0, cruzanDia = 0, agotados = 0, k = 1;
+    int promedios = 0, invalidos = 0, retenidos = 0, cruzanDia = 0, agotados = 0, viejos = 0,
+        cubiertos = 0, k = 1;
     for (;; ++k) {
         double t = 0;
         const double v = c.SiguientePasoPromedio(t, estado);
@@ -398,22 +517,36 @@ void CompararConReferencia(const Aleatorio& a) {
         ASSERT_EQ(Bits(t), Bits(k * paso + desde)) << "paso " << k;
         if (estado == 1) {
             ++agotados;
+        } else if (estado == kEstadoViejo) {
+            ++viejos;
         } else if (v == kInv) {
             ++invalidos;
         } else if (ref.promedio()) {
             ++promedios;
+            cubiertos += ref.cubierto();
             cruzanDia += std::trunc(t - paso) != std::trunc(t);
         } else {
             ++retenidos;
         }
     }
     EXPECT_EQ(k, static_cast<int>(std::trunc((hasta - desde) / paso)) + 1);
-    EXPECT_GT(promedios, 100);
-    EXPECT_GE(cruzanDia, 3);
-    EXPECT_GT(invalidos, 0);
-    EXPECT_LT(invalidos, promedios);
-    EXPECT_GT(retenidos, 0);  // at least the steps inside the days without data
     EXPECT_GT(agotados, 0);
+    EXPECT_GT(invalidos, 0);
+    if (!a.politica.Activa()) {
+        EXPECT_GT(promedios, 100);
+        EXPECT_GE(cruzanDia, 3);
+        EXPECT_LT(invalidos, promedios);
+        EXPECT_GT(retenidos, 0);  // at least the steps inside the days without data
+        return;
+    }
+    // Under a policy: each part of it was put to work.
+    EXPECT_GT(promedios, 20);
+    if (a.politica.huecoMaximo > 0) {
+        EXPECT_GT(viejos, 0);  // the days without data at least
+    }
+    if (a.politica.coberturaMinima > 0) {
+        EXPECT_GT(cubiertos, 0);
+    }
 }
 
 // Sparse samples (mostly one or none per step) and dense ones (dozens to
@@ -431,6 +564,15 @@ TEST(CursorScada, PasosIgualesBitABitALaReferencia) {
         {"dispersas y sus cuadrados", 21, 120, 17, 0.02, false, false, true},
         {"densas y sus cuadrados", 8, 3000, 47, 0.0005, false, false, true},
         {"muy densas y sus cuadrados", 14, 40000, 10, 0.0001, false, false, true},
+        // Under a policy for holes: the same pieces in the same order, the
+        // invalid ones left out (a high share of invalid samples, so that
+        // the threshold is met and missed).
+        {"politica dispersas", 31, 120, 17, 0.1, false, false, false, {90 * kMin, 0.6}},
+        {"politica densas", 32, 3000, 47, 0.05, false, false, false, {20 * kMin, 0.97}},
+        {"politica al cuadrado", 33, 120, 17, 0.2, false, true, false, {0, 0.5}},
+        {"politica angulos", 34, 120, 17, 0.1, true, false, false, {120 * kMin, 0.5}},
+        {"politica y sus cuadrados", 35, 3000, 47, 0.05, false, false, true, {25 * kMin, 0.96}},
+        {"politica sin limite de edad", 36, 120, 17, 0.2, false, false, true, {0, 0.3}},
     };
     for (const Aleatorio& a : casos) {
         SCOPED_TRACE(a.nombre);

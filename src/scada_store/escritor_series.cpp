@@ -136,7 +136,7 @@ void EscribirCabecera(SalidaBuffer& out, const TDAofString& nombres, double dtDe
 class Columnas {
   public:
     Columnas(const TDAofNInt& nidMedida, const TDAOfBoolean& esAngulo, double dtDesde,
-             double dtHasta, double dtPaso)
+             double dtHasta, double dtPaso, const TOpcionesEscritura& opciones)
         : nidMedida_(nidMedida),
           n_(nidMedida.size()),
           dtDesde_(dtDesde),
@@ -144,17 +144,26 @@ class Columnas {
           dtPaso_(dtPaso),
           cursores_(n_ + 1),
           constantes_(n_),
-          cuenta_(n_) {
+          cuenta_(n_),
+          arrastrados_(n_),
+          omitidos_(n_ + 1) {
         const int32_t kDiaDesde = static_cast<int32_t>(std::trunc(dtDesde)) - 1;
         const int32_t kDiaHasta = static_cast<int32_t>(std::trunc(dtHasta)) + 2;
         // The cursors share their windows: a second cursor over the first
         // measure takes each day from the first cursor instead of reading it again.
         const auto fuente = std::make_shared<TFuenteVentanas>();
+        for (size_t j = 0; j < n_ && j < opciones.diasOmitidos.size(); ++j) {
+            if (nidMedida[j] <= 0) continue;
+            for (const int32_t dia : opciones.diasOmitidos[j]) fuente->Omitir(nidMedida[j], dia);
+            omitidos_[j] = opciones.diasOmitidos[j];
+        }
+        omitidos_[n_] = omitidos_[0];
         for (size_t j = 0; j < n_; ++j) {
             if (nidMedida[j] > 0) {
                 const bool angulo = j < esAngulo.size() && esAngulo[j];
                 cursores_[j] = std::make_unique<TCursorScada>(nidMedida[j], kDiaDesde, kDiaHasta,
                                                               kMarcaSinDato, angulo, false, fuente);
+                cursores_[j]->FijarPolitica(opciones.politica);
             } else {
                 constantes_[j] = TextoConstante(nidMedida[j]);
             }
@@ -168,6 +177,7 @@ class Columnas {
         } else {
             cursores_[n_] = std::make_unique<TCursorScada>(nidMedida[0], kDiaDesde, kDiaHasta,
                                                            kMarcaSinDato, false, true, fuente);
+            cursores_[n_]->FijarPolitica(opciones.politica);
         }
     }
 
@@ -182,7 +192,16 @@ class Columnas {
                 continue;
             }
             int32_t estado = 0;
+            const int64_t antes = j < n_ ? cursores_[j]->PasosArrastrados() : 0;
             const double v = Paso(j, k, t, estado);
+            // A step that meets a day left out holds no data, whatever the
+            // cursor found (it still walks, to stay in step).
+            if (!omitidos_[j].empty() && TocaDiaOmitido(omitidos_[j], k, t)) {
+                estado = kEstadoOmitido;
+            }
+            if (j < n_ && estado >= 0 && cursores_[j]->PasosArrastrados() > antes) {
+                ++arrastrados_[j];
+            }
             EscribirValor(out, j, v, estado);
         }
         out.Texto(sas::kFinLinea);
@@ -198,7 +217,25 @@ class Columnas {
         return std::move(cuenta_);
     }
 
+    std::vector<int64_t> Arrastrados() const { return arrastrados_; }
+
   private:
+    // estado of a step that meets a day left out.
+    static constexpr int32_t kEstadoOmitido = -5;
+
+    // True when step k (ending at t; step 0 is the instant t) meets one of
+    // the days.
+    bool TocaDiaOmitido(const std::vector<int32_t>& dias, int32_t k, double t) const {
+        const double inicio = k == 0 ? t : t - dtPaso_;
+        for (const int32_t d : dias) {
+            const bool toca = k == 0
+                                  ? (t >= d - kToleranciaHueco && t < d + 1 - kToleranciaHueco)
+                                  : (t > d + kToleranciaHueco && inicio < d + 1 - kToleranciaHueco);
+            if (toca) return true;
+        }
+        return false;
+    }
+
     // The text of a column without a cursor: the constant (-id)/100 in short
     // form, computed in single precision, for an identifier below -100; else
     // the mark of a column without a measure.
@@ -253,6 +290,8 @@ class Columnas {
     std::vector<std::unique_ptr<TCursorScada>> cursores_;
     std::vector<std::string> constantes_;
     std::vector<TCuentaPasos> cuenta_;
+    std::vector<int64_t> arrastrados_;
+    std::vector<std::vector<int32_t>> omitidos_;  // per column, the deviation column last
     bool desvioEnElPrimero_ = false;
     double media_ = 0;  // mean of the first measure in the current step, 0 until known
     int32_t estadoPrimero_ = 0;
@@ -305,13 +344,20 @@ TEscritorSeries::TEscritorSeries(TDAofNInt nidMedida, TDAofString nombreSerie, d
 }
 
 std::vector<TCuentaPasos> TEscritorSeries::Escribir(TArchivoAtomico& salida) const {
+    return Escribir(salida, TOpcionesEscritura{});
+}
+
+std::vector<TCuentaPasos> TEscritorSeries::Escribir(TArchivoAtomico& salida,
+                                                    const TOpcionesEscritura& opciones,
+                                                    std::vector<int64_t>* arrastrados) const {
     FijarFormatosRegionales();
     SalidaBuffer out(salida.Abrir(), TextoDeRuta(salida.Destino()));
     EscribirCabecera(out, nombreSerie_, dtDesde_, dtPaso_, nPasos_);
-    Columnas columnas(nidMedida_, esAngulo_, dtDesde_, dtHasta_, dtPaso_);
+    Columnas columnas(nidMedida_, esAngulo_, dtDesde_, dtHasta_, dtPaso_, opciones);
     for (int32_t k = 0; k < nPasos_; ++k) columnas.EscribirFila(out, k);
     out.Vaciar();
     salida.Cerrar();
+    if (arrastrados) *arrastrados = columnas.Arrastrados();
     return columnas.Cuentas(nPasos_);
 }
 

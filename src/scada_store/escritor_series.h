@@ -33,12 +33,28 @@
 #include <string>
 #include <vector>
 
+#include "scada_store/cursor_scada.h"
 #include "scada_store/formato_series.h"
 #include "support/xmatdefs.h"
 
 namespace varn {
 
 class TArchivoAtomico;
+
+// What a job may ask of the writer beyond the plain file. The default asks
+// nothing: the file is then byte for byte what it is without options.
+struct TOpcionesEscritura {
+    // The analyst's policy for holes (cursor_scada.h), applied to every
+    // measure column and to the deviation column.
+    TPoliticaHuecos politica;
+    // Per measure column (may be shorter than the measures): days left out,
+    // their daily files unread. Every step whose interval (t - paso, t]
+    // meets such a day, and the first instant when it falls in one, is
+    // written as no data (-121111); the deviation column follows the first
+    // measure's days. Instants within kToleranciaHueco of midnight count as
+    // midnight.
+    std::vector<std::vector<int32_t>> diasOmitidos;
+};
 
 // Throws Excepcion when a series name holds a TAB, CR or LF: in the
 // tab-separated files that carry names it would add a column or a line.
@@ -65,6 +81,13 @@ class TEscritorSeries {
     // counted as the rows are written. Throws ErrorEntradaSalida when the
     // file cannot be written, and whatever the daily store raises.
     std::vector<TCuentaPasos> Escribir(TArchivoAtomico& salida) const;
+
+    // The same under `opciones`. When `arrastrados` is given it receives,
+    // per measure column, the steps written with a value that came whole
+    // from a sample taken before the step began
+    // (TCursorScada::PasosArrastrados; 0 for columns without a cursor).
+    std::vector<TCuentaPasos> Escribir(TArchivoAtomico& salida, const TOpcionesEscritura& opciones,
+                                       std::vector<int64_t>* arrastrados = nullptr) const;
 
   private:
     TDAofNInt nidMedida_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <sstream>
@@ -10,6 +11,7 @@
 
 #include "comun/almacen_prueba.h"
 #include "comun/carpeta_temporal.h"
+#include "support/archivo_atomico.h"
 #include "support/errores.h"
 
 namespace varn {
@@ -242,6 +244,59 @@ TEST(EscritorSeries, ValoresPromediadosAMano) {
         EXPECT_NEAR(std::strtod(Celdas(a[6 + fila])[3].c_str(), nullptr), desvio[fila], 1e-4)
             << "row " << fila;
     }
+}
+
+// Under options: a day left out is not read (its stale file would change
+// the next day's first step) and its steps are no data in the measure's
+// column and in the deviation column; a minimum coverage averages a step
+// over its valid part in both columns; the carried steps are counted.
+TEST(EscritorSeries, DiaOmitidoYCoberturaEnLaMedidaYSuDesvio) {
+    AlmacenPrueba almacen;
+    const TRecMedida previo[] = {{kDia - 1 + 23.25 * kHora, 5.0, 0}};
+    const TRecMedida dia0[] = {{kDia + 0.5 * kHora, 10.0, 0},
+                               {kDia + 1.5 * kHora, 20.0, -1},
+                               {kDia + 1.75 * kHora, 30.0, 0},
+                               {kDia + 12.25 * kHora, 50.0, 0}};
+    const TRecMedida viejo[] = {{kDia + 1 + 0.5 * kHora, 999.0, 0}};
+    const TRecMedida dia2[] = {{kDia + 2 + 0.25 * kHora, 9.0, 0},
+                               {kDia + 2 + 1.5 * kHora, 10.0, 0}};
+    const TRecMedida dia3[] = {{kDia + 3 + 0.5 * kHora, 11.0, 0}};
+    almacen.Dia(1201, kDia - 1, previo);
+    almacen.Dia(1201, kDia, dia0);
+    almacen.Dia(1201, kDia + 1, viejo);
+    almacen.Dia(1201, kDia + 2, dia2);
+    almacen.Dia(1201, kDia + 3, dia3);
+
+    const TEscritorSeries escritor({1201}, {"P"}, kDia, kDia + 3, kPasoHora, {});
+    TOpcionesEscritura opciones;
+    opciones.politica = {0, 0.5};
+    opciones.diasOmitidos = {{kDia + 1}};
+    TArchivoAtomico salida(almacen.home() / "s.sas");
+    std::vector<int64_t> arrastrados;
+    const auto cuentas = escritor.Escribir(salida, opciones, &arrastrados);
+    salida.Instalar();
+    const auto l = Lineas(LeerArchivo(almacen.home() / "s.sas"));
+    ASSERT_EQ(l.size(), 6u + 72u);
+    // The step is kept in single precision: its ends drift by microseconds.
+    auto valor = [&](size_t fila, size_t col) {
+        return std::strtod(Celdas(l[6 + fila])[1 + col].c_str(), nullptr);
+    };
+    // 10 for half an hour, the invalid sample a quarter, 30 a quarter.
+    EXPECT_NEAR(valor(2, 0), (10 * 0.5 + 30 * 0.25) / 0.75, 1e-4);
+    const double media = (10 * 0.5 + 30 * 0.25) / 0.75;
+    EXPECT_NEAR(valor(2, 1), std::sqrt((100 * 0.5 + 900 * 0.25) / 0.75 - media * media), 1e-4);
+    EXPECT_EQ(valor(24, 0), 50.0);  // the last step of the first day is not the left-out day's
+    for (size_t fila = 25; fila <= 48; ++fila) {
+        EXPECT_EQ(Celdas(l[6 + fila])[1], "-121111") << fila;
+        EXPECT_EQ(Celdas(l[6 + fila])[2], "-121111") << fila;
+    }
+    // 50 carried over the left-out day to 00:15, then 9.
+    EXPECT_NEAR(valor(49, 0), 50 * 0.25 + 9 * 0.75, 1e-4);
+    EXPECT_NEAR(valor(50, 0), 9.5, 1e-4);
+    EXPECT_EQ(cuentas[0], (TCuentaPasos{.conValor = 72 - 24, .sinDatos = 24}));
+    // Held whole: 03:00 .. 12:00 by 30, 14:00 .. 24:00 by 50, then 03:00 ..
+    // 23:00 of the third day by 10.
+    EXPECT_EQ(arrastrados, (std::vector<int64_t>{10 + 11 + 21}));
 }
 
 TEST(EscritorSeries, UnFalloDejaIntactoElArchivoAnterior) {

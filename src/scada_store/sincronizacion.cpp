@@ -1,11 +1,13 @@
 #include "scada_store/sincronizacion.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <system_error>
 #include <utility>
@@ -134,10 +136,18 @@ bool PareceZip(const fs::path& archivo) {
            ((b[2] == 3 && b[3] == 4) || (b[2] == 5 && b[3] == 6));
 }
 
+// Where the hint to check archive_code goes in a cause, when it goes in at
+// all: after the description of an answer that is not a ZIP. npos when the
+// cause is of another kind.
+constexpr const char* kPistaCodigo = "; revise el ajuste archive_code";
+
 // Downloads one day and installs it; the caller holds the day's lock (or
-// the file system has none). Returns false with the reason in `causa`.
+// the file system has none). Returns false with the reason in `causa`; for
+// an answer that is not a ZIP, *posPista is where the hint to check
+// archive_code would go (the caller decides whether it does).
 bool BajarBajoBloqueo(const std::string& codigo, int32_t nid_Medida, int32_t kDia,
-                      std::string& causa) {
+                      std::string& causa, size_t* posPista = nullptr) {
+    if (posPista) *posPista = std::string::npos;
     const int anio = DescomponerFechaHora(kDia).anio;
     const fs::path dat = NombreArchivoDiario(nid_Medida, kDia, true);
     const fs::path carpeta = dat.parent_path();
@@ -173,14 +183,19 @@ bool BajarBajoBloqueo(const std::string& codigo, int32_t nid_Medida, int32_t kDi
     }
 
     std::string motivo;
+    size_t pista = std::string::npos;
     try {
-        if (!PareceZip(respuesta)) {
+        if (robot.estadoHttp == 403 && !PareceZip(respuesta)) {
+            // The service's access-denied page: the code is what it refuses.
+            motivo = "el servicio de archivos rechazó el código de acceso (HTTP 403)" +
+                     std::string(kPistaCodigo);
+        } else if (!PareceZip(respuesta)) {
             // The server's own text, shown without its control bytes.
             const std::string tipo = TextoVisible(SinFinDeLinea(robot.tipoContenido), kLargoCita);
             motivo = "la respuesta del servicio de archivos no es un archivo ZIP (HTTP " +
                      std::to_string(robot.estadoHttp) + ", " +
-                     (tipo.empty() ? std::string("sin tipo de contenido") : "tipo " + tipo) +
-                     "); revise el ajuste archive_code";
+                     (tipo.empty() ? std::string("sin tipo de contenido") : "tipo " + tipo) + ")";
+            pista = motivo.size();
         } else {
             // Only this day's entry is taken, and only once it reads as this
             // day's daily file: an archive cannot replace another day, nor
@@ -212,6 +227,7 @@ bool BajarBajoBloqueo(const std::string& codigo, int32_t nid_Medida, int32_t kDi
     fs::rename(respuesta, zip, ec);
     const bool nombrada = motivo.find(TextoDeRuta(zip)) != std::string::npos;
     causa = motivo + (ec || nombrada ? "" : "; la respuesta quedó en " + TextoDeRuta(zip));
+    if (posPista) *posPista = pista;
     return false;
 }
 
@@ -231,6 +247,26 @@ std::set<fs::path> CarpetasDelTrabajo(int32_t nid_Medida, int32_t kDiaDesde, int
     }
     return carpetas;
 }
+
+// A day's failed download inside a synchronisation, raised by its task so
+// that the run stops as for any failure; the synchronisation adds the hint
+// to check archive_code once it knows whether any day downloaded.
+struct FalloDeDia : Excepcion {
+    FalloDeDia(int32_t medida_, int32_t dia_, std::string causa_, size_t posPista_)
+        : Excepcion(NoFuePosibleBajar(medida_, dia_) + (causa_.empty() ? "" : ": " + causa_)),
+          medida(medida_),
+          dia(dia_),
+          causa(std::move(causa_)),
+          posPista(posPista_) {}
+    int32_t medida, dia;
+    std::string causa;
+    size_t posPista;
+    // The cause with the hint when asked and there is a place for it.
+    std::string Causa(bool conPista) const {
+        if (!conPista || posPista == std::string::npos || posPista > causa.size()) return causa;
+        return causa.substr(0, posPista) + kPistaCodigo + causa.substr(posPista);
+    }
+};
 
 }  // namespace
 
@@ -257,7 +293,7 @@ std::string SqlIndiceDiarios(int32_t nid_Medida, int32_t kDiaDesde, int32_t kDia
 
 bool SincronizarDiarios(TDBrosxCon& conexion, int32_t nid_Medida, int32_t kDiaDesde,
                         int32_t kDiaHasta, const ProgresoDescargas& progreso,
-                        TResumenSincronizacion* resumen) {
+                        TResumenSincronizacion* resumen, bool marcarFallidos) {
     AsegurarCarpeta(CarpetaDatosScada());
     const auto indice = conexion.Consultar(SqlIndiceDiarios(nid_Medida, kDiaDesde, kDiaHasta));
     if (!indice) {
@@ -307,38 +343,68 @@ bool SincronizarDiarios(TDBrosxCon& conexion, int32_t nid_Medida, int32_t kDiaDe
     }
 
     std::atomic<size_t> bajados{0};
-    EjecutarSimultaneas(
-        bajar.size(), simultaneas,
-        [&](size_t i) {
-            const Dia d = bajar[i];
-            const fs::path dat = NombreArchivoDiario(d.medida, d.dia, true);
-            // One process at a time fetches a day; the others wait for it and
-            // then find the day current.
-            const auto bloqueo = TBloqueoArchivo::Tomar(ArchivoBloqueoDiarios(),
-                                                        ByteBloqueoDia(d.medida, d.dia), espera);
-            if (!bloqueo) {
-                throw Excepcion(NoFuePosibleBajar(d.medida, d.dia) +
-                                ": el almacén está ocupado: otro proceso baja ese día en " +
-                                TextoDeRuta(dat.parent_path()) + " desde hace más de " +
-                                std::to_string(espera.count() / 1000) +
-                                " s; espere a que termine y vuelva a intentarlo");
-            }
-            if (!DiaViejo(dat, d.medida, d.dia, d.dtIndice)) return;  // fetched meanwhile
-            std::string causa;
-            if (!BajarBajoBloqueo(codigo, d.medida, d.dia, causa)) {
-                throw Excepcion(NoFuePosibleBajar(d.medida, d.dia) +
-                                (causa.empty() ? "" : ": " + causa));
-            }
-            ++bajados;
-        },
-        progreso);
+    // The hint to check archive_code, for an answer that is not a ZIP, only
+    // when no day of the measure came with this code: none downloaded now
+    // and none already current. Otherwise the code worked, and it is not
+    // the cause.
+    const bool nadaAlDia = bajar.size() == listados.size();
+    const auto pista = [&] { return bajados == 0 && nadaAlDia; };
+    std::mutex mutexFallidos;
+    std::vector<std::pair<size_t, FalloDeDia>> fallidos;  // (index in bajar, failure)
+    try {
+        EjecutarSimultaneas(
+            bajar.size(), simultaneas,
+            [&](size_t i) {
+                const Dia d = bajar[i];
+                const fs::path dat = NombreArchivoDiario(d.medida, d.dia, true);
+                // One process at a time fetches a day; the others wait for it and
+                // then find the day current.
+                const auto bloqueo = TBloqueoArchivo::Tomar(
+                    ArchivoBloqueoDiarios(), ByteBloqueoDia(d.medida, d.dia), espera);
+                // A failed day either stops the run (thrown) or, with
+                // marcarFallidos, is noted and the run goes on.
+                const auto fallar = [&](std::string causa, size_t posPista) {
+                    FalloDeDia fallo(d.medida, d.dia, std::move(causa), posPista);
+                    if (!marcarFallidos) throw fallo;
+                    const std::lock_guard<std::mutex> cerrojo(mutexFallidos);
+                    fallidos.emplace_back(i, std::move(fallo));
+                };
+                if (!bloqueo) {
+                    return fallar("el almacén está ocupado: otro proceso baja ese día en " +
+                                      TextoDeRuta(dat.parent_path()) + " desde hace más de " +
+                                      std::to_string(espera.count() / 1000) +
+                                      " s; espere a que termine y vuelva a intentarlo",
+                                  std::string::npos);
+                }
+                if (!DiaViejo(dat, d.medida, d.dia, d.dtIndice)) return;  // fetched meanwhile
+                std::string causa;
+                size_t posPista = std::string::npos;
+                if (!BajarBajoBloqueo(codigo, d.medida, d.dia, causa, &posPista)) {
+                    return fallar(std::move(causa), posPista);
+                }
+                ++bajados;
+            },
+            progreso);
+    } catch (const FalloDeDia& f) {
+        throw Excepcion(NoFuePosibleBajar(f.medida, f.dia) + ": " + f.Causa(pista()));
+    }
     if (errorIndice) std::rethrow_exception(errorIndice);
+    std::sort(fallidos.begin(), fallidos.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
     if (resumen) {
         resumen->diasIndice = listados.size();
         resumen->diasBajados = bajados;
-        resumen->diasAlDia = listados.size() - bajados;
+        resumen->diasAlDia = listados.size() - bajados - fallidos.size();
+        resumen->diasListados.clear();
+        for (const auto& [medida, dia] : listados) {
+            if (medida == nid_Medida) resumen->diasListados.push_back(dia);
+        }
+        resumen->diasFallidos.clear();
+        for (const auto& [_, f] : fallidos) {
+            resumen->diasFallidos.push_back({f.dia, f.Causa(pista())});
+        }
     }
-    return bajados == 0;
+    return bajados == 0 && fallidos.empty();
 }
 
 bool BajarArchivoDiario(const std::string& codigo, int32_t nid_Medida, int32_t kDia,

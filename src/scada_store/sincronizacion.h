@@ -71,6 +71,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace varn {
 
@@ -88,12 +89,25 @@ std::string SqlIndiceDiarios(int32_t nid_Medida, int32_t kDiaDesde, int32_t kDia
 // transfers in flight end, and the exception reaches the caller.
 using ProgresoDescargas = std::function<void(size_t hechos, size_t total)>;
 
+// A day that could not be brought up to date, and why (the text after
+// "No fue posible bajar el archivo ...: ").
+struct TDiaFallido {
+    int32_t dia = 0;
+    std::string causa;
+    bool operator==(const TDiaFallido&) const = default;
+};
+
 // What one synchronisation found: the days the index lists, and of those the
 // days downloaded and the days already current in the store.
 struct TResumenSincronizacion {
     size_t diasIndice = 0;
     size_t diasBajados = 0;
     size_t diasAlDia = 0;
+    // The measure's days that the index lists, in increasing order.
+    std::vector<int32_t> diasListados;
+    // With marcarFallidos: the days whose download failed, in index order
+    // (they count neither as downloaded nor as current).
+    std::vector<TDiaFallido> diasFallidos;
 };
 
 // The store's lock file and the byte of it that stands for a day of a
@@ -112,8 +126,12 @@ uint64_t ByteBloqueoDia(int32_t nid_Medida, int32_t kDia);
 //  - Excepcion "No fue posible bajar el archivo Medida: N kDia: K (yyyy-mm-dd)"
 //    + ": " + the cause, for the first day, in index order, whose download
 //    fails. The cause is the network's (the transfer did not complete), or
-//    what was wrong with the answer: not a ZIP (with the HTTP status and
-//    content type, and a hint to check archive_code), a damaged ZIP, no
+//    what was wrong with the answer: the service refused the access code
+//    (its access-denied page, HTTP 403: check archive_code), not a ZIP
+//    (with the HTTP status and content type; the hint to check archive_code
+//    only when no day of the measure came with it: none downloaded by this
+//    synchronisation and none already current; otherwise the same code
+//    worked), a damaged ZIP, no
 //    entry of that day, an entry that is not that day's daily file, a full
 //    disk; or that the store is busy (another process held the day longer
 //    than the wait). Every earlier day has been attempted and the days
@@ -125,11 +143,17 @@ uint64_t ByteBloqueoDia(int32_t nid_Medida, int32_t kDia);
 // as stale: it is downloaded again. When `resumen` is given it is filled once
 // every day is current.
 //
+// With marcarFallidos a day whose download fails (the causes above, a busy
+// store included) does not stop the synchronisation: every day is
+// attempted, the failures are listed in resumen->diasFallidos with their
+// causes (the same texts, hint included) and the call returns normally; the
+// failed days' files stay as they were. Other errors still throw.
+//
 //   SincronizarDiarios(*conexion, 1234, 45000, 45030,
 //                      [](size_t hechos, size_t total) { Barra(hechos, total); });
 bool SincronizarDiarios(TDBrosxCon& conexion, int32_t nid_Medida, int32_t kDiaDesde,
                         int32_t kDiaHasta, const ProgresoDescargas& progreso = {},
-                        TResumenSincronizacion* resumen = nullptr);
+                        TResumenSincronizacion* resumen = nullptr, bool marcarFallidos = false);
 
 // Downloads one day, holding the day's lock (waiting for it as
 // SincronizarDiarios does): posts p = codigo, a = year, m = nid_Medida,

@@ -129,7 +129,8 @@ class Sincronizacion : public ::testing::Test {
                     const auto it = zips_.find(dia);
                     cuerpo = it == zips_.end() ? respuestaPorDefecto_ : it->second;
                     antes = antesDeResponder_;
-                    r.status = estadoArchivo_;
+                    const auto estado = estadosPorDia_.find(dia);
+                    r.status = estado == estadosPorDia_.end() ? estadoArchivo_ : estado->second;
                     tipo = tipoArchivo_;
                 }
                 if (antes) antes(dia);  // outside the lock: requests overlap
@@ -209,11 +210,13 @@ class Sincronizacion : public ::testing::Test {
         return r;
     }
     // The whole message of a day whose answer is not a ZIP (the test
-    // server's status and type).
-    std::string NoEsZip(int32_t dia) const {
+    // server's status and type); the hint to check the access code only
+    // when no day could be downloaded.
+    std::string NoEsZip(int32_t dia, bool pista = true) const {
         return Bajar(dia) +
                "la respuesta del servicio de archivos no es un archivo ZIP (HTTP 200, tipo "
-               "application/zip); revise el ajuste archive_code; la respuesta quedó en " +
+               "application/zip)" +
+               (pista ? "; revise el ajuste archive_code" : "") + "; la respuesta quedó en " +
                Ruta(dia, ".zip").string();
     }
     // Runs a synchronisation that must fail and returns its message.
@@ -234,6 +237,7 @@ class Sincronizacion : public ::testing::Test {
     std::string respuestaPorDefecto_ = "<html>no such day</html>";
     std::function<void(int32_t)> antesDeResponder_;  // runs in the archive handler
     int estadoArchivo_ = 200;                        // the archive answers' status
+    std::map<int32_t, int> estadosPorDia_;           // unless the day has its own
     std::string tipoArchivo_ = "application/zip";    // and content type
     std::vector<std::string> sqls_, cuerpos_;
     std::unique_ptr<AlmacenPrueba> almacen_;
@@ -409,7 +413,8 @@ TEST_F(Sincronizacion, DiasQueFallanEntreDiasBuenos) {
 
         const std::string error = Falla(k0, k0 + kDias - 1);
         if (c.malos.at(c.primero) == kAjena) {
-            EXPECT_EQ(error, NoEsZip(c.primero));
+            // An earlier day downloaded with the same code: no hint to check it.
+            EXPECT_EQ(error, NoEsZip(c.primero, false));
         } else {
             EXPECT_EQ(error, Bajar(c.primero) +
                                  "Archivo ZIP dañado: " + Ruta(c.primero, ".zip").string() +
@@ -449,6 +454,64 @@ TEST_F(Sincronizacion, DiasQueFallanEntreDiasBuenos) {
     }
 }
 
+// With marcarFallidos every day is attempted: the failed ones are listed
+// with their causes and keep their files, the others are installed. The
+// hint to check archive_code comes with the service's access-denied page,
+// or with an answer that is not a ZIP when no day downloaded at all.
+TEST_F(Sincronizacion, MarcarFallidosSigueYDiceLaCausaCierta) {
+    constexpr int32_t k0 = 45000;
+    const double nuevo = kSello + 1.0;
+    const auto preparar = [&](bool todosMalos) {
+        NuevoAlmacen(4);
+        estadosPorDia_.clear();
+        std::vector<DiaIndice> filas;
+        for (int32_t d = k0; d < k0 + 4; ++d) {
+            filas.push_back({d, TextoFechaHora(nuevo)});
+            Local(d, kSello, 1);
+            zips_[d] =
+                todosMalos ? "<html>error</html>" : Zip({{NombreDat(d), Diario(d, nuevo, 2)}});
+        }
+        respuestaIndice_ = RespuestaIndice(filas);
+    };
+    const std::string viejo45001 = [&] {
+        preparar(false);
+        zips_[k0 + 1] = "<html>error</html>";
+        zips_[k0 + 2] = "<html><title>403 Forbidden</title></html>";
+        estadosPorDia_[k0 + 2] = 403;
+        return prueba::LeerArchivo(Ruta(k0 + 1));
+    }();
+    TResumenSincronizacion r;
+    EXPECT_FALSE(SincronizarDiarios(*conexion_, kNid, k0 + 1, k0 + 3, {}, &r, true));
+    const std::string quedo = "; la respuesta quedó en ";
+    EXPECT_EQ(r.diasFallidos,
+              (std::vector<TDiaFallido>{
+                  {k0 + 1,
+                   "la respuesta del servicio de archivos no es un archivo ZIP (HTTP 200, tipo "
+                   "application/zip)" +
+                       quedo + Ruta(k0 + 1, ".zip").string()},
+                  {k0 + 2,
+                   "el servicio de archivos rechazó el código de acceso (HTTP 403); revise el "
+                   "ajuste archive_code" +
+                       quedo + Ruta(k0 + 2, ".zip").string()}}));
+    EXPECT_EQ(r.diasBajados, 2u);
+    EXPECT_EQ(r.diasAlDia, 0u);
+    EXPECT_EQ(r.diasListados, (std::vector<int32_t>{k0, k0 + 1, k0 + 2, k0 + 3}));
+    EXPECT_EQ(prueba::LeerArchivo(Ruta(k0 + 1)), viejo45001);
+    EXPECT_EQ(prueba::LeerArchivo(Ruta(k0 + 3)), Diario(k0 + 3, nuevo, 2));
+
+    // Every day refused: then the code is the likely cause, in both modes.
+    preparar(true);
+    TResumenSincronizacion todos;
+    EXPECT_FALSE(SincronizarDiarios(*conexion_, kNid, k0 + 1, k0 + 3, {}, &todos, true));
+    ASSERT_EQ(todos.diasFallidos.size(), 4u);
+    for (const TDiaFallido& f : todos.diasFallidos) {
+        EXPECT_EQ(Bajar(f.dia) + f.causa, NoEsZip(f.dia, true));
+    }
+    EXPECT_EQ(todos.diasBajados, 0u);
+    preparar(true);
+    EXPECT_EQ(Falla(k0 + 1, k0 + 3), NoEsZip(k0, true));
+}
+
 // An index row that cannot be read (a date that does not exist) stops the
 // walk of the index where it stands: the days before it are downloaded first
 // and a failure among them comes first; the days after it are not fetched.
@@ -473,7 +536,14 @@ TEST_F(Sincronizacion, IndiceIlegibleTrasLosDiasAnteriores) {
             zips_[d] = Zip({{NombreDat(d), Diario(d, kSello, 5)}});
         }
         if (c.primeroFalla) zips_[45000] = "no es un zip";
-        EXPECT_EQ(Falla(45000, 45003), c.error.empty() ? NoEsZip(45000) : c.error);
+        const std::string error = Falla(45000, 45003);
+        if (c.error.empty()) {
+            // 45001 may have come, in flight, with the same code: then the
+            // code is not blamed.
+            EXPECT_EQ(error, NoEsZip(45000, !fs::exists(Ruta(45001))));
+        } else {
+            EXPECT_EQ(error, c.error);
+        }
         const std::string pedido45000 = "p=qxv&a=2023&m=1234&d=45000";
         const std::string pedido45001 = "p=qxv&a=2023&m=1234&d=45001";
         if (c.primeroFalla) {

@@ -8,7 +8,9 @@
 #include "scada_store/sincronizacion.h"
 #include "series/libro_opencalc.h"
 #include "series/parametros.h"
+#include "series/resumen_calidad.h"
 #include "series/series_datos.h"
+#include "support/ajustes_despliegue.h"
 #include "support/archivo_atomico.h"
 #include "support/carpeta_salida.h"
 #include "support/errores.h"
@@ -20,6 +22,11 @@ namespace varn {
 
 double PasoEnDias(int32_t minutos) {
     return static_cast<double>(static_cast<float>(minutos) / 1440.0f);
+}
+
+TPoliticaTrabajo PoliticaDeAjustes() {
+    const AjustesDespliegue& a = Ajustes();
+    return {a.hueco_maximo_minutos, a.cobertura_minima, a.dia_fallido_marcar};
 }
 
 ProgresoDescargas TProgresoAcumulado::Siguiente() {
@@ -78,7 +85,12 @@ void GenerarSeriesConSeguimiento(TDBrosxCon& conexion, const std::string& archiv
     const auto comprobarCancelacion = [&seguimiento] {
         if (seguimiento.cancelado && seguimiento.cancelado()) throw ErrorTrabajoCancelado();
     };
+    const TPoliticaTrabajo& politica = seguimiento.politica;
     std::vector<TCalidadMedida> calidad(nidMedida.size());
+    std::vector<std::vector<int32_t>> listados(nidMedida.size());
+    TOpcionesEscritura opciones;
+    opciones.politica = politica.Huecos();
+    opciones.diasOmitidos.resize(nidMedida.size());
     TProgresoAcumulado dias(seguimiento.dias);
     for (size_t i = 0; i < nidMedida.size(); ++i) {
         comprobarCancelacion();
@@ -92,11 +104,17 @@ void GenerarSeriesConSeguimiento(TDBrosxCon& conexion, const std::string& archiv
                 if (siguiente) siguiente(hechos, total);
             };
         }
-        SincronizarDiarios(conexion, nidMedida[i], diaDesde, diaHasta + 1, progreso, &resumen);
+        SincronizarDiarios(conexion, nidMedida[i], diaDesde, diaHasta + 1, progreso, &resumen,
+                           politica.marcarDiasFallidos);
         calidad[i].nombre = nombreSerie[i];
         calidad[i].nidMedida = nidMedida[i];
         calidad[i].diasBajados = resumen.diasBajados;
         calidad[i].diasAlDia = resumen.diasAlDia;
+        listados[i] = std::move(resumen.diasListados);
+        calidad[i].diasFallidos = std::move(resumen.diasFallidos);
+        for (const TDiaFallido& f : calidad[i].diasFallidos) {
+            opciones.diasOmitidos[i].push_back(f.dia);
+        }
         // The name may come from outside (the catalogue, a hand-edited
         // file): shown with the bytes that cannot be shown escaped.
         if (informar) informar("descargando medidas para: " + TextoVisible(nombreSerie[i]));
@@ -104,9 +122,17 @@ void GenerarSeriesConSeguimiento(TDBrosxCon& conexion, const std::string& archiv
     comprobarCancelacion();
     if (informar) informar("generando archivo: " + archivoSeries);
     if (seguimiento.escribiendo) seguimiento.escribiendo();
-    const std::vector<TCuentaPasos> cuentas = escritor.Escribir(serie);
+    std::vector<int64_t> arrastrados;
+    const std::vector<TCuentaPasos> cuentas = escritor.Escribir(serie, opciones, &arrastrados);
     for (size_t i = 0; i < calidad.size() && i < cuentas.size(); ++i) calidad[i].pasos = cuentas[i];
     comprobarCancelacion();
+    for (size_t i = 0; i < calidad.size(); ++i) {
+        if (nidMedida[i] <= 0) continue;
+        calidad[i].conHuecos = true;
+        calidad[i].huecos =
+            AnalizarHuecos(nidMedida[i], diaDesde, diaHasta, listados[i], opciones.diasOmitidos[i]);
+        if (i < arrastrados.size()) calidad[i].pasosArrastrados = arrastrados[i];
+    }
 
     // The workbook is built from the new series file before either is
     // installed: a job whose copy fails leaves both earlier files as they were.
@@ -117,7 +143,14 @@ void GenerarSeriesConSeguimiento(TDBrosxCon& conexion, const std::string& archiv
         datos->archivo = archivoSeries;
         if (informar) informar("generando archivo: " + archivoODS);
         if (seguimiento.escribiendo) seguimiento.escribiendo();
-        datos->EscribirLibro(*libro);
+        TSeriesDeDatos::TNotasLibro notas;
+        notas.calidad = LineasResumenCalidad(calidad, politica);
+        for (std::string& a : AvisosSinDatos(calidad, diaDesde, diaHasta))
+            notas.calidad.push_back(std::move(a));
+        for (std::string& a : AvisosHuecos(calidad, politica))
+            notas.calidad.push_back(std::move(a));
+        notas.politica = PartesPolitica(politica);
+        datos->EscribirLibro(*libro, notas);
         comprobarCancelacion();
         InstalarJuntos({&serie, &*libro});
     } else {

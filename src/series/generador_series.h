@@ -23,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "scada_store/analisis_huecos.h"
+#include "scada_store/cursor_scada.h"
 #include "scada_store/escritor_series.h"
 #include "scada_store/sincronizacion.h"
 #include "support/errores.h"
@@ -34,14 +36,51 @@ class TDBrosxCon;
 
 using TInformar = std::function<void(const std::string&)>;
 
+// The analyst's policy for holes in a job, off by default: with every part
+// off the job writes exactly what it writes without one. The series and
+// parameters files do not record it (their formats are fixed); the quality
+// summary and the workbook's legend do.
+struct TPoliticaTrabajo {
+    // A step that uses a value older than this many minutes is written as
+    // no data (-121111); 0 = no limit.
+    int32_t huecoMaximoMinutos = 0;
+    // A step touched by invalid samples is averaged over its valid time when
+    // that covers at least this percentage of it; 0 = off (-555555).
+    int32_t coberturaMinima = 0;
+    // dia_fallido = marcar: a day that cannot be downloaded leaves its steps
+    // without data instead of stopping the job.
+    bool marcarDiasFallidos = false;
+
+    bool Activa() const {
+        return huecoMaximoMinutos > 0 || coberturaMinima > 0 || marcarDiasFallidos;
+    }
+    TPoliticaHuecos Huecos() const {
+        return {huecoMaximoMinutos / 1440.0, coberturaMinima / 100.0};
+    }
+    bool operator==(const TPoliticaTrabajo&) const = default;
+};
+
+// The policy the deployment settings ask for (hueco_maximo_minutos,
+// cobertura_minima, dia_fallido; Ajustes(), with its errors).
+TPoliticaTrabajo PoliticaDeAjustes();
+
 // The data quality of one measure of a job: its steps by class, counted as
-// the series file is written, and its days downloaded and already current.
+// the series file is written, its days downloaded and already current, and
+// where its data has holes.
 struct TCalidadMedida {
     std::string nombre;
     int32_t nidMedida = 0;
     TCuentaPasos pasos;
     size_t diasBajados = 0;
     size_t diasAlDia = 0;
+    // For a measure read from the store (nidMedida > 0): its holes over the
+    // job's interval, the days that could not be downloaded (dia_fallido =
+    // marcar), and the steps written with a value carried whole from a
+    // sample taken before the step.
+    bool conHuecos = false;
+    TAnalisisHuecos huecos{};
+    std::vector<TDiaFallido> diasFallidos{};
+    int64_t pasosArrastrados = 0;
 };
 
 // What a caller can follow of a job besides its progress lines. Every member
@@ -70,6 +109,8 @@ struct TSeguimientoTrabajo {
     // throws ErrorTrabajoCancelado. Once the outputs are installed the job
     // is done and the flag no longer matters. Called on the job's thread.
     std::function<bool()> cancelado;
+    // The analyst's policy for holes (off unless the caller sets it).
+    TPoliticaTrabajo politica;
 };
 
 // The error that ends a job whose cancellation was asked for

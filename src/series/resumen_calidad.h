@@ -17,8 +17,41 @@ namespace varn {
 
 // "resumen de calidad de los datos:" and then one line per measure: steps
 // with a value, invalid, without data (and without measure when any), days
-// downloaded and days already current.
+// downloaded and days already current. For a measure read from the store
+// (conHuecos) two more lines, indented further, name its holes: the days of
+// the interval (and the day before it) that the index does not list, that
+// hold no sample and that hold only invalid samples ("ninguno" when none),
+// the days that could not be downloaded (only when any), the longest time a
+// value was carried with no new sample and the time of that sample, and the
+// steps whose whole value came from a sample taken before the step began.
+// A policy that is on gets a line of its own after the first.
 std::vector<std::string> LineasResumenCalidad(const std::vector<TCalidadMedida>& calidad);
+std::vector<std::string> LineasResumenCalidad(const std::vector<TCalidadMedida>& calidad,
+                                              const TPoliticaTrabajo& politica);
+
+// "política de huecos: hueco_maximo_minutos = 90, cobertura_minima = 80 %,
+// dia_fallido = marcar": the parts of the policy that are on; "" when none is.
+std::string TextoPolitica(const TPoliticaTrabajo& politica);
+// The same parts one by one (the workbook's legend gives each a row).
+std::vector<std::string> PartesPolitica(const TPoliticaTrabajo& politica);
+
+// A duration in days as the summary says it: "1 d 2 h 5 min", "45 min",
+// "20 s" (rounded to the minute from one minute on, to the second below).
+std::string TextoDuracion(double dias);
+
+// Days as the summary lists them, increasing, consecutive days joined:
+// "2024-03-06, 2024-03-08 a 2024-03-10"; "ninguno" for none.
+std::string TextoDias(std::vector<int32_t> dias);
+
+// The warnings about holes, one line each, for the measures of the store:
+// days the index does not list, a value carried for longer than a day, and
+// days that could not be downloaded (with the cause). The days missing from
+// the index are not repeated for a measure without any value (AvisosSinDatos
+// warns about it). Empty when there is nothing to warn about.
+// Under a limit of age (politica.huecoMaximoMinutos) the warnings say that
+// the steps past it were written without data instead of suggesting it.
+std::vector<std::string> AvisosHuecos(const std::vector<TCalidadMedida>& calidad,
+                                      const TPoliticaTrabajo& politica = {});
 
 // Where a job's measure ids came from, which decides what a column without a
 // measure means. In a parameters file an id of 0 or below is what the file

@@ -293,7 +293,8 @@ constexpr double kAnchoLeyenda = 60.0;
 // The legend has two columns, so that it prints on the width of one page:
 // labels (and the marks) in the first, and in the second the values and
 // every explanation, wrapped within the column.
-void EscribirLeyenda(TLibroOpenCalc& libro, const TSeriesDeDatos& s) {
+void EscribirLeyenda(TLibroOpenCalc& libro, const TSeriesDeDatos& s,
+                     const std::vector<std::string>& politica) {
     libro.NuevaHoja("Leyenda");
     double anchoA = 0;
     const auto rotulo = [&](const char* texto) {
@@ -353,9 +354,42 @@ void EscribirLeyenda(TLibroOpenCalc& libro, const TSeriesDeDatos& s) {
         "valor en el instante inicial.");
     libro.EscribirTexto("");
     libro.EscribirTextoYSaltar("Las fechas cuentan días desde 1899-12-30 (día 0).");
+    // The policy for holes the series was written under, when there was one.
+    if (!politica.empty()) {
+        libro.NuevaFila();
+        rotulo("Política de huecos");
+        for (size_t i = 0; i < politica.size(); ++i) {
+            if (i > 0) libro.EscribirTexto("");
+            libro.EscribirTextoYSaltar(politica[i]);
+        }
+    }
     libro.FijarAnchoColumna(0, anchoA);
     libro.FijarAnchoColumna(1, std::max(kAnchoLeyenda - anchoA, AnchoFecha("yyyy-mm-dd hh:mm:ss")));
     libro.AjustarTextoColumna(1);
+}
+
+// Third worksheet of a job's copy: its quality summary, one line per row,
+// and each part of a line after a "; " on a row of its own, further
+// indented, so that a printed page holds it.
+void EscribirCalidad(TLibroOpenCalc& libro, const std::vector<std::string>& lineas) {
+    libro.NuevaHoja("Calidad");
+    double ancho = kAnchoMinimoValores;
+    const auto fila = [&](const std::string& texto) {
+        ancho = std::max(ancho, AnchoConMargen(texto));
+        libro.EscribirTextoYSaltar(texto);
+    };
+    for (const std::string& linea : lineas) {
+        const size_t sangria = linea.find_first_not_of(' ');
+        const std::string margen(sangria == std::string::npos ? 0 : sangria + 2, ' ');
+        size_t desde = 0;
+        for (size_t p = linea.find("; "); p != std::string::npos; p = linea.find("; ", desde)) {
+            fila((desde == 0 ? std::string() : margen) + linea.substr(desde, p - desde));
+            desde = p + 2;
+        }
+        fila((desde == 0 ? std::string() : margen) + linea.substr(desde));
+    }
+    // A long line runs on over the empty cells to its right.
+    libro.FijarAnchoColumna(0, std::min(ancho, 60.0));
 }
 
 }  // namespace
@@ -465,7 +499,9 @@ void TSeriesDeDatos::EscribirLibro(const std::string& destino) {
     salida.Instalar();
 }
 
-void TSeriesDeDatos::EscribirLibro(TArchivoAtomico& salida) {
+void TSeriesDeDatos::EscribirLibro(TArchivoAtomico& salida) { EscribirLibro(salida, {}); }
+
+void TSeriesDeDatos::EscribirLibro(TArchivoAtomico& salida, const TNotasLibro& notas) {
     TLibroOpenCalc libro(true, TextoDeRuta(salida.Destino()));
     SeccionFormatoEstandar seccion;
     CalcularDerivados();
@@ -531,7 +567,8 @@ void TSeriesDeDatos::EscribirLibro(TArchivoAtomico& salida) {
             libro.NuevaFila();
         }
     }
-    EscribirLeyenda(libro, *this);
+    EscribirLeyenda(libro, *this, notas.politica);
+    if (!notas.calidad.empty()) EscribirCalidad(libro, notas.calidad);
     libro.Guardar(salida);
 }
 

@@ -72,6 +72,17 @@ class TSeriesDeDatos {
     // extension of its destination); the caller installs it.
     void EscribirLibro(TArchivoAtomico& salida);
 
+    // What a job adds to its workbook copy. Each text is one row: the lines
+    // of `calidad` on a worksheet of their own, "Calidad", after the legend;
+    // the lines of `politica` at the end of the legend, under "Política de
+    // huecos" (nothing when empty). Readers still take the first worksheet
+    // only. Without notes the workbook is what EscribirLibro(salida) writes.
+    struct TNotasLibro {
+        std::vector<std::string> calidad;
+        std::vector<std::string> politica;
+    };
+    void EscribirLibro(TArchivoAtomico& salida, const TNotasLibro& notas);
+
     // Recomputes primeraMuestra, inicioAnio, inicioDia, dtEntreMuestras,
     // duracionCiclo, origenCiclo and faseInicial from the calendar fields.
     // Throws ErrorConversion when the first-sample date or time is invalid.

@@ -55,7 +55,27 @@ constexpr ClaveNumerica kPuerto{"query_port", "VARN_QUERY_PORT", 1, 65535,
                                 "un número entero de 1 a 65535"};
 constexpr ClaveNumerica kSinDatos{"sin_datos_es_error", "VARN_SIN_DATOS_ES_ERROR", 0, 1,
                                   "0 (no) o 1 (sí)"};
+constexpr ClaveNumerica kHuecoMaximo{"hueco_maximo_minutos", "VARN_HUECO_MAXIMO_MINUTOS", 0,
+                                     kMaxHuecoMaximoMinutos,
+                                     "un número entero de minutos de 0 (sin límite) a 525600"};
+constexpr ClaveNumerica kCobertura{"cobertura_minima", "VARN_COBERTURA_MINIMA", 0, 100,
+                                   "un porcentaje entero de 0 (desactivada) a 100"};
 static_assert(kMaxDescargasSimultaneas == 16, "the message states the range");
+static_assert(kMaxHuecoMaximoMinutos == 525600, "the message states the range");
+
+// dia_fallido: what a job does with a day that cannot be downloaded.
+constexpr const char* kDiaFallido = "dia_fallido";
+constexpr const char* kDiaFallidoEntorno = "VARN_DIA_FALLIDO";
+
+bool LeerDiaFallido(std::string_view valor, const std::string& origen) {
+    valor = Recortar(valor);
+    if (valor == "detener") return false;
+    if (valor == "marcar") return true;
+    throw Excepcion("El ajuste " + std::string(kDiaFallido) + " " + origen +
+                    " debe ser detener (el trabajo se detiene en el primer día que no se puede "
+                    "bajar) o marcar (el trabajo sigue y esos días quedan sin datos): " +
+                    Citar(valor));
+}
 
 // The number written in `valor`; `origen` says where it was read, for the
 // message.
@@ -85,6 +105,12 @@ bool AplicarNumero(AjustesDespliegue& a, std::string_view clave, std::string_vie
                                                : std::to_string(LeerNumero(kPuerto, valor, origen));
     } else if (clave == kSinDatos.nombre) {
         a.sin_datos_es_error = LeerNumero(kSinDatos, valor, origen) == 1;
+    } else if (clave == kHuecoMaximo.nombre) {
+        a.hueco_maximo_minutos = LeerNumero(kHuecoMaximo, valor, origen);
+    } else if (clave == kCobertura.nombre) {
+        a.cobertura_minima = LeerNumero(kCobertura, valor, origen);
+    } else if (clave == kDiaFallido) {
+        a.dia_fallido_marcar = LeerDiaFallido(valor, origen);
     } else {
         return false;
     }
@@ -158,12 +184,17 @@ void AjustesDespliegue::AplicarEntorno() {
         }
         AnotarOrigen(c.nombre, "la variable de entorno " + std::string(c.entorno));
     }
-    for (const ClaveNumerica* c : {&kDescargas, &kSinDatos}) {
+    for (const ClaveNumerica* c : {&kDescargas, &kSinDatos, &kHuecoMaximo, &kCobertura}) {
         if (auto v = LeerVariableEntorno(c->entorno)) {
             AplicarNumero(*this, c->nombre, *v,
                           "(variable de entorno " + std::string(c->entorno) + ")");
             AnotarOrigen(c->nombre, "la variable de entorno " + std::string(c->entorno));
         }
+    }
+    if (auto v = LeerVariableEntorno(kDiaFallidoEntorno)) {
+        AplicarNumero(*this, kDiaFallido, *v,
+                      "(variable de entorno " + std::string(kDiaFallidoEntorno) + ")");
+        AnotarOrigen(kDiaFallido, "la variable de entorno " + std::string(kDiaFallidoEntorno));
     }
 }
 

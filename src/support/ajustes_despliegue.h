@@ -18,6 +18,16 @@
 // must be 0 or 1: varn_batch ends with status 3 when it is 1 and a measure of
 // the job got no value at all.
 //
+// The analyst's policy for holes, off by default (then the files are what
+// they are without it): hueco_maximo_minutos (0 to 525600; 0, no limit)
+// writes as no data a step that uses a value older than that many minutes;
+// cobertura_minima (a whole percentage, 0 to 100; 0, off) averages a step
+// touched by invalid samples over its valid time when that covers at least
+// that share of the step; dia_fallido ("detener", the default, or "marcar")
+// says whether a day that cannot be downloaded stops the job or leaves its
+// steps without data. Out of range or unknown values are errors naming the
+// key, as for the others.
+//
 // Ajustes() loads the settings once per process (thread-safe) and the object
 // it returns is never changed afterwards, so any thread may read it; tests
 // that change the environment call RecargarAjustes(), which loads a new
@@ -34,6 +44,7 @@ namespace varn {
 
 inline constexpr int kDescargasSimultaneasPorDefecto = 4;
 inline constexpr int kMaxDescargasSimultaneas = 16;
+inline constexpr int kMaxHuecoMaximoMinutos = 525600;  // a year
 
 struct AjustesDespliegue {
     std::string query_host;              // VARN_QUERY_HOST, no default
@@ -51,6 +62,14 @@ struct AjustesDespliegue {
     // VARN_SIN_DATOS_ES_ERROR: a job whose measures got no value ends with
     // exit status 3 instead of 0 (varn_batch only).
     bool sin_datos_es_error = false;
+    // VARN_HUECO_MAXIMO_MINUTOS: the oldest a carried value may be, in
+    // minutes; 0 = no limit.
+    int hueco_maximo_minutos = 0;
+    // VARN_COBERTURA_MINIMA: the share of a step (percent) its valid time
+    // must cover to be averaged over it; 0 = off.
+    int cobertura_minima = 0;
+    // VARN_DIA_FALLIDO: "marcar" (true) or "detener" (false, the default).
+    bool dia_fallido_marcar = false;
 
     // Reads the file (the path given, else $VARN_CONFIG, else varn.ini beside
     // the executable; a missing file is not an error) and then the

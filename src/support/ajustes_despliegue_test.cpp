@@ -153,6 +153,76 @@ TEST(AjustesDespliegue, PuertoYSinDatosSeComprueban) {
     }
 }
 
+// The policy for holes: off by default; each part checked in the file and
+// in the environment, a bad value an error naming the key and what it must be.
+TEST(AjustesDespliegue, PoliticaDeHuecosSeComprueba) {
+    const AjustesDespliegue porDefecto;
+    EXPECT_EQ(porDefecto.hueco_maximo_minutos, 0);
+    EXPECT_EQ(porDefecto.cobertura_minima, 0);
+    EXPECT_FALSE(porDefecto.dia_fallido_marcar);
+    const std::string minutos = "un número entero de minutos de 0 (sin límite) a 525600";
+    const std::string porcentaje = "un porcentaje entero de 0 (desactivada) a 100";
+    const std::string dia =
+        "detener (el trabajo se detiene en el primer día que no se puede bajar) o marcar (el "
+        "trabajo sigue y esos días quedan sin datos)";
+    const struct {
+        const char* clave;
+        const char* entorno;
+        const char* valor;
+        int esperado;       // the value read, when accepted
+        std::string rango;  // empty: accepted
+    } casos[] = {
+        {"hueco_maximo_minutos", "VARN_HUECO_MAXIMO_MINUTOS", "90", 90, ""},
+        {"hueco_maximo_minutos", "VARN_HUECO_MAXIMO_MINUTOS", "525600", 525600, ""},
+        {"hueco_maximo_minutos", "VARN_HUECO_MAXIMO_MINUTOS", "525601", 0, minutos},
+        {"hueco_maximo_minutos", "VARN_HUECO_MAXIMO_MINUTOS", "-5", 0, minutos},
+        {"hueco_maximo_minutos", "VARN_HUECO_MAXIMO_MINUTOS", "1.5", 0, minutos},
+        {"cobertura_minima", "VARN_COBERTURA_MINIMA", "0", 0, ""},
+        {"cobertura_minima", "VARN_COBERTURA_MINIMA", "100", 100, ""},
+        {"cobertura_minima", "VARN_COBERTURA_MINIMA", "101", 0, porcentaje},
+        {"cobertura_minima", "VARN_COBERTURA_MINIMA", "80%", 0, porcentaje},
+        {"dia_fallido", "VARN_DIA_FALLIDO", "marcar", 1, ""},
+        {"dia_fallido", "VARN_DIA_FALLIDO", "detener", 0, ""},
+        {"dia_fallido", "VARN_DIA_FALLIDO", "seguir", 0, dia},
+        {"dia_fallido", "VARN_DIA_FALLIDO", "", 0, dia},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(std::string(c.clave) + "=" + c.valor);
+        AjustesDespliegue a, b;
+        prueba::FijarEntorno(c.entorno, c.valor);
+        if (!c.rango.empty()) {
+            try {
+                a.AplicarIni(std::string(c.clave) + " = " + c.valor + "\n", "x.ini");
+                ADD_FAILURE();
+            } catch (const Excepcion& e) {
+                EXPECT_EQ(e.what(), std::string("El ajuste ") + c.clave + " de x.ini debe ser " +
+                                        c.rango + ": \"" + c.valor + "\"");
+            }
+            try {
+                b.AplicarEntorno();
+                ADD_FAILURE();
+            } catch (const Excepcion& e) {
+                EXPECT_EQ(e.what(), std::string("El ajuste ") + c.clave + " (variable de entorno " +
+                                        c.entorno + ") debe ser " + c.rango + ": \"" + c.valor +
+                                        "\"");
+            }
+        } else {
+            a.AplicarIni(std::string(c.clave) + " = " + c.valor + "\n", "x.ini");
+            b.AplicarEntorno();
+            for (const AjustesDespliegue* x : {&a, &b}) {
+                const int leido = std::string(c.clave) == "hueco_maximo_minutos"
+                                      ? x->hueco_maximo_minutos
+                                  : std::string(c.clave) == "cobertura_minima"
+                                      ? x->cobertura_minima
+                                      : static_cast<int>(x->dia_fallido_marcar);
+                EXPECT_EQ(leido, c.esperado);
+            }
+            EXPECT_EQ(a.DondeSeLeyo(c.clave), "x.ini");
+        }
+        prueba::FijarEntorno(c.entorno, nullptr);
+    }
+}
+
 // Messages that ask the user to check a setting say where it was read.
 TEST(AjustesDespliegue, DondeSeLeyoCadaClave) {
     prueba::FijarEntorno("VARN_QUERY_PORT", nullptr);

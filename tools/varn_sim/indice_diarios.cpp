@@ -16,7 +16,7 @@ constexpr int64_t kSegDia = 86400;
 }  // namespace
 
 IndiceDiarios::IndiceDiarios(const Catalogo& catalogo, uint64_t semilla, int32_t desde,
-                             int32_t hasta, int64_t ahora) {
+                             int32_t hasta, int64_t ahora, const std::set<int32_t>& omitidos) {
     const int32_t hoy = static_cast<int32_t>(ahora / kSegDia);
     const int32_t ultimo = std::min(hasta, hoy);
     for (const Medida& m : catalogo.medidas) {
@@ -36,6 +36,7 @@ IndiceDiarios::IndiceDiarios(const Catalogo& catalogo, uint64_t semilla, int32_t
             Xoshiro256 r(Semilla(semilla, {m.nid, d, 0x1d1ce}));
             const bool suelto = r.Bernoulli(0.03);
             if (!esDemo && (suelto || (d >= cortaDesde && d <= cortaHasta))) continue;
+            if (omitidos.count(d)) continue;
             int64_t act = (int64_t{d} + 1) * kSegDia + r.Entero(20 * 60, 6 * 3600);
             if (hoy - d <= 3) act += r.Entero(2 * 3600, 20 * 3600);   // dumped again
             if (r.Bernoulli(0.02)) act += r.Entero(1, 10) * kSegDia;  // a late correction

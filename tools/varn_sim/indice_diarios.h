@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,9 @@ class IndiceDiarios {
   public:
     // Days desde..hasta (inclusive) of every measure in service; days after
     // the one holding `ahora` have no data yet and are left out.
+    // The days in `omitidos` are left out for every measure.
     IndiceDiarios(const Catalogo& catalogo, uint64_t semilla, int32_t desde, int32_t hasta,
-                  int64_t ahora);
+                  int64_t ahora, const std::set<int32_t>& omitidos = {});
 
     // The entry of a measure's day, nullptr when that day is not archived.
     const EntradaIndice* Buscar(int32_t medida, int32_t dia) const;

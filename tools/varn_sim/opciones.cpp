@@ -44,6 +44,22 @@ int32_t LeerDia(const std::string& texto) {
     return v;
 }
 
+namespace {
+
+// A comma-separated list of days (LeerDia), added to `dias`.
+void LeerDias(const std::string& valor, std::set<int32_t>& dias) {
+    size_t desde = 0;
+    while (desde <= valor.size()) {
+        size_t coma = valor.find(',', desde);
+        if (coma == std::string::npos) coma = valor.size();
+        const std::string dia = valor.substr(desde, coma - desde);
+        if (!dia.empty()) dias.insert(LeerDia(dia));
+        desde = coma + 1;
+    }
+}
+
+}  // namespace
+
 OpcionesSim LeerOpciones(const std::vector<std::string>& argumentos) {
     OpcionesSim o;
     for (size_t i = 0; i < argumentos.size(); ++i) {
@@ -96,14 +112,13 @@ OpcionesSim LeerOpciones(const std::vector<std::string>& argumentos) {
         } else if (nombre == "--latencia-ms") {
             o.latenciaMs = Numero<int>(nombre, valor, 0, 600000);
         } else if (nombre == "--fallar-dias") {
-            size_t desde = 0;
-            while (desde <= valor.size()) {
-                size_t coma = valor.find(',', desde);
-                if (coma == std::string::npos) coma = valor.size();
-                const std::string dia = valor.substr(desde, coma - desde);
-                if (!dia.empty()) o.fallarDias.insert(LeerDia(dia));
-                desde = coma + 1;
-            }
+            LeerDias(valor, o.fallarDias);
+        } else if (nombre == "--omitir-dias") {
+            LeerDias(valor, o.omitirDias);
+        } else if (nombre == "--dias-vacios") {
+            LeerDias(valor, o.diasVacios);
+        } else if (nombre == "--dias-invalidos") {
+            LeerDias(valor, o.diasInvalidos);
         } else if (nombre == "--puerto-consultas") {
             o.puertoConsultas = puerto();
         } else if (nombre == "--puerto-archivo") {
@@ -148,6 +163,10 @@ Usage: varn_sim [options]
   --latencia-ms N        extra latency added to every request (default 0)
   --fallar-dias LIST     days (comma-separated, yyyy-mm-dd or day numbers) whose
                          archive answers garbage instead of a ZIP
+  --omitir-dias LIST     days left out of the index (and so not served), for
+                         every measure
+  --dias-vacios LIST     days served as a daily file that holds no sample
+  --dias-invalidos LIST  days served with every sample marked invalid
   --puerto-consultas N   port of the query service (default 0: a free port)
   --puerto-archivo N     port of the archive service (default 0: a free port)
   --puerto-login N       port of the login service (default 0: a free port)

@@ -21,6 +21,9 @@ struct OpcionesSim {
     std::string token;  // empty = a random one for this run
     int latenciaMs = 0;
     std::set<int32_t> fallarDias;
+    std::set<int32_t> omitirDias;     // left out of the index (every measure)
+    std::set<int32_t> diasVacios;     // served as a daily file with no sample
+    std::set<int32_t> diasInvalidos;  // served with every sample invalid
     int puertoConsultas = 0, puertoArchivo = 0, puertoLogin = 0;  // 0 = a free port
     std::string ini;      // where to write the ready varn.ini; empty = none
     std::string carpeta;  // certificate and key; empty = a temporary folder

@@ -68,8 +68,13 @@ std::string ServicioArchivo::ArchivoDiario(const Medida& m, const EntradaIndice&
     const double hasta = e.actualizacion < (int64_t{e.dia} + 1) * kSegDia
                              ? static_cast<double>(e.actualizacion) / kSegDia
                              : e.dia + 1.0;
-    const auto muestras =
-        GenerarMuestras(m, catalogo_.BuscarCentral(m.central), semilla_, e.dia, hasta);
+    auto muestras =
+        diasVacios_.count(e.dia)
+            ? std::vector<TRecMedida>{}
+            : GenerarMuestras(m, catalogo_.BuscarCentral(m.central), semilla_, e.dia, hasta);
+    if (diasInvalidos_.count(e.dia)) {
+        for (TRecMedida& r : muestras) r.calidad = -1;
+    }
     return SerializarArchivoDiario(m.nid, e.dia, actualizacion, SegundosAFechaHora(e.volcado),
                                    muestras, 1);
 }

@@ -32,6 +32,13 @@ class ServicioArchivo {
     ServicioArchivo(const Catalogo& catalogo, const IndiceDiarios& indice, uint64_t semilla,
                     std::string codigo, std::set<int32_t> diasQueFallan, int latenciaMs);
 
+    // Days served as a file with no sample, and days served with every
+    // sample invalid (calidad -1).
+    void FijarDiasVaciosEInvalidos(std::set<int32_t> vacios, std::set<int32_t> invalidos) {
+        diasVacios_ = std::move(vacios);
+        diasInvalidos_ = std::move(invalidos);
+    }
+
     // The bytes of the daily file of an archived day (header and samples).
     std::string ArchivoDiario(const Medida& medida, const EntradaIndice& entrada) const;
 
@@ -45,6 +52,7 @@ class ServicioArchivo {
     uint64_t semilla_;
     std::string codigo_;
     std::set<int32_t> diasQueFallan_;
+    std::set<int32_t> diasVacios_, diasInvalidos_;
     int latenciaMs_;
 };
 

@@ -79,10 +79,12 @@ Simulador::Simulador(OpcionesSim opciones) : o_(std::move(opciones)) {
     clave_ = o_.clave.empty() ? SecretoAleatorio() : o_.clave;
 
     const Catalogo& catalogo = CatalogoFijo();
-    indice_ = std::make_unique<IndiceDiarios>(catalogo, o_.semilla, o_.desde, o_.hasta, ahora_);
+    indice_ = std::make_unique<IndiceDiarios>(catalogo, o_.semilla, o_.desde, o_.hasta, ahora_,
+                                              o_.omitirDias);
     consultor_ = std::make_unique<ConsultorSql>(ConstruirBase(catalogo, *indice_), token_);
     archivo_ = std::make_unique<ServicioArchivo>(catalogo, *indice_, o_.semilla, o_.codigo,
                                                  o_.fallarDias, o_.latenciaMs);
+    archivo_->FijarDiasVaciosEInvalidos(o_.diasVacios, o_.diasInvalidos);
 }
 
 Simulador::~Simulador() {

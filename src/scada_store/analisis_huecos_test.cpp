@@ -1,0 +1,68 @@
+#include "scada_store/analisis_huecos.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "comun/almacen_prueba.h"
+
+namespace varn {
+namespace {
+
+using prueba::AlmacenPrueba;
+
+constexpr int32_t kNid = 2468;
+constexpr int32_t D = 45000;
+constexpr double kHora = 1.0 / 24;
+
+// A job over D .. D + 4 whose store has each kind of hole: the day before
+// gives the value at midnight; D + 1 is not in the index (no file); D + 2
+// is listed but its file holds no sample; D + 3 holds only invalid samples;
+// D + 4 could not be downloaded (its stale file is not read). The value of
+// 20:00 on D is held until the first sample of D + 5, after the interval:
+// up to the interval's end.
+TEST(AnalisisHuecos, NombraCadaClaseDeHuecoYElMayorArrastre) {
+    AlmacenPrueba almacen;
+    const TRecMedida antes[] = {{D - 1 + 22 * kHora, 1, 0}};
+    const TRecMedida d0[] = {{D + 1 * kHora, 2, 0}, {D + 20 * kHora, 3, 0}};
+    const TRecMedida d3[] = {{D + 3 + 2 * kHora, 4, -1}, {D + 3 + 5 * kHora, 5, -3}};
+    const TRecMedida d4[] = {{D + 4 + 1 * kHora, 99, 0}};
+    const TRecMedida d5[] = {{D + 5 + 6 * kHora, 6, 0}};
+    almacen.Dia(kNid, D - 1, antes);
+    almacen.Dia(kNid, D, d0);
+    almacen.Dia(kNid, D + 2, {});
+    almacen.Dia(kNid, D + 3, d3);
+    almacen.Dia(kNid, D + 4, d4);
+    almacen.Dia(kNid, D + 5, d5);
+    const std::vector<int32_t> listados = {D - 1, D, D + 2, D + 3, D + 4, D + 5};
+
+    const TAnalisisHuecos h = AnalizarHuecos(kNid, D, D + 4, listados, {D + 4});
+    EXPECT_EQ(h.fueraDelIndice, std::vector<int32_t>{D + 1});
+    EXPECT_EQ(h.sinMuestras, std::vector<int32_t>{D + 2});
+    EXPECT_EQ(h.soloInvalidas, std::vector<int32_t>{D + 3});
+    // 3 is held from 20:00 on D to the first invalid sample at 02:00 on D + 3.
+    EXPECT_NEAR(h.arrastreMaximo, 2 + 6 * kHora, 1e-9);
+    EXPECT_EQ(h.muestraArrastre, D + 20 * kHora);
+
+    // Read with D + 4, its value is held 23 hours, to the interval's end:
+    // shorter than the first carry.
+    const TAnalisisHuecos todo = AnalizarHuecos(kNid, D, D + 4, listados, {});
+    EXPECT_EQ(todo.muestraArrastre, D + 20 * kHora);
+    EXPECT_TRUE(todo.soloInvalidas == h.soloInvalidas && todo.sinMuestras == h.sinMuestras);
+    // The day before the interval counts. The last value, with no later
+    // sample up to the day after, is not carried (the job writes no data
+    // after it): the longest is 2 from 01:00 to 20:00.
+    const TAnalisisHuecos primero = AnalizarHuecos(kNid, D, D, {D}, {});
+    EXPECT_EQ(primero.fueraDelIndice, std::vector<int32_t>{D - 1});
+    EXPECT_NEAR(primero.arrastreMaximo, 19 * kHora, 1e-9);
+    EXPECT_EQ(primero.muestraArrastre, D + 1 * kHora);
+    // Nothing held: the listed day before has no file, the day itself no
+    // sample, and the day after only invalid ones.
+    const TAnalisisHuecos vacio = AnalizarHuecos(kNid, D + 2, D + 2, {D + 1, D + 2, D + 3}, {});
+    EXPECT_FALSE(vacio.HayArrastre());
+    EXPECT_EQ(vacio.sinMuestras, (std::vector<int32_t>{D + 1, D + 2}));
+    EXPECT_TRUE(vacio.soloInvalidas.empty());  // D + 3 is after the interval
+}
+
+}  // namespace
+}  // namespace varn
