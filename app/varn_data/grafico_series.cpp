@@ -131,20 +131,6 @@ constexpr double kSeparacion = 6;  // between a label and its axis, in pixels
 
 }  // namespace
 
-int32_t IdCentralDeArchivo(const std::string& archivo) {
-    const std::string nombre = TextoDeRuta(RutaDeTexto(archivo).filename());
-    if (nombre.size() < 3 || nombre[0] != 'c') return -1;
-    int64_t id = 0;
-    size_t i = 1;
-    for (; i < nombre.size() && nombre[i] >= '0' && nombre[i] <= '9' && id < 1000000000; ++i) {
-        id = id * 10 + (nombre[i] - '0');
-    }
-    if (i == 1 || i >= nombre.size() || nombre[i] != '_' ||
-        id > std::numeric_limits<int32_t>::max())
-        return -1;
-    return static_cast<int32_t>(id);
-}
-
 TGraficoSeries::TGraficoSeries(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("ts_grafico"));
 

@@ -49,11 +49,6 @@ namespace varn {
 
 class TSeriesDeDatos;
 
-// The plant a series file of the window is named after: the digits of
-// "c<id>_..." at the start of its file name ("/datos/c10_horaria.sas" gives
-// 10); -1 for any other name.
-int32_t IdCentralDeArchivo(const std::string& archivo);
-
 class TGraficoSeries : public QWidget {
     Q_OBJECT
 

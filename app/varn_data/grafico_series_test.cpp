@@ -535,14 +535,6 @@ class PruebaGrafico : public QObject {
         QCOMPARE(g->aAcercar->shortcut(), QKeySequence(QKeySequence::ZoomIn));
         QCOMPARE(g->aAlejar->shortcut(), QKeySequence(QKeySequence::ZoomOut));
     }
-
-    void idDeCentralDelArchivo() {
-        const std::pair<const char*, int32_t> casos[] = {
-            {"/datos/c10_horaria.sas", 10}, {"c7_series10min.ods", 7}, {"c_horaria.sas", -1},
-            {"x10_horaria.sas", -1},        {"c10.sas", -1},           {"c99999999999_a.sas", -1},
-        };
-        for (const auto& [archivo, id] : casos) QCOMPARE(IdCentralDeArchivo(archivo), id);
-    }
 };
 
 [[maybe_unused]] const int registrada =

@@ -26,6 +26,7 @@
 #include "catalogue/controlador_catalogo.h"
 #include "controles.h"
 #include "desktop/proxy_guardado.h"
+#include "desktop/trabajo_abierto.h"
 #include "dialogo_configuracion.h"
 #include "dialogo_login.h"
 #include "grafico_series.h"
@@ -655,7 +656,7 @@ bool TForm1::CentralElegida() const {
 // The plant list's item of the plant a series file is named after, for the
 // chart's title; "" when the list does not hold it.
 QString TForm1::ItemDeCentral(const std::string& archivo) const {
-    const int32_t id = IdCentralDeArchivo(archivo);
+    const int32_t id = CentralDeNombreArchivo(archivo);
     for (int i = 0; id >= 0 && i < cb_centrales->count(); ++i) {
         try {
             if (idDeItem(Bytes(cb_centrales->itemText(i))) == id) return cb_centrales->itemText(i);

@@ -189,7 +189,7 @@ void TForm1::miAbrirTrabajoClick() {
     // Its measures are ticked once the plant's types have loaded.
     trabajoPendiente_ = trabajo;
     pedidoTrabajo_ = -1;
-    const int32_t central = CentralDeArchivoParametros(archivo);
+    const int32_t central = CentralDeNombreArchivo(archivo);
     int fila = -1;
     for (int i = 0; central >= 0 && i < cb_centrales->count() && fila < 0; ++i) {
         try {

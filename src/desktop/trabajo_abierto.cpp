@@ -10,7 +10,7 @@
 
 namespace varn {
 
-int32_t CentralDeArchivoParametros(const std::string& archivo) {
+int32_t CentralDeNombreArchivo(const std::string& archivo) {
     const std::string nombre = TextoDeRuta(RutaDeTexto(archivo).filename());
     if (nombre.size() < 3 || nombre[0] != 'c') return -1;
     int64_t id = 0;

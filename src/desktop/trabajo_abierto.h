@@ -3,7 +3,7 @@
 // measure-type items each measure of a past job is, and the list order that
 // puts the ticked items in a chosen order.
 //
-//   int32_t central = CentralDeArchivoParametros("/salida/c10_params.txt");  // 10
+//   int32_t central = CentralDeNombreArchivo("/salida/c10_params.txt");  // 10
 //   std::vector<int> items = ItemsDelTrabajo(parametros, itemsDeLaCentral, nids);
 //   std::vector<size_t> orden = OrdenConMarcados(items.size(), marcadosEnOrden);
 #pragma once
@@ -18,8 +18,9 @@
 namespace varn {
 
 // The plant id of a file named "c<id>_…" (as the window names its
-// parameters and series files); -1 when the name does not start so.
-int32_t CentralDeArchivoParametros(const std::string& archivo);
+// parameters, series and workbook files: "/datos/c10_horaria.sas" gives 10);
+// -1 when the file's own name does not start so.
+int32_t CentralDeNombreArchivo(const std::string& archivo);
 
 // The measure name a measure-type item gives in a parameters file once read
 // back: its text after "id: ", trimmed, blanks and control characters as '_'.

@@ -17,6 +17,9 @@ TEST(TrabajoAbierto, CentralDelNombreDelArchivo) {
     } casos[] = {
         {"/salida/c10_params.txt", 10},
         {"c7_params.txt", 7},
+        {"/datos/c10_horaria.sas", 10},
+        {"c7_series10min.ods", 7},
+        {"x10_horaria.sas", -1},
         {"/salida/c10_params_2026-12-07_2026-12-13.txt", 10},
         {"/c20_x/semana_params.txt", -1},  // only the file's own name counts
         {"c_params.txt", -1},
@@ -26,7 +29,7 @@ TEST(TrabajoAbierto, CentralDelNombreDelArchivo) {
         {"c99999999999_params.txt", -1},
     };
     for (const auto& c : casos)
-        EXPECT_EQ(CentralDeArchivoParametros(c.archivo), c.central) << c.archivo;
+        EXPECT_EQ(CentralDeNombreArchivo(c.archivo), c.central) << c.archivo;
 }
 
 // A past job's measures are found among a plant's items by identifier, then
