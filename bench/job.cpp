@@ -60,7 +60,9 @@ double Cpu() {
     rusage a{}, b{};
     getrusage(RUSAGE_SELF, &a);
     getrusage(RUSAGE_CHILDREN, &b);
-    auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+    auto s = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
     return s(a.ru_utime) + s(a.ru_stime) + s(b.ru_utime) + s(b.ru_stime);
 }
 
@@ -141,7 +143,8 @@ int main(int argc, char** argv) {
     std::string sqlAjeno;  // the first query that was not the index query
     std::atomic<int> demora{0};
     servidor.Post("/scripts/rosx.php", [&](const httplib::Request& req, httplib::Response& res) {
-        if (const int ms = demora.load()) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        if (const int ms = demora.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         const std::string sql = req.get_param_value("sql");
         int32_t nid = 0, desde = 0, hasta = 0;
         if (!LeerSqlIndice(sql, nid, desde, hasta)) {
@@ -183,8 +186,8 @@ int main(int argc, char** argv) {
 
     double ratio31 = 0;  // all cores / floor at 31 days, the last line
     std::printf("cores: %u\n", std::thread::hardware_concurrency());
-    std::printf("%5s %10s %10s %10s %9s %9s %9s\n", "days", "floor s", "1 thread s",
-                "all s", "1thr/cat", "all/cat", "all/1thr");
+    std::printf("%5s %10s %10s %10s %9s %9s %9s\n", "days", "floor s", "1 thread s", "all s",
+                "1thr/cat", "all/cat", "all/1thr");
     for (const int dias : intervalos) {
         // The files the job reads: each measure from the day before to the
         // day after the interval.
@@ -201,8 +204,8 @@ int main(int argc, char** argv) {
         auto trabajo = [&](unsigned hilos) {
             FijarHilos(hilos);
             varn::GenerarSeries(conexion, serie, kPrimerDia, kPrimerDia + dias - 1, 10, false,
-                                {0, 0, 0}, {kMedidas[0], kMedidas[1], kMedidas[2]},
-                                {"a", "b", "c"}, {});
+                                {0, 0, 0}, {kMedidas[0], kMedidas[1], kMedidas[2]}, {"a", "b", "c"},
+                                {});
         };
         try {
             if (std::system(cat.c_str()) != 0) throw std::runtime_error("cat failed");
@@ -233,8 +236,8 @@ int main(int argc, char** argv) {
         std::printf("%5d %10.4f %10.4f %10.4f %9.2f %9.2f %9.2f   (%.0f MB)\n", dias, p, u, t,
                     u / p, t / p, t / u, static_cast<double>(bytes) / 1e6);
         const double cp = Mediana(cpuPiso), cu = Mediana(cpuUno), ct = Mediana(cpuTodos);
-        std::printf("%5s %10.4f %10.4f %10.4f %9.2f %9.2f %9.2f   processor time\n", "", cp, cu,
-                    ct, cu / cp, ct / cp, ct / cu);
+        std::printf("%5s %10.4f %10.4f %10.4f %9.2f %9.2f %9.2f   processor time\n", "", cp, cu, ct,
+                    cu / cp, ct / cp, ct / cu);
     }
 
     // The warm 1-day job of 5 measures against a service that holds every
@@ -260,9 +263,10 @@ int main(int argc, char** argv) {
     }
     if (!comprobarSql()) return terminar(1);
     const double rt = Mediana(ida), j = Mediana(job);
-    std::printf("warm 1-day 5-measure job, 50 ms service: round trip %.4f s, job %.4f s, "
-                "job/round trip=%.2f\n",
-                rt, j, j / rt);
+    std::printf(
+        "warm 1-day 5-measure job, 50 ms service: round trip %.4f s, job %.4f s, "
+        "job/round trip=%.2f\n",
+        rt, j, j / rt);
     std::printf("ratio=%.3f\n", ratio31);
     return terminar(0);
 }
