@@ -53,6 +53,8 @@ constexpr const char* kUso =
     "  descargas_simultaneas  VARN_DESCARGAS_SIMULTANEAS  descargas a la vez, 1 a 16 (4)\n"
     "  sin_datos_es_error     VARN_SIN_DATOS_ES_ERROR     1: estado 3 si una medida no\n"
     "                                                     tuvo ningún valor (0)\n"
+    "  hilos                  VARN_HILOS                  hilos que calculan las columnas,\n"
+    "                                                     1 a 64 (los núcleos del equipo)\n"
     "\n"
     "Estado de salida: 0 terminado; 1 error (el mensaje va a la salida de errores);\n"
     "2 uso incorrecto; 3 alguna medida sin ningún valor, con sin_datos_es_error = 1.\n";

@@ -84,6 +84,7 @@ void GenerarSeriesConSeguimiento(TDBrosxCon& conexion, const std::string& archiv
     std::vector<std::vector<int32_t>> listados(nidMedida.size());
     TOpcionesEscritura opciones;
     opciones.politica = politica.Huecos();
+    opciones.hilos = Ajustes().hilos;
     opciones.diasOmitidos.resize(nidMedida.size());
     TProgresoAcumulado dias(seguimiento.dias);
     for (size_t i = 0; i < nidMedida.size(); ++i) {
@@ -112,8 +113,8 @@ void GenerarSeriesConSeguimiento(TDBrosxCon& conexion, const std::string& archiv
     for (size_t i = 0; i < calidad.size(); ++i) {
         if (nidMedida[i] <= 0) continue;
         calidad[i].conHuecos = true;
-        calidad[i].huecos = AnalizarHuecos(nidMedida[i], diaDesde, diaHasta, listados[i],
-                                           opciones.diasOmitidos[i]);
+        calidad[i].huecos =
+            AnalizarHuecos(nidMedida[i], diaDesde, diaHasta, listados[i], opciones.diasOmitidos[i]);
         if (i < arrastrados.size()) calidad[i].pasosArrastrados = arrastrados[i];
     }
 
