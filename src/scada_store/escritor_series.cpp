@@ -13,7 +13,7 @@
 
 #include "scada_store/cursor_scada.h"
 #include "scada_store/formatos_regionales.h"
-#include "scada_store/tareas_simultaneas.h"
+#include "scada_store/hilos_trabajo.h"
 #include "support/archivo_atomico.h"
 #include "support/errores.h"
 #include "support/fechas.h"
@@ -231,22 +231,19 @@ class Columnas {
         std::mutex mutexFallos;
         std::vector<Fallo> fallos;
         const size_t tareas = columnas.size() * static_cast<size_t>(rangos);
-        EjecutarSimultaneas(tareas, hilos,
-                            [&](size_t i) {
-                                const size_t j = columnas[i % columnas.size()];
-                                const auto r = static_cast<int64_t>(i / columnas.size());
-                                const auto a = static_cast<int32_t>(k0 + (k1 - k0) * r / rangos);
-                                const auto b =
-                                    static_cast<int32_t>(k0 + (k1 - k0) * (r + 1) / rangos);
-                                int32_t k = a;
-                                try {
-                                    CalcularRango(j, a, b, k);
-                                } catch (...) {
-                                    const std::lock_guard<std::mutex> cerrojo(mutexFallos);
-                                    fallos.push_back({k, j, std::current_exception()});
-                                }
-                            },
-                            {});
+        EjecutarEnHilos(tareas, hilos, [&](size_t i) {
+            const size_t j = columnas[i % columnas.size()];
+            const auto r = static_cast<int64_t>(i / columnas.size());
+            const auto a = static_cast<int32_t>(k0 + (k1 - k0) * r / rangos);
+            const auto b = static_cast<int32_t>(k0 + (k1 - k0) * (r + 1) / rangos);
+            int32_t k = a;
+            try {
+                CalcularRango(j, a, b, k);
+            } catch (...) {
+                const std::lock_guard<std::mutex> cerrojo(mutexFallos);
+                fallos.push_back({k, j, std::current_exception()});
+            }
+        });
         if (fallos.empty()) return;
         const auto primero = std::min_element(fallos.begin(), fallos.end(), [](auto& x, auto& y) {
             return x.k != y.k ? x.k < y.k : x.j < y.j;
