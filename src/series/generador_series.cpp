@@ -87,11 +87,28 @@ void GenerarSeriesConSeguimiento(TDBrosxCon& conexion, const std::string& archiv
     opciones.hilos = Ajustes().hilos;
     opciones.diasOmitidos.resize(nidMedida.size());
     TProgresoAcumulado dias(seguimiento.dias);
+    // Every measure's index is asked at once, before the first download: a
+    // store that is already current then costs one round trip, not one per
+    // measure. The measures are still brought up to date one after another,
+    // in order, so that their progress and their errors come in that order.
+    // With one download at a time everything goes as one request after
+    // another, each measure's index just before its days.
+    const int simultaneas = Ajustes().descargas_simultaneas;
+    std::vector<TIndiceConsultado> indices;
+    if (simultaneas > 1 && nidMedida.size() > 1) {
+        indices = ConsultarIndicesDiarios(conexion, nidMedida, diaDesde, diaHasta + 1, simultaneas);
+    }
     for (size_t i = 0; i < nidMedida.size(); ++i) {
         if (seguimiento.medida) seguimiento.medida(i, nidMedida.size());
         TResumenSincronizacion resumen;
-        SincronizarDiarios(conexion, nidMedida[i], diaDesde, diaHasta + 1, dias.Siguiente(),
-                           &resumen, politica.marcarDiasFallidos);
+        if (indices.empty()) {
+            SincronizarDiarios(conexion, nidMedida[i], diaDesde, diaHasta + 1, dias.Siguiente(),
+                               &resumen, politica.marcarDiasFallidos);
+        } else {
+            SincronizarDiarios(conexion, std::move(indices[i]), nidMedida[i], diaDesde,
+                               diaHasta + 1, dias.Siguiente(), &resumen,
+                               politica.marcarDiasFallidos);
+        }
         calidad[i].nombre = nombreSerie[i];
         calidad[i].nidMedida = nidMedida[i];
         calidad[i].diasBajados = resumen.diasBajados;
