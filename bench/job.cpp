@@ -238,6 +238,13 @@ int main(int argc, char** argv) {
         const double cp = Mediana(cpuPiso), cu = Mediana(cpuUno), ct = Mediana(cpuTodos);
         std::printf("%5s %10.4f %10.4f %10.4f %9.2f %9.2f %9.2f   processor time\n", "", cp, cu, ct,
                     cu / cp, ct / cp, ct / cu);
+        // The process's peak resident set so far (heap and mapped pages
+        // alike, the loopback service included): flat when a longer interval
+        // does not raise it.
+        rusage uso{};
+        getrusage(RUSAGE_SELF, &uso);
+        std::printf("%5s peak resident set so far: %.1f MB\n", "",
+                    static_cast<double>(uso.ru_maxrss) / 1024.0);
     }
 
     // The warm 1-day job of 5 measures against a service that holds every
