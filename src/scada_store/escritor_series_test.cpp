@@ -385,6 +385,7 @@ TEST(EscritorSeries, HilosDanElMismoArchivo) {
         {"angulo primero", {1305, 1201, 1410}, {1, 0, 0}, 12},
         {"densa sola", {1410}, {}, 5},
         {"politica y dia omitido", {1201, 1410, 1305}, {0, 0, 1}, 11, conPolitica},
+        {"constante primero", {-150, 1305, 1201}, {0, 1, 0}, 4},
     };
     for (const Caso& c : casos) {
         for (const float m : minutos) {
@@ -404,6 +405,28 @@ TEST(EscritorSeries, HilosDanElMismoArchivo) {
             }
         }
     }
+}
+
+// A damaged day met by one range among several fails the job with the same
+// message as the single walk.
+TEST(EscritorSeries, HilosFallanComoUnaCaminata) {
+    AlmacenPrueba almacen;
+    std::mt19937 gen(5);
+    LlenarAleatorio(almacen, 1201, kDia - 1, kDia + 12, 10, 200, false, gen, {}, {});
+    const TRecMedida m[] = {{kDia + 9.5, 1.0, 0}};
+    EscribirArchivoDiario(NombreArchivoDiario(1201, kDia + 9, true), 1201, kDia + 9, 1.0, -1.0, m,
+                          /*version=*/0);
+    std::string mensajes[2];
+    for (const int hilos : {1, 4}) {
+        try {
+            EscribirConHilos(almacen, {1201}, {}, kDia, kDia + 12, kPaso10, {}, hilos);
+            ADD_FAILURE() << hilos << " hilos";
+        } catch (const Excepcion& e) {
+            mensajes[hilos == 1 ? 0 : 1] = e.what();
+        }
+    }
+    EXPECT_FALSE(mensajes[0].empty());
+    EXPECT_EQ(mensajes[1], mensajes[0]);
 }
 
 // Random stores split at random points: random measures, step, interval

@@ -276,14 +276,14 @@ std::vector<TIndiceConsultado> ConsultarIndicesDiarios(const TDBrosxCon& conexio
                                                        int32_t kDiaDesde, int32_t kDiaHasta,
                                                        int simultaneas) {
     std::vector<TIndiceConsultado> r(medidas.size());
-    EjecutarSimultaneas(
-        medidas.size(), simultaneas,
-        [&](size_t i) {
-            TDBrosxCon copia = conexion;  // its own ultimoError
-            r[i].resultado = copia.Consultar(SqlIndiceDiarios(medidas[i], kDiaDesde, kDiaHasta));
-            if (!r[i].resultado) r[i].error = copia.ultimoError;
-        },
-        {});
+    EjecutarSimultaneas(medidas.size(), simultaneas,
+                        [&](size_t i) {
+                            TDBrosxCon copia = conexion;  // its own ultimoError
+                            r[i].resultado =
+                                copia.Consultar(SqlIndiceDiarios(medidas[i], kDiaDesde, kDiaHasta));
+                            if (!r[i].resultado) r[i].error = copia.ultimoError;
+                        },
+                        {});
     return r;
 }
 
