@@ -1,10 +1,12 @@
 #include "series/generador_series.h"
 
+#include <exception>
 #include <filesystem>
 #include <optional>
 
 #include "query/urosx.h"
 #include "scada_store/escritor_series.h"
+#include "scada_store/hilos_trabajo.h"
 #include "scada_store/sincronizacion.h"
 #include "series/libro_opencalc.h"
 #include "series/parametros.h"
@@ -127,11 +129,23 @@ void GenerarSeriesConSeguimiento(TDBrosxCon& conexion, const std::string& archiv
     std::vector<int64_t> arrastrados;
     const std::vector<TCuentaPasos> cuentas = escritor.Escribir(serie, opciones, &arrastrados);
     for (size_t i = 0; i < calidad.size() && i < cuentas.size(); ++i) calidad[i].pasos = cuentas[i];
+    // The measures' hole analyses read their days again: they run on the
+    // job's threads, one measure each; an error is the first measure's in
+    // measure order, as when they run one after another.
+    std::vector<std::exception_ptr> errores(calidad.size());
+    EjecutarEnHilos(calidad.size(), opciones.hilos, [&](size_t i) {
+        if (nidMedida[i] <= 0) return;
+        try {
+            calidad[i].huecos = AnalizarHuecos(nidMedida[i], diaDesde, diaHasta, listados[i],
+                                               opciones.diasOmitidos[i]);
+        } catch (...) {
+            errores[i] = std::current_exception();
+        }
+    });
     for (size_t i = 0; i < calidad.size(); ++i) {
+        if (errores[i]) std::rethrow_exception(errores[i]);
         if (nidMedida[i] <= 0) continue;
         calidad[i].conHuecos = true;
-        calidad[i].huecos =
-            AnalizarHuecos(nidMedida[i], diaDesde, diaHasta, listados[i], opciones.diasOmitidos[i]);
         if (i < arrastrados.size()) calidad[i].pasosArrastrados = arrastrados[i];
     }
 
