@@ -5,8 +5,8 @@
 // Threads made anew for every block would fault in a fresh block for every
 // day they open.
 //
-// One call at a time uses the pool (a second caller waits for the first);
-// the caller works too. The workers are never ended: they wait, idle, until
+// One call at a time uses the pool (a second caller waits for the first,
+// so a task must never call it again); the caller works too. The workers are never ended: they wait, idle, until
 // the process exits.
 #pragma once
 
