@@ -6,8 +6,8 @@
 // day they open.
 //
 // One call at a time uses the pool (a second caller waits for the first,
-// so a task must never call it again); the caller works too. The workers are never ended: they wait, idle, until
-// the process exits.
+// so a task must never call it again); the caller works too. The workers
+// are never ended: they wait, idle, until the process exits.
 #pragma once
 
 #include <cstddef>
