@@ -1,26 +1,33 @@
-// Benchmark of a whole series job against the I/O floor.
+// Benchmark of a whole series job against the I/O floor, in wall-clock time.
 //
-// Builds a synthetic store of 3 measures x 31 days of one-second samples in a
-// temporary home, serves its index from a loopback query service (every day
-// fresh, so nothing is downloaded), then times
-//   (a) reading the same daily files into memory with no parsing (the floor)
-//   (b) the whole job: synchronisation check, three cursors (the first also
-//       summing squares for the deviation column) stepping the month at 10
-//       minutes, the series file.
-// Each is run several times, alternating, and the best processor time is kept.
-// The last line is "ratio=<time of b / time of a>".
+// Builds a synthetic store of one-second samples in a temporary home, serves
+// its index from a loopback query service (every day fresh, so nothing is
+// downloaded) and times, side by side in one run (alternating, median of 5):
+//   floor      reading the job's daily files with `cat` (to /dev/null);
+//   1 thread   the whole job of 3 measures (deviation column, 10-minute
+//              step) with hilos = 1, today's single walk;
+//   all cores  the same job with hilos left at its default.
+// at 1 and 31 days, and at 124 days when "124" is given (a store of about
+// 1.1 GB). Then a warm 1-day job of 5 measures against the same service
+// holding every answer for 50 ms, in round trips of that service.
+// Wall-clock time on a shared machine is noisy: compare the ratios of one
+// run, not figures of separate runs; the processor time of each (this
+// process and its children) is printed below it. The last line is
+// "ratio=<all cores / floor at 31 days>".
 //
-//   build/bin/varn_bench_job
+//   build/bin/varn_bench_job [124]
 #include <httplib.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
+#include <cstring>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <mutex>
 #include <random>
@@ -32,7 +39,6 @@
 #include "query/urosx.h"
 #include "scada_store/carpetas.h"
 #include "scada_store/escritor_diario.h"
-#include "scada_store/escritor_series.h"
 #include "scada_store/sincronizacion.h"
 #include "scada_store/ventana_diaria.h"
 #include "series/generador_series.h"
@@ -42,19 +48,32 @@
 
 namespace {
 
-// Processor time of the whole process (every thread, the loopback index
-// service included): a busy shared machine does not distort it.
-struct Reloj {
-    using time_point = double;
-    static double now() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
-};
+double Ahora() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Processor time (user + system) of this process and of its finished
+// children: on a loaded machine, where wall-clock time mostly measures the
+// queue for the cores, it tells whether the work itself got cheaper.
+double Cpu() {
+    rusage a{}, b{};
+    getrusage(RUSAGE_SELF, &a);
+    getrusage(RUSAGE_CHILDREN, &b);
+    auto s = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return s(a.ru_utime) + s(a.ru_stime) + s(b.ru_utime) + s(b.ru_stime);
+}
+
+double Mediana(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
 
 constexpr int32_t kPrimerDia = 44927;  // 2023-01-01
-constexpr int kDias = 31;
-const int32_t kMedidas[] = {9101, 9102, 9103};
+const int32_t kMedidas[] = {9101, 9102, 9103, 9104, 9105};
 const char* kSello = "2023-02-10 03:00:00";
-
-double Segundos(double a, double b) { return b - a; }
 
 // The measure and day range of an index query (SqlIndiceDiarios asks from
 // the day before the range). False for any other text, including an index
@@ -76,45 +95,56 @@ bool LeerSqlIndice(const std::string& sql, int32_t& nid, int32_t& desde, int32_t
     return sql == varn::SqlIndiceDiarios(nid, desde + 1, hasta);
 }
 
+// hilos = n; 0 stands for the number of cores (hilos's default).
+void FijarHilos(unsigned n) {
+    if (n == 0) n = std::max(1u, std::thread::hardware_concurrency());
+    varn::FijarVariableEntorno("VARN_HILOS", std::to_string(n).c_str());
+    varn::RecargarAjustes();
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     namespace fs = std::filesystem;
+    std::vector<int> intervalos = {1, 31};
+    if (argc > 1 && std::strcmp(argv[1], "124") == 0) intervalos.push_back(124);
+    const int diasMax = intervalos.back();
+
     const fs::path home =
         fs::temp_directory_path() / ("varn_bench_job_" + std::to_string(::getpid()));
     varn::FijarVariableEntorno("VARN_HOME", home.c_str());
     varn::RecargarAjustes();
     varn::IniciarCarpetasFijas();
 
-    // The store: one-second samples with a little jitter, a slow wave.
+    // The store: one-second samples with a little jitter, a slow wave. The
+    // first three measures cover the longest interval, the last two one day.
     const double sello = varn::IsoAFechaHora(kSello);
-    std::vector<fs::path> archivos;
     std::vector<varn::TRecMedida> muestras(86400);
     std::mt19937_64 azar(7);
     std::uniform_real_distribution<double> ruido(-0.5, 0.5);
+    auto ultimoDia = [&](int32_t nid) { return kPrimerDia + (nid <= 9103 ? diasMax : 1); };
     for (int32_t nid : kMedidas) {
-        for (int d = -1; d <= kDias; ++d) {
-            const int32_t dia = kPrimerDia + d;
+        for (int32_t dia = kPrimerDia - 1; dia <= ultimoDia(nid); ++dia) {
             for (int s = 0; s < 86400; ++s) {
                 muestras[s].dt = dia + (s + 0.25) / 86400.0;
                 muestras[s].valor = 50 + 40 * std::sin(s / 3000.0 + nid) + ruido(azar);
                 muestras[s].calidad = 0;
             }
-            const fs::path ruta = varn::NombreArchivoDiario(nid, dia, true);
-            varn::EscribirArchivoDiario(ruta, nid, dia, sello, -1.0, muestras);
-            archivos.push_back(ruta);
+            varn::EscribirArchivoDiario(varn::NombreArchivoDiario(nid, dia, true), nid, dia, sello,
+                                        -1.0, muestras);
         }
     }
-    size_t bytes = 0;
-    for (const auto& a : archivos) bytes += fs::file_size(a);
 
-    // The index, served on loopback: every day present with the files' stamp.
-    // Any other query stops the benchmark: a job that skipped its freshness
-    // check would be timed without it.
+    // The index, served on loopback: every day present with the files' stamp,
+    // each answer held for `demora` ms. Any other query stops the benchmark:
+    // a job that skipped its freshness check would be timed without it.
     httplib::Server servidor;
     std::mutex mutexSql;
     std::string sqlAjeno;  // the first query that was not the index query
+    std::atomic<int> demora{0};
     servidor.Post("/scripts/rosx.php", [&](const httplib::Request& req, httplib::Response& res) {
+        if (const int ms = demora.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         const std::string sql = req.get_param_value("sql");
         int32_t nid = 0, desde = 0, hasta = 0;
         if (!LeerSqlIndice(sql, nid, desde, hasta)) {
@@ -125,100 +155,125 @@ int main() {
             return;
         }
         std::vector<varn::prueba::DiaIndice> dias;
-        for (int32_t dia = std::max(desde, kPrimerDia - 1);
-             dia <= std::min(hasta, kPrimerDia + kDias); ++dia) {
+        for (int32_t dia = std::max(desde, kPrimerDia - 1); dia <= std::min(hasta, ultimoDia(nid));
+             ++dia) {
             dias.push_back({dia, kSello});
         }
         res.set_content(varn::prueba::RespuestaIndiceDiarios(nid, dias), "text/plain");
     });
+    servidor.new_task_queue = [] { return new httplib::ThreadPool(8); };
     const int puerto = servidor.bind_to_any_port("127.0.0.1");
     std::thread hilo([&] { servidor.listen_after_bind(); });
     varn::TDBrosxCon conexion("127.0.0.1", std::to_string(puerto), "/scripts/rosx.php", "");
-
-    const std::string params = (home / "p_params.txt").string();
     const std::string serie = (home / "p_series10min.sas").string();
-    std::vector<char> buffer;
-    size_t leidos = 0;
-    auto piso = [&] {
-        leidos = 0;
-        for (const auto& a : archivos) {
-            std::ifstream f(a, std::ios::binary);
-            const auto n = fs::file_size(a);
-            buffer.resize(n);
-            f.read(buffer.data(), static_cast<std::streamsize>(n));
-            leidos += static_cast<size_t>(f.gcount());
-        }
-    };
-    auto trabajo = [&] {
-        varn::GenerarSeries(conexion, serie, kPrimerDia, kPrimerDia + kDias - 1, 10, false,
-                            {0, 0, 0}, {kMedidas[0], kMedidas[1], kMedidas[2]}, {"a", "b", "c"},
-                            {});
-    };
 
-    // The job's two phases on their own, to tell where its time goes.
-    auto sincronizar = [&] {
-        for (int32_t nid : kMedidas) {
-            varn::SincronizarDiarios(conexion, nid, kPrimerDia, kPrimerDia + kDias);
-        }
-    };
-    auto escribir = [&] {
-        varn::EscribirArchivoSeries(serie, {kMedidas[0], kMedidas[1], kMedidas[2]}, {"a", "b", "c"},
-                                    kPrimerDia, kPrimerDia + kDias, varn::PasoEnDias(10),
-                                    {0, 0, 0});
-    };
-
-    piso();  // warm the page cache
-    std::string fallo;
-    try {
-        trabajo();
-    } catch (const std::exception& e) {
-        fallo = e.what();
-    }
-    {
-        std::lock_guard<std::mutex> l(mutexSql);
-        if (!sqlAjeno.empty()) {
-            fallo =
-                "the job sent a query that is not SqlIndiceDiarios's index query; update the "
-                "benchmark's index service to answer it:\n" +
-                sqlAjeno;
-        }
-    }
-    if (!fallo.empty()) {
-        std::fprintf(stderr, "varn_bench_job: %s\n", fallo.c_str());
+    auto terminar = [&](int codigo) {
         servidor.stop();
         hilo.join();
         std::error_code ec;
         fs::remove_all(home, ec);
-        return 1;
-    }
-    double mejorPiso = 1e9, mejorTrabajo = 1e9, mejorSinc = 1e9, mejorEscritura = 1e9;
-    for (int i = 0; i < 5; ++i) {
-        auto t0 = Reloj::now();
-        piso();
-        auto t1 = Reloj::now();
-        trabajo();
-        auto t2 = Reloj::now();
-        sincronizar();
-        auto t3 = Reloj::now();
-        escribir();
-        auto t4 = Reloj::now();
-        mejorPiso = std::min(mejorPiso, Segundos(t0, t1));
-        mejorTrabajo = std::min(mejorTrabajo, Segundos(t1, t2));
-        mejorSinc = std::min(mejorSinc, Segundos(t2, t3));
-        mejorEscritura = std::min(mejorEscritura, Segundos(t3, t4));
-    }
-    servidor.stop();
-    hilo.join();
+        return codigo;
+    };
+    auto comprobarSql = [&]() -> bool {
+        std::lock_guard<std::mutex> l(mutexSql);
+        if (sqlAjeno.empty()) return true;
+        std::fprintf(stderr,
+                     "varn_bench_job: the job sent a query that is not SqlIndiceDiarios's index "
+                     "query; update the benchmark's index service to answer it:\n%s\n",
+                     sqlAjeno.c_str());
+        return false;
+    };
 
-    const double muestrasTotales = static_cast<double>(bytes) / 24.0;
-    std::printf("store: %zu files, %.1f MB\n", archivos.size(), static_cast<double>(bytes) / 1e6);
-    std::printf("floor (read files): %.0f samples/s\n", muestrasTotales / mejorPiso);
-    // The first measure's walk also sums its squares (deviation column).
-    std::printf("job (sync + 3 cursors + file): %.0f samples/s\n", muestrasTotales / mejorTrabajo);
-    std::printf("  of which synchronisation check: %.4f s, series file: %.4f s (floor %.4f s)\n",
-                mejorSinc, mejorEscritura, mejorPiso);
-    std::printf("ratio=%.3f\n", mejorTrabajo / mejorPiso);
-    std::error_code ec;
-    fs::remove_all(home, ec);
-    return leidos == bytes ? 0 : 1;
+    double ratio31 = 0;  // all cores / floor at 31 days, the last line
+    std::printf("cores: %u\n", std::thread::hardware_concurrency());
+    std::printf("%5s %10s %10s %10s %9s %9s %9s\n", "days", "floor s", "1 thread s", "all s",
+                "1thr/cat", "all/cat", "all/1thr");
+    for (const int dias : intervalos) {
+        // The files the job reads: each measure from the day before to the
+        // day after the interval.
+        std::string lista;
+        size_t bytes = 0;
+        for (int m = 0; m < 3; ++m) {
+            for (int32_t dia = kPrimerDia - 1; dia <= kPrimerDia + dias; ++dia) {
+                const fs::path a = varn::NombreArchivoDiario(kMedidas[m], dia, false);
+                bytes += fs::file_size(a);
+                lista += " '" + a.string() + "'";
+            }
+        }
+        const std::string cat = "cat" + lista + " > /dev/null";
+        auto trabajo = [&](unsigned hilos) {
+            FijarHilos(hilos);
+            varn::GenerarSeries(conexion, serie, kPrimerDia, kPrimerDia + dias - 1, 10, false,
+                                {0, 0, 0}, {kMedidas[0], kMedidas[1], kMedidas[2]}, {"a", "b", "c"},
+                                {});
+        };
+        try {
+            if (std::system(cat.c_str()) != 0) throw std::runtime_error("cat failed");
+            trabajo(1);  // warm
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "varn_bench_job: %s\n", e.what());
+            return terminar(1);
+        }
+        if (!comprobarSql()) return terminar(1);
+        std::vector<double> piso, uno, todos, cpuPiso, cpuUno, cpuTodos;
+        for (int i = 0; i < 5; ++i) {
+            double t0 = Ahora(), c0 = Cpu();
+            if (std::system(cat.c_str()) != 0) return terminar(1);
+            double t1 = Ahora(), c1 = Cpu();
+            trabajo(1);
+            double t2 = Ahora(), c2 = Cpu();
+            trabajo(0);
+            double t3 = Ahora(), c3 = Cpu();
+            piso.push_back(t1 - t0);
+            uno.push_back(t2 - t1);
+            todos.push_back(t3 - t2);
+            cpuPiso.push_back(c1 - c0);
+            cpuUno.push_back(c2 - c1);
+            cpuTodos.push_back(c3 - c2);
+        }
+        const double p = Mediana(piso), u = Mediana(uno), t = Mediana(todos);
+        if (dias == 31) ratio31 = t / p;
+        std::printf("%5d %10.4f %10.4f %10.4f %9.2f %9.2f %9.2f   (%.0f MB)\n", dias, p, u, t,
+                    u / p, t / p, t / u, static_cast<double>(bytes) / 1e6);
+        const double cp = Mediana(cpuPiso), cu = Mediana(cpuUno), ct = Mediana(cpuTodos);
+        std::printf("%5s %10.4f %10.4f %10.4f %9.2f %9.2f %9.2f   processor time\n", "", cp, cu, ct,
+                    cu / cp, ct / cp, ct / cu);
+        // The process's peak resident set so far (heap and mapped pages
+        // alike, the loopback service included): flat when a longer interval
+        // does not raise it.
+        rusage uso{};
+        getrusage(RUSAGE_SELF, &uso);
+        std::printf("%5s peak resident set so far: %.1f MB\n", "",
+                    static_cast<double>(uso.ru_maxrss) / 1024.0);
+    }
+
+    // The warm 1-day job of 5 measures against a service that holds every
+    // answer for 50 ms, in round trips (one index query's time).
+    FijarHilos(0);
+    demora = 50;
+    std::vector<double> ida, job;
+    try {
+        for (int i = 0; i < 5; ++i) {
+            double t0 = Ahora();
+            conexion.Consultar(varn::SqlIndiceDiarios(kMedidas[0], kPrimerDia, kPrimerDia));
+            double t1 = Ahora();
+            varn::GenerarSeries(conexion, serie, kPrimerDia, kPrimerDia, 10, false, {},
+                                {kMedidas[0], kMedidas[1], kMedidas[2], kMedidas[3], kMedidas[4]},
+                                {"a", "b", "c", "d", "e"}, {});
+            double t2 = Ahora();
+            ida.push_back(t1 - t0);
+            job.push_back(t2 - t1);
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "varn_bench_job: %s\n", e.what());
+        return terminar(1);
+    }
+    if (!comprobarSql()) return terminar(1);
+    const double rt = Mediana(ida), j = Mediana(job);
+    std::printf(
+        "warm 1-day 5-measure job, 50 ms service: round trip %.4f s, job %.4f s, "
+        "job/round trip=%.2f\n",
+        rt, j, j / rt);
+    std::printf("ratio=%.3f\n", ratio31);
+    return terminar(0);
 }

@@ -69,6 +69,8 @@ constexpr const char* kUso =
     "  dia_fallido            VARN_DIA_FALLIDO            detener | marcar: un día que no\n"
     "                                                     se puede bajar detiene el trabajo\n"
     "                                                     o queda sin datos (detener)\n"
+    "  hilos                  VARN_HILOS                  hilos que calculan las columnas,\n"
+    "                                                     1 a 64 (los núcleos del equipo)\n"
     "La política de huecos en uso se dice en el resumen de calidad y en la leyenda del\n"
     "libro; el archivo de parámetros no la guarda.\n"
     "\n"

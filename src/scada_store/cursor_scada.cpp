@@ -1,6 +1,7 @@
 #include "scada_store/cursor_scada.h"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cmath>
 #include <limits>
@@ -91,10 +92,12 @@ std::shared_ptr<const TVentanaDiaria> TFuenteVentanas::Abrir(int32_t nid_Medida,
 
 TCursorScada::TCursorScada(int32_t nid_Medida, int32_t kDiaDesde, int32_t kDiaHasta,
                            double valorSinDato, bool esAngulo, bool alCuadrado,
-                           std::shared_ptr<TFuenteVentanas> fuente)
+                           std::shared_ptr<TFuenteVentanas> fuente,
+                           std::optional<int32_t> kDiaInicial)
     : fuente_(std::move(fuente)),
-      ventana_(fuente_ ? fuente_->Abrir(nid_Medida, kDiaDesde)
-                       : TVentanaDiaria::CreateFromFile(nid_Medida, kDiaDesde)),
+      ventana_(fuente_
+                   ? fuente_->Abrir(nid_Medida, kDiaInicial.value_or(kDiaDesde))
+                   : TVentanaDiaria::CreateFromFile(nid_Medida, kDiaInicial.value_or(kDiaDesde))),
       nid_Medida_(nid_Medida),
       kDiaDesde_(kDiaDesde),
       kDiaHasta_(kDiaHasta),
@@ -226,7 +229,7 @@ const TRecMedida* TCursorScada::SiguienteMuestra(double limite) {
     return nullptr;
 }
 
-double TCursorScada::IniciarPasos(double dtDesde, double dtHasta, double dtPaso, int32_t& estado) {
+void TCursorScada::PrepararPasos(double dtDesde, double dtHasta, double dtPaso) {
     if (!(dtPaso > 0.0) || !std::isfinite(dtPaso)) {
         throw Excepcion("TCursorScada.IniciarPasos: el paso debe ser mayor que cero");
     }
@@ -239,7 +242,10 @@ double TCursorScada::IniciarPasos(double dtDesde, double dtHasta, double dtPaso,
     nPasos_ =
         static_cast<int32_t>(std::clamp(std::isnan(pasos) ? 0.0 : pasos, -1.0,
                                         static_cast<double>(std::numeric_limits<int32_t>::max())));
+}
 
+double TCursorScada::IniciarPasos(double dtDesde, double dtHasta, double dtPaso, int32_t& estado) {
+    PrepararPasos(dtDesde, dtHasta, dtPaso);
     estado = 0;
     if (const TRecMedida* p = MuestraEn(dtDesde)) {
         muestraAnt_ = *p;
@@ -265,6 +271,55 @@ double TCursorScada::IniciarPasos(double dtDesde, double dtHasta, double dtPaso,
     }
     cuadrado_ = muestraAnt_.valor * muestraAnt_.valor;
     return alCuadrado_ ? cuadrado_ : muestraAnt_.valor;
+}
+
+// The walk keeps muestraAnt as the last sample with dt <= t of the last step
+// (compared exactly: only the first instant's search allows BuscarIndice's
+// tolerance) and muestraSig as the next sample, iMuestra on it in the
+// current window; once no later sample exists up to dtHasta it gives no data
+// for every later step, whatever it holds. That is a function of the time
+// of step kPaso - 1 alone, and is rebuilt here from the store.
+void TCursorScada::ContinuarPasos(double dtDesde, double dtHasta, double dtPaso, int32_t kPaso) {
+    if (kPaso <= 1) {
+        int32_t estado = 0;
+        IniciarPasos(dtDesde, dtHasta, dtPaso, estado);
+        return;
+    }
+    PrepararPasos(dtDesde, dtHasta, dtPaso);
+    kPaso_ = kPaso - 1;
+    const double t = kPaso_ * dtPaso_ + dtDesde_;  // as SiguientePasoPromedio computes it
+    const TRecMedida marcador{-1.0, valorSinDato_, kCalidadMarcador};
+    muestraAnt_ = marcador;
+    int32_t estado = 0;
+    Posicionar(t, estado);
+    bool conAnterior = false;  // muestraAnt is a sample of the store
+    if ((estado == 0 || estado == -1) && !ventana_->muestras.empty()) {
+        // The search counts a sample up to 0.1 ms after t as at t: go back
+        // to the last one at or before t, into the earlier day when none of
+        // this day is.
+        const TDAOfRecMedida& m = ventana_->muestras;
+        if (estado == -1) iMuestra_ = 0;
+        while (iMuestra_ > 0 && m[iMuestra_].dt > t) --iMuestra_;
+        if (m[iMuestra_].dt <= t) {
+            muestraAnt_ = m[iMuestra_];
+            conAnterior = true;
+        } else {
+            if (!ventanaAnterior_) CargarAnterior();
+            if (ventanaAnterior_) muestraAnt_ = ventanaAnterior_->muestras.back();
+            // The next sample is this window's first.
+            muestraSig_ = m[0];
+            assert(VentanasValidas());
+            return;
+        }
+    }
+    const TRecMedida* q = estado == 1 ? nullptr : SiguienteMuestra(dtHasta_);
+    if (q) {
+        muestraSig_ = *q;
+    } else {
+        // No later sample: the walk gives no data from here on.
+        muestraSig_ = conAnterior ? muestraAnt_ : marcador;
+    }
+    assert(VentanasValidas());
 }
 
 void TCursorScada::SumarTambienCuadrados() {
@@ -344,8 +399,16 @@ double TCursorScada::PromediarPiezas(double t, int32_t& estado) {
             valido += w;
         }
         if constexpr (kAngulo) {
-            x += w * CosGrados(ant.valor);
-            y += w * SinGrados(ant.valor);
+            // The same calls in the same order, once per distinct angle.
+            const auto bits = std::bit_cast<uint64_t>(ant.valor);
+            if (!hayAngulo_ || bits != bitsAngulo_) {
+                cosAngulo_ = CosGrados(ant.valor);
+                senoAngulo_ = SinGrados(ant.valor);
+                bitsAngulo_ = bits;
+                hayAngulo_ = true;
+            }
+            x += w * cosAngulo_;
+            y += w * senoAngulo_;
         } else if constexpr (kCuadrado) {
             s += w * (ant.valor * ant.valor);
         } else {

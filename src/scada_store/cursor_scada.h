@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -119,9 +120,13 @@ class TCursorScada {
     // Opens the window of kDiaDesde as the current window (its folders are
     // created when missing); iMuestra = 0, no earlier window. Throws what
     // TVentanaDiaria::CreateFromFile throws. With a fuente, windows come
-    // through it (shared with the other cursors of that source).
+    // through it (shared with the other cursors of that source). With
+    // kDiaInicial (from kDiaDesde to kDiaHasta) that day's window is opened
+    // instead: a cursor that starts at a later step (ContinuarPasos) then
+    // reads no day it does not need.
     TCursorScada(int32_t nid_Medida, int32_t kDiaDesde, int32_t kDiaHasta, double valorSinDato,
-                 bool esAngulo, bool alCuadrado, std::shared_ptr<TFuenteVentanas> fuente = {});
+                 bool esAngulo, bool alCuadrado, std::shared_ptr<TFuenteVentanas> fuente = {},
+                 std::optional<int32_t> kDiaInicial = std::nullopt);
     static std::unique_ptr<TCursorScada> Create(int32_t nid_Medida, int32_t kDiaDesde,
                                                 int32_t kDiaHasta, double valorSinDato,
                                                 bool esAngulo, bool alCuadrado);
@@ -155,6 +160,19 @@ class TCursorScada {
     // estado: 0 samples before and after; -1 none at or before dtDesde;
     // 1 none after it up to dtHasta; -2 neither. kPaso = 0 afterwards.
     double IniciarPasos(double dtDesde, double dtHasta, double dtPaso, int32_t& estado);
+
+    // Prepares stepping as IniciarPasos does, then places the cursor in the
+    // state that a walk from step 0 has after step kPaso - 1 (the sample held
+    // at that step's time, the next sample, the windows that hold them), so
+    // that the following SiguientePasoPromedio calls give steps kPaso,
+    // kPaso + 1, ... bit for bit as that walk gives them (PasosArrastrados
+    // then counts from kPaso on). A step's average depends only on the
+    // samples inside it and on the one held at its start, so a column can be
+    // computed in ranges of steps by separate cursors. kPaso <= 1 is
+    // IniciarPasos with its value dropped. The day of the time of step
+    // kPaso - 1 must not be after kDiaHasta. Throws what IniciarPasos and
+    // the windows throw.
+    void ContinuarPasos(double dtDesde, double dtHasta, double dtPaso, int32_t kPaso);
 
     // Advances one step; t := the step's time (end of its interval). Returns
     // the time-weighted mean over (t - dtPaso, t] (values squared when
@@ -198,6 +216,7 @@ class TCursorScada {
     int32_t nPasos() const { return nPasos_; }
 
   private:
+    void PrepararPasos(double dtDesde, double dtHasta, double dtPaso);
     double Valor(const TRecMedida& m) const;
     void AbrirComoActual(int32_t kDia);
     std::shared_ptr<const TVentanaDiaria> Abrir(int32_t kDia);
@@ -239,6 +258,12 @@ class TCursorScada {
     double dtPaso_ = 0.0;
     int32_t kPaso_ = 0;
     int32_t nPasos_ = 0;
+    // The sine and cosine of the last angle taken (an angle that repeats,
+    // as unchanged values stored again do, is not computed again): the bits
+    // of the angle, and whether there is one yet.
+    uint64_t bitsAngulo_ = 0;
+    bool hayAngulo_ = false;
+    double cosAngulo_ = 0.0, senoAngulo_ = 0.0;
 };
 
 }  // namespace varn

@@ -444,7 +444,66 @@ struct Aleatorio {
     bool angulo, cuadrado;
     bool conCuadrados;  // the plain cursor also sums squares (SumarTambienCuadrados)
     TPoliticaHuecos politica = {};
+    double pRepite = 0;  // probability that a sample repeats the value before it
 };
+
+// What the walk gave at one step, to compare a cursor started there with.
+struct PasoVisto {
+    uint64_t valor, cuadrado;
+    int32_t estado;
+    int64_t arrastrados;
+};
+
+// A cursor started at step k (ContinuarPasos) gives, from there on, what the
+// walk from step 0 gave, bit for bit, arrastrados counted alike. Cuts at
+// every step whose start is a midnight or the time of a sample (a sample
+// exactly at the cut), on every step of the days without a file or without
+// samples, and at every 7th step; each walks a few steps, the last ones to
+// the end (after the samples ran out).
+void CompararCortes(const Aleatorio& a, const std::vector<PasoVisto>& vistos, double desde,
+                    double hasta, double paso, const std::vector<TRecMedida>& todas) {
+    const int n = static_cast<int>(vistos.size());
+    int enMedianoche = 0, enMuestra = 0, enHueco = 0;
+    for (int k = 2; k < n; ++k) {
+        const double inicio = (k - 1) * paso + desde;
+        const double fin = k * paso + desde;
+        const bool medianoche =
+            std::trunc(inicio) != std::trunc(fin) || inicio == std::trunc(inicio);
+        const bool muestra = std::binary_search(
+            todas.begin(), todas.end(), TRecMedida{inicio, 0, 0},
+            [](const TRecMedida& x, const TRecMedida& y) { return x.dt < y.dt; });
+        const int32_t dia = static_cast<int32_t>(std::trunc(inicio));
+        const bool hueco = dia >= D + 2 && dia <= D + 4;
+        if (!medianoche && !muestra && !hueco && k % 7 != 0) continue;
+        enMedianoche += medianoche;
+        enMuestra += muestra;
+        enHueco += hueco;
+        TCursorScada c(kNid, D - 1, static_cast<int32_t>(hasta) + 2, kSinDato, a.angulo, a.cuadrado,
+                       {}, dia);
+        c.FijarPolitica(a.politica);
+        if (a.conCuadrados) c.SumarTambienCuadrados();
+        c.ContinuarPasos(desde, hasta, paso, k);
+        const int hastaPaso = k + 7 >= n - 40 ? n - 1 : std::min(n - 1, k + 3);
+        for (int j = k; j <= hastaPaso; ++j) {
+            double t = 0;
+            int32_t estado = 99;
+            const double v = c.SiguientePasoPromedio(t, estado);
+            ASSERT_EQ(Bits(v), vistos[j].valor) << "corte " << k << ", paso " << j;
+            ASSERT_EQ(estado, vistos[j].estado) << "corte " << k << ", paso " << j;
+            if (a.conCuadrados) {
+                ASSERT_EQ(Bits(c.UltimoCuadrado()), vistos[j].cuadrado)
+                    << "corte " << k << ", paso " << j;
+            }
+            ASSERT_EQ(c.PasosArrastrados(), vistos[j].arrastrados - vistos[k - 1].arrastrados)
+                << "corte " << k << ", paso " << j;
+        }
+    }
+    EXPECT_GE(enMedianoche, 6);
+    EXPECT_GT(enHueco, 0);
+    if (a.maxPorDia >= 3000) {
+        EXPECT_GT(enMuestra, 0);
+    }
+}
 
 // Random days D-1 .. D+6 (D+2 and D+3 without a file, D+4 empty; D+7 and
 // later without files, so the samples run out before the last step), some
@@ -473,7 +532,15 @@ void CompararConReferencia(const Aleatorio& a) {
             } else if (sorteo < 0.1 && !recs.empty()) {
                 dt = recs.back().dt;
             }
-            recs.push_back({dt, valor(gen), u(gen) < a.pInvalida ? -1 : 0});
+            double v = valor(gen);
+            // Archived values stored again unchanged; a zero angle also as
+            // -0, whose sine differs in sign.
+            if (a.pRepite > 0 && !recs.empty() && u(gen) < a.pRepite) {
+                v = recs.back().valor == 0 ? -recs.back().valor : recs.back().valor;
+            } else if (a.pRepite > 0 && u(gen) < 0.05) {
+                v = 0;
+            }
+            recs.push_back({dt, v, u(gen) < a.pInvalida ? -1 : 0});
         }
         std::stable_sort(recs.begin(), recs.end(),
                          [](const TRecMedida& x, const TRecMedida& y) { return x.dt < y.dt; });
@@ -500,9 +567,11 @@ void CompararConReferencia(const Aleatorio& a) {
     // What the steps went through, so that a case cannot pass on trivia.
     int promedios = 0, invalidos = 0, retenidos = 0, cruzanDia = 0, agotados = 0, viejos = 0,
         cubiertos = 0, k = 1;
+    std::vector<PasoVisto> vistos(1);
     for (;; ++k) {
         double t = 0;
         const double v = c.SiguientePasoPromedio(t, estado);
+        vistos.push_back({Bits(v), Bits(c.UltimoCuadrado()), estado, c.PasosArrastrados()});
         const Esperado e = ref.Paso(k);
         ASSERT_EQ(Bits(v), Bits(e.valor))
             << "paso " << k << std::setprecision(17) << ": " << v << " vs " << e.valor;
@@ -530,6 +599,7 @@ void CompararConReferencia(const Aleatorio& a) {
         }
     }
     EXPECT_EQ(k, static_cast<int>(std::trunc((hasta - desde) / paso)) + 1);
+    CompararCortes(a, vistos, desde, hasta, paso, todas);
     EXPECT_GT(agotados, 0);
     EXPECT_GT(invalidos, 0);
     if (!a.politica.Activa()) {
@@ -549,6 +619,74 @@ void CompararConReferencia(const Aleatorio& a) {
     }
 }
 
+// Cursors started at every step of small hand-made stores give what the
+// walk from step 0 gives: samples a hair (under the search's 0.1 ms
+// tolerance) after a step time, exactly on one and on midnight, a day
+// without a file and one without samples, invalid samples, no sample before
+// the start, and samples that run out before the end.
+TEST(CursorScada, EmpezarEnCualquierPasoEsLaMismaCaminata) {
+    const double pelo = 0.05 / 86400000.0;  // 0.05 ms in days
+    struct CasoCorte {
+        const char* nombre;
+        Dias dias;
+        double pasoMin;
+        bool angulo;
+        TPoliticaHuecos politica = {};
+    };
+    const CasoCorte casos[] = {
+        {"pelo tras el paso",
+         {{D - 1, {{1430, 5}}},
+          {D, {{0, 7}, {10 + pelo * 1440, 8}, {20, 9}, {20, 10}, {35, 11, -1}, {1000, 14}}},
+          {D + 1, {{0 + pelo * 1440, 12}, {600, 13}}}},
+         10,
+         false},
+        {"hueco y dia vacio",
+         {{D, {{300, 1}, {1435, 2}}}, {D + 2, {}}, {D + 3, {{10, 3}, {10, 4}, {700, 5}}}},
+         60,
+         false,
+         {90 * kMin, 0}},
+        {"sin muestra antes del inicio", {{D + 1, {{0, 40}, {5, 50}, {700, 60, -2}}}}, 1, true},
+        {"angulos que se agotan",
+         {{D - 1, {{1000, 350}}}, {D, {{0, 10}, {0.5, 10}, {1, -0.0}, {2, 0.0}, {3, 0.0}}}},
+         1,
+         true,
+         {0, 0.5}},
+    };
+    for (const CasoCorte& c : casos) {
+        SCOPED_TRACE(c.nombre);
+        AlmacenPrueba almacen;
+        Escribir(almacen, c.dias);
+        const double desde = T(D, 0), hasta = T(D + 4, 0), paso = c.pasoMin / 1440.0;
+        TCursorScada entero(kNid, D - 1, D + 6, kSinDato, c.angulo, false);
+        entero.FijarPolitica(c.politica);
+        int32_t estado = 0;
+        entero.IniciarPasos(desde, hasta, paso, estado);
+        std::vector<PasoVisto> vistos(1);
+        for (;;) {
+            double t = 0;
+            const double v = entero.SiguientePasoPromedio(t, estado);
+            vistos.push_back({Bits(v), 0, estado, entero.PasosArrastrados()});
+            if (estado == -1) break;
+        }
+        const int n = static_cast<int>(vistos.size());
+        for (int k = 2; k < n; ++k) {
+            const auto dia = static_cast<int32_t>(std::trunc((k - 1) * paso + desde));
+            TCursorScada corte(kNid, D - 1, D + 6, kSinDato, c.angulo, false, {}, dia);
+            corte.FijarPolitica(c.politica);
+            corte.ContinuarPasos(desde, hasta, paso, k);
+            for (int j = k; j < std::min(n, k + 3); ++j) {
+                double t = 0;
+                const double v = corte.SiguientePasoPromedio(t, estado);
+                ASSERT_EQ(Bits(v), vistos[j].valor) << "corte " << k << ", paso " << j;
+                ASSERT_EQ(estado, vistos[j].estado) << "corte " << k << ", paso " << j;
+                ASSERT_EQ(corte.PasosArrastrados(),
+                          vistos[j].arrastrados - vistos[k - 1].arrastrados)
+                    << "corte " << k << ", paso " << j;
+            }
+        }
+    }
+}
+
 // Sparse samples (mostly one or none per step) and dense ones (dozens to
 // hundreds per step), linear, squared and angles.
 TEST(CursorScada, PasosIgualesBitABitALaReferencia) {
@@ -561,6 +699,17 @@ TEST(CursorScada, PasosIgualesBitABitALaReferencia) {
         {"muy densas al cuadrado", 12, 40000, 10, 0.0001, false, true, false},
         {"angulos dispersos", 3, 120, 17, 0.02, true, false, false},
         {"angulos densos", 4, 3000, 47, 0.0005, true, false, false},
+        {"angulos repetidos", 41, 3000, 47, 0.0005, true, false, false, {}, 0.7},
+        {"angulos repetidos con politica",
+         42,
+         120,
+         17,
+         0.1,
+         true,
+         false,
+         false,
+         {120 * kMin, 0.5},
+         0.7},
         {"dispersas y sus cuadrados", 21, 120, 17, 0.02, false, false, true},
         {"densas y sus cuadrados", 8, 3000, 47, 0.0005, false, false, true},
         {"muy densas y sus cuadrados", 14, 40000, 10, 0.0001, false, false, true},

@@ -1,14 +1,19 @@
 #include "scada_store/escritor_series.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string_view>
 #include <vector>
 
 #include "scada_store/cursor_scada.h"
 #include "scada_store/formatos_regionales.h"
+#include "scada_store/hilos_trabajo.h"
 #include "support/archivo_atomico.h"
 #include "support/errores.h"
 #include "support/fechas.h"
@@ -135,35 +140,44 @@ void EscribirCabecera(SalidaBuffer& out, const TDAofString& nombres, double dtDe
 // others are constant columns, the same text on every row.
 class Columnas {
   public:
+    // With enBloques the cursors are made per range of steps by
+    // CalcularBloque, which must then be called for each block of steps
+    // before its rows are written.
     Columnas(const TDAofNInt& nidMedida, const TDAOfBoolean& esAngulo, double dtDesde,
-             double dtHasta, double dtPaso, const TOpcionesEscritura& opciones)
+             double dtHasta, double dtPaso, const TOpcionesEscritura& opciones,
+             bool enBloques = false)
         : nidMedida_(nidMedida),
           n_(nidMedida.size()),
           dtDesde_(dtDesde),
           dtHasta_(dtHasta),
           dtPaso_(dtPaso),
+          kDiaDesde_(static_cast<int32_t>(std::trunc(dtDesde)) - 1),
+          kDiaHasta_(static_cast<int32_t>(std::trunc(dtHasta)) + 2),
+          politica_(opciones.politica),
+          enBloques_(enBloques),
           cursores_(n_ + 1),
+          lectores_(n_ + 1),
+          bloque_(n_ + 1),
           constantes_(n_),
           cuenta_(n_),
           arrastrados_(n_),
           omitidos_(n_ + 1) {
-        const int32_t kDiaDesde = static_cast<int32_t>(std::trunc(dtDesde)) - 1;
-        const int32_t kDiaHasta = static_cast<int32_t>(std::trunc(dtHasta)) + 2;
         // The cursors share their windows: a second cursor over the first
         // measure takes each day from the first cursor instead of reading it again.
         const auto fuente = std::make_shared<TFuenteVentanas>();
         for (size_t j = 0; j < n_ && j < opciones.diasOmitidos.size(); ++j) {
             if (nidMedida[j] <= 0) continue;
-            for (const int32_t dia : opciones.diasOmitidos[j]) fuente->Omitir(nidMedida[j], dia);
+            for (const int32_t dia : opciones.diasOmitidos[j]) {
+                fuente->Omitir(nidMedida[j], dia);
+                omitidosFuente_.emplace_back(nidMedida[j], dia);
+            }
             omitidos_[j] = opciones.diasOmitidos[j];
         }
         omitidos_[n_] = omitidos_[0];
         for (size_t j = 0; j < n_; ++j) {
             if (nidMedida[j] > 0) {
                 const bool angulo = j < esAngulo.size() && esAngulo[j];
-                cursores_[j] = std::make_unique<TCursorScada>(nidMedida[j], kDiaDesde, kDiaHasta,
-                                                              kMarcaSinDato, angulo, false, fuente);
-                cursores_[j]->FijarPolitica(opciones.politica);
+                lectores_[j] = Lector{nidMedida[j], angulo, false, false};
             } else {
                 constantes_[j] = TextoConstante(nidMedida[j]);
             }
@@ -171,14 +185,70 @@ class Columnas {
         // When the first measure is read as plain values, its own cursor also
         // sums the squares in the same walk (the same numbers, one walk instead
         // of two); otherwise a cursor of its own walks it for them.
-        desvioEnElPrimero_ = cursores_[0] && !(0 < esAngulo.size() && esAngulo[0]);
+        desvioEnElPrimero_ = lectores_[0] && !lectores_[0]->angulo;
         if (desvioEnElPrimero_) {
-            cursores_[0]->SumarTambienCuadrados();
+            lectores_[0]->conCuadrados = true;
         } else {
-            cursores_[n_] = std::make_unique<TCursorScada>(nidMedida[0], kDiaDesde, kDiaHasta,
-                                                           kMarcaSinDato, false, true, fuente);
-            cursores_[n_]->FijarPolitica(opciones.politica);
+            lectores_[n_] = Lector{nidMedida[0], false, true, false};
         }
+        if (enBloques_) return;
+        for (size_t j = 0; j <= n_; ++j) {
+            if (!lectores_[j]) continue;
+            const Lector& l = *lectores_[j];
+            cursores_[j] = std::make_unique<TCursorScada>(
+                l.nid, kDiaDesde_, kDiaHasta_, kMarcaSinDato, l.angulo, l.alCuadrado, fuente);
+            cursores_[j]->FijarPolitica(politica_);
+            if (l.conCuadrados) cursores_[j]->SumarTambienCuadrados();
+        }
+    }
+
+    // Computes the steps k0 .. k1 - 1 of every column read by a cursor, on
+    // up to `hilos` threads: each column is cut into contiguous ranges of
+    // steps, each walked by a cursor of its own started at the range's
+    // first step. Nothing is shared between ranges but the store's files,
+    // so each step comes out bit for bit as the single walk gives it. When
+    // ranges fail, the error raised is that of the earliest step (then the
+    // leftmost column) that failed.
+    void CalcularBloque(int32_t k0, int32_t k1, int hilos) {
+        k0_ = k0;
+        std::vector<size_t> columnas;
+        for (size_t j = 0; j <= n_; ++j) {
+            if (lectores_[j]) {
+                columnas.push_back(j);
+                bloque_[j].resize(static_cast<size_t>(k1 - k0));
+            }
+        }
+        // Ranges of at least about two days: each range opens the days
+        // around its start again.
+        const double dias = (k1 - k0) * dtPaso_;
+        const auto rangos = static_cast<int32_t>(
+            std::clamp(std::floor(dias / 2.0), 1.0, static_cast<double>(std::max(hilos, 1))));
+        struct Fallo {
+            int32_t k;
+            size_t j;
+            std::exception_ptr error;
+        };
+        std::mutex mutexFallos;
+        std::vector<Fallo> fallos;
+        const size_t tareas = columnas.size() * static_cast<size_t>(rangos);
+        EjecutarEnHilos(tareas, hilos, [&](size_t i) {
+            const size_t j = columnas[i % columnas.size()];
+            const auto r = static_cast<int64_t>(i / columnas.size());
+            const auto a = static_cast<int32_t>(k0 + (k1 - k0) * r / rangos);
+            const auto b = static_cast<int32_t>(k0 + (k1 - k0) * (r + 1) / rangos);
+            int32_t k = a;
+            try {
+                CalcularRango(j, a, b, k);
+            } catch (...) {
+                const std::lock_guard<std::mutex> cerrojo(mutexFallos);
+                fallos.push_back({k, j, std::current_exception()});
+            }
+        });
+        if (fallos.empty()) return;
+        const auto primero = std::min_element(fallos.begin(), fallos.end(), [](auto& x, auto& y) {
+            return x.k != y.k ? x.k < y.k : x.j < y.j;
+        });
+        std::rethrow_exception(primero->error);
     }
 
     // fila := instante ("⇥" valor){n + 1}, for step k (0 is the first instant).
@@ -187,19 +257,19 @@ class Columnas {
         out.Avanzar(EscribirInstante(out.Reservar(), t));
         for (size_t j = 0; j <= n_; ++j) {
             out.Caracter('\t');
-            if (j < n_ && !cursores_[j]) {
+            if (j < n_ && !lectores_[j]) {
                 out.Texto(constantes_[j]);
                 continue;
             }
             int32_t estado = 0;
-            const int64_t antes = j < n_ ? cursores_[j]->PasosArrastrados() : 0;
+            const int64_t antes = j < n_ && !enBloques_ ? cursores_[j]->PasosArrastrados() : 0;
             const double v = Paso(j, k, t, estado);
             // A step that meets a day left out holds no data, whatever the
             // cursor found (it still walks, to stay in step).
             if (!omitidos_[j].empty() && TocaDiaOmitido(omitidos_[j], k, t)) {
                 estado = kEstadoOmitido;
             }
-            if (j < n_ && estado >= 0 && cursores_[j]->PasosArrastrados() > antes) {
+            if (j < n_ && estado >= 0 && Arrastrado(j, k, antes)) {
                 ++arrastrados_[j];
             }
             EscribirValor(out, j, v, estado);
@@ -211,7 +281,7 @@ class Columnas {
     // written: constant columns are counted here, all at once.
     std::vector<TCuentaPasos> Cuentas(int32_t nPasos) {
         for (size_t j = 0; j < n_; ++j) {
-            if (cursores_[j]) continue;
+            if (lectores_[j]) continue;
             (nidMedida_[j] < -100 ? cuenta_[j].conValor : cuenta_[j].sinMedida) = nPasos;
         }
         return std::move(cuenta_);
@@ -222,6 +292,58 @@ class Columnas {
   private:
     // estado of a step that meets a day left out.
     static constexpr int32_t kEstadoOmitido = -5;
+
+    // What a column's cursor reads and how.
+    struct Lector {
+        int32_t nid;
+        bool angulo, alCuadrado, conCuadrados;
+    };
+    // A step as a cursor gave it, computed ahead (CalcularBloque).
+    struct Calculado {
+        double valor, cuadrado;
+        int32_t estado;
+        bool arrastrado;  // PasosArrastrados grew at this step
+    };
+
+    // Walks steps a .. b - 1 of column j with a cursor of its own into the
+    // block; k is the step being computed (for the error order).
+    void CalcularRango(size_t j, int32_t a, int32_t b, int32_t& k) {
+        const Lector& l = *lectores_[j];
+        auto fuente = std::make_shared<TFuenteVentanas>();
+        for (const auto& [nid, dia] : omitidosFuente_) fuente->Omitir(nid, dia);
+        // From step 2 on, the cursor starts at the day where its first step
+        // begins; steps 0 and 1 start as the single walk does.
+        std::optional<int32_t> diaInicial;
+        if (a > 1) diaInicial = static_cast<int32_t>(std::trunc((a - 1) * dtPaso_ + dtDesde_));
+        TCursorScada c(l.nid, kDiaDesde_, kDiaHasta_, kMarcaSinDato, l.angulo, l.alCuadrado, fuente,
+                       diaInicial);
+        c.FijarPolitica(politica_);
+        if (l.conCuadrados) c.SumarTambienCuadrados();
+        std::vector<Calculado>& destino = bloque_[j];
+        k = a;
+        if (a == 0) {
+            int32_t estado = 0;
+            const double v = c.IniciarPasos(dtDesde_, dtHasta_, dtPaso_, estado);
+            destino[0 - k0_] = {v, c.UltimoCuadrado(), estado, false};
+            ++k;
+        } else {
+            c.ContinuarPasos(dtDesde_, dtHasta_, dtPaso_, a);
+        }
+        for (; k < b; ++k) {
+            const int64_t antes = c.PasosArrastrados();
+            double t = 0;
+            int32_t estado = 0;
+            const double v = c.SiguientePasoPromedio(t, estado);
+            destino[k - k0_] = {v, c.UltimoCuadrado(), estado, c.PasosArrastrados() > antes};
+        }
+    }
+
+    // True when column j's step k was carried (its cursor's count, which
+    // was `antes` before the step, grew).
+    bool Arrastrado(size_t j, int32_t k, int64_t antes) const {
+        if (enBloques_) return bloque_[j][k - k0_].arrastrado;
+        return cursores_[j]->PasosArrastrados() > antes;
+    }
 
     // True when step k (ending at t; step 0 is the instant t) meets one of
     // the days.
@@ -256,7 +378,13 @@ class Columnas {
     double Paso(size_t j, int32_t k, double t, int32_t& estado) {
         if (j == n_ && desvioEnElPrimero_) {
             estado = estadoPrimero_;
-            return cursores_[0]->UltimoCuadrado();
+            return enBloques_ ? bloque_[0][k - k0_].cuadrado : cursores_[0]->UltimoCuadrado();
+        }
+        if (enBloques_) {
+            const Calculado& c = bloque_[j][k - k0_];
+            estado = c.estado;
+            if (j == 0) estadoPrimero_ = estado;
+            return c.valor;
         }
         TCursorScada& c = *cursores_[j];
         double tPaso = t;
@@ -287,7 +415,14 @@ class Columnas {
     const TDAofNInt& nidMedida_;
     size_t n_;
     double dtDesde_, dtHasta_, dtPaso_;
-    std::vector<std::unique_ptr<TCursorScada>> cursores_;
+    int32_t kDiaDesde_, kDiaHasta_;
+    TPoliticaHuecos politica_;
+    bool enBloques_;
+    std::vector<std::unique_ptr<TCursorScada>> cursores_;      // the single walk's
+    std::vector<std::optional<Lector>> lectores_;              // per column, none for constants
+    std::vector<std::pair<int32_t, int32_t>> omitidosFuente_;  // (nid, day) left out
+    std::vector<std::vector<Calculado>> bloque_;               // per column, steps k0_ ..
+    int32_t k0_ = 0;
     std::vector<std::string> constantes_;
     std::vector<TCuentaPasos> cuenta_;
     std::vector<int64_t> arrastrados_;
@@ -353,8 +488,20 @@ std::vector<TCuentaPasos> TEscritorSeries::Escribir(TArchivoAtomico& salida,
     FijarFormatosRegionales();
     SalidaBuffer out(salida.Abrir(), TextoDeRuta(salida.Destino()));
     EscribirCabecera(out, nombreSerie_, dtDesde_, dtPaso_, nPasos_);
-    Columnas columnas(nidMedida_, esAngulo_, dtDesde_, dtHasta_, dtPaso_, opciones);
-    for (int32_t k = 0; k < nPasos_; ++k) columnas.EscribirFila(out, k);
+    const bool enBloques = opciones.hilos > 1;
+    Columnas columnas(nidMedida_, esAngulo_, dtDesde_, dtHasta_, dtPaso_, opciones, enBloques);
+    if (enBloques) {
+        // Blocks of about a month of steps: what is held at once stays the
+        // same however long the series.
+        const auto bloque = static_cast<int32_t>(std::clamp(std::ceil(32.0 / dtPaso_), 64.0, 1e6));
+        for (int32_t k0 = 0; k0 < nPasos_; k0 += std::min(bloque, nPasos_ - k0)) {
+            const int32_t k1 = k0 + std::min(bloque, nPasos_ - k0);
+            columnas.CalcularBloque(k0, k1, opciones.hilos);
+            for (int32_t k = k0; k < k1; ++k) columnas.EscribirFila(out, k);
+        }
+    } else {
+        for (int32_t k = 0; k < nPasos_; ++k) columnas.EscribirFila(out, k);
+    }
     out.Vaciar();
     salida.Cerrar();
     if (arrastrados) *arrastrados = columnas.Arrastrados();

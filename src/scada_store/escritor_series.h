@@ -54,6 +54,12 @@ struct TOpcionesEscritura {
     // measure's days. Instants within kToleranciaHueco of midnight count as
     // midnight.
     std::vector<std::vector<int32_t>> diasOmitidos;
+    // Threads that compute the columns (1: one walk per column, row by row).
+    // With more, the steps are computed in blocks, each column cut into
+    // ranges of steps that the threads share, each range walked by a cursor
+    // of its own started where the single walk would be (ContinuarPasos);
+    // the rows are then written in order. The file is the same bit for bit.
+    int hilos = 1;
 };
 
 // Throws Excepcion when a series name holds a TAB, CR or LF: in the

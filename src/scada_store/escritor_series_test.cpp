@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <random>
 #include <sstream>
 #include <vector>
 
 #include "comun/almacen_prueba.h"
 #include "comun/carpeta_temporal.h"
+#include "scada_store/escritor_diario.h"
 #include "support/archivo_atomico.h"
 #include "support/errores.h"
 
@@ -297,6 +300,173 @@ TEST(EscritorSeries, DiaOmitidoYCoberturaEnLaMedidaYSuDesvio) {
     // Held whole: 03:00 .. 12:00 by 30, 14:00 .. 24:00 by 50, then 03:00 ..
     // 23:00 of the third day by 10.
     EXPECT_EQ(arrastrados, (std::vector<int64_t>{10 + 11 + 21}));
+}
+
+// One store and job written with hilos = 1 and with several threads: the
+// bytes, the counts and the carried steps must be the same.
+struct Hilado {
+    std::string bytes;
+    std::vector<TCuentaPasos> cuentas;
+    std::vector<int64_t> arrastrados;
+};
+
+Hilado EscribirConHilos(const AlmacenPrueba& almacen, const TDAofNInt& nids,
+                        const TDAOfBoolean& angulos, double desde, double hasta, double paso,
+                        TOpcionesEscritura opciones, int hilos) {
+    TDAofString nombres;
+    for (size_t i = 0; i < nids.size(); ++i) {
+        std::ostringstream nombre;
+        nombre << 's' << i;
+        nombres.push_back(nombre.str());
+    }
+    const TEscritorSeries escritor(nids, nombres, desde, hasta, paso, angulos);
+    opciones.hilos = hilos;
+    TArchivoAtomico salida(almacen.home() / "h.sas");
+    Hilado r;
+    r.cuentas = escritor.Escribir(salida, opciones, &r.arrastrados);
+    salida.Instalar();
+    r.bytes = LeerArchivo(almacen.home() / "h.sas");
+    return r;
+}
+
+// Random samples of measure nid over days desde .. hasta: some exactly at
+// midnight and on step times (pasoMin), repeated values, invalid ones; the
+// days in `vacios` have a file without samples, those in `sinArchivo` none.
+void LlenarAleatorio(const AlmacenPrueba& almacen, int32_t nid, int32_t desde, int32_t hasta,
+                     double pasoMin, int porDia, bool angulo, std::mt19937& gen,
+                     const std::vector<int32_t>& vacios, const std::vector<int32_t>& sinArchivo) {
+    std::uniform_real_distribution<double> u(0, 1);
+    for (int32_t dia = desde; dia <= hasta; ++dia) {
+        if (std::find(sinArchivo.begin(), sinArchivo.end(), dia) != sinArchivo.end()) continue;
+        std::vector<TRecMedida> m;
+        const bool vacio = std::find(vacios.begin(), vacios.end(), dia) != vacios.end();
+        // Some days start late: a cut in their morning takes the held
+        // value from an earlier day.
+        const double primero = u(gen) < 0.3 ? 720 : 0;
+        for (int i = 0; !vacio && i < porDia; ++i) {
+            const double sorteo = u(gen);
+            double minuto = primero + u(gen) * (1440 - primero);
+            if (sorteo < 0.1) minuto = std::floor(minuto / pasoMin) * pasoMin;  // on a step time
+            if (i == 0 && sorteo < 0.5 && primero == 0) minuto = 0;             // at midnight
+            double v = angulo ? u(gen) * 360 : u(gen) * 200 - 100;
+            if (!m.empty() && u(gen) < 0.4) v = m.back().valor;
+            m.push_back({dia + minuto / 1440, v, u(gen) < 0.01 ? -1 : 0});
+        }
+        std::sort(m.begin(), m.end(),
+                  [](const TRecMedida& a, const TRecMedida& b) { return a.dt < b.dt; });
+        almacen.Dia(nid, dia, m);
+    }
+}
+
+// Jobs by hand: angle columns, the deviation column (summed in the first
+// measure's walk, or by a cursor of its own when the first is an angle),
+// constants and id 0, steps of 1, 10 and 60 minutes, a day without samples
+// and days without a file inside the interval, a policy for holes and a day
+// left out. Thread counts from 2 to 8 cut the columns at different steps.
+TEST(EscritorSeries, HilosDanElMismoArchivo) {
+    AlmacenPrueba almacen;
+    std::mt19937 gen(2026);
+    const float minutos[] = {1.0f, 10.0f, 60.0f};
+    LlenarAleatorio(almacen, 1201, kDia - 1, kDia + 12, 10, 400, false, gen, {kDia + 4},
+                    {kDia + 6, kDia + 7});
+    LlenarAleatorio(almacen, 1305, kDia - 1, kDia + 12, 60, 90, true, gen, {kDia + 2}, {kDia + 9});
+    LlenarAleatorio(almacen, 1410, kDia - 1, kDia + 12, 1, 3000, false, gen, {}, {kDia + 3});
+    struct Caso {
+        const char* nombre;
+        TDAofNInt nids;
+        TDAOfBoolean angulos;
+        int32_t dias;
+        TOpcionesEscritura opciones = {};
+    };
+    TOpcionesEscritura conPolitica;
+    conPolitica.politica = {90.0 / 1440, 0.5};
+    conPolitica.diasOmitidos = {{}, {kDia + 5}};
+    const Caso casos[] = {
+        {"medida, angulo, constante e id 0", {1201, 1305, -150, 0}, {0, 1}, 12},
+        {"angulo primero", {1305, 1201, 1410}, {1, 0, 0}, 12},
+        {"densa sola", {1410}, {}, 5},
+        {"politica y dia omitido", {1201, 1410, 1305}, {0, 0, 1}, 11, conPolitica},
+        {"constante primero", {-150, 1305, 1201}, {0, 1, 0}, 4},
+    };
+    for (const Caso& c : casos) {
+        for (const float m : minutos) {
+            const double paso = static_cast<double>(m / 1440.0f);
+            std::ostringstream traza;
+            traza << c.nombre << ", " << m << " min";
+            SCOPED_TRACE(traza.str());
+            const Hilado uno = EscribirConHilos(almacen, c.nids, c.angulos, kDia, kDia + c.dias,
+                                                paso, c.opciones, 1);
+            ASSERT_GT(uno.bytes.size(), 1000u);
+            for (const int hilos : {2, 3, 5, 8}) {
+                const Hilado varios = EscribirConHilos(almacen, c.nids, c.angulos, kDia,
+                                                       kDia + c.dias, paso, c.opciones, hilos);
+                ASSERT_TRUE(varios.bytes == uno.bytes) << hilos << " hilos";
+                EXPECT_EQ(varios.cuentas, uno.cuentas) << hilos << " hilos";
+                EXPECT_EQ(varios.arrastrados, uno.arrastrados) << hilos << " hilos";
+            }
+        }
+    }
+}
+
+// A damaged day met by one range among several fails the job with the same
+// message as the single walk.
+TEST(EscritorSeries, HilosFallanComoUnaCaminata) {
+    AlmacenPrueba almacen;
+    std::mt19937 gen(5);
+    LlenarAleatorio(almacen, 1201, kDia - 1, kDia + 12, 10, 200, false, gen, {}, {});
+    const TRecMedida m[] = {{kDia + 9.5, 1.0, 0}};
+    EscribirArchivoDiario(NombreArchivoDiario(1201, kDia + 9, true), 1201, kDia + 9, 1.0, -1.0, m,
+                          /*version=*/0);
+    std::string mensajes[2];
+    for (const int hilos : {1, 4}) {
+        try {
+            EscribirConHilos(almacen, {1201}, {}, kDia, kDia + 12, kPaso10, {}, hilos);
+            ADD_FAILURE() << hilos << " hilos";
+        } catch (const Excepcion& e) {
+            mensajes[hilos == 1 ? 0 : 1] = e.what();
+        }
+    }
+    EXPECT_FALSE(mensajes[0].empty());
+    EXPECT_EQ(mensajes[1], mensajes[0]);
+}
+
+// Random stores split at random points: random measures, step, interval
+// (starting on any day) and thread count.
+TEST(EscritorSeries, HilosCortesAleatorios) {
+    std::mt19937 gen(77);
+    std::uniform_int_distribution<int> dado(0, 1 << 30);
+    for (int ronda = 0; ronda < 6; ++ronda) {
+        SCOPED_TRACE(ronda);
+        AlmacenPrueba almacen;
+        const int32_t dias = 2 + dado(gen) % 40;
+        const int32_t inicio = kDia + dado(gen) % 3;
+        const float minutos = static_cast<float>(1 + dado(gen) % 60);
+        TDAofNInt nids;
+        TDAOfBoolean angulos;
+        for (int j = 0; j < 1 + dado(gen) % 3; ++j) {
+            const bool angulo = dado(gen) % 3 == 0;
+            const int32_t nid = 2000 + j;
+            std::vector<int32_t> vacios, sinArchivo;
+            for (int d = 0; d < 3; ++d) {
+                vacios.push_back(inicio + dado(gen) % dias);
+                sinArchivo.push_back(inicio + dado(gen) % dias);
+            }
+            LlenarAleatorio(almacen, nid, kDia - 1, inicio + dias + 2, minutos, 1 + dado(gen) % 500,
+                            angulo, gen, vacios, sinArchivo);
+            nids.push_back(nid);
+            angulos.push_back(angulo);
+        }
+        const double paso = static_cast<double>(minutos / 1440.0f);
+        const Hilado uno =
+            EscribirConHilos(almacen, nids, angulos, inicio, inicio + dias, paso, {}, 1);
+        const int hilos = 2 + dado(gen) % 8;
+        const Hilado varios =
+            EscribirConHilos(almacen, nids, angulos, inicio, inicio + dias, paso, {}, hilos);
+        ASSERT_TRUE(varios.bytes == uno.bytes)
+            << hilos << " hilos, " << dias << " días, paso " << minutos << " min";
+        EXPECT_EQ(varios.cuentas, uno.cuentas);
+        EXPECT_EQ(varios.arrastrados, uno.arrastrados);
+    }
 }
 
 TEST(EscritorSeries, UnFalloDejaIntactoElArchivoAnterior) {

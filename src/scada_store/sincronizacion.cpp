@@ -291,16 +291,50 @@ std::string SqlIndiceDiarios(int32_t nid_Medida, int32_t kDiaDesde, int32_t kDia
            std::to_string(kDiaHasta) + " ORDER BY dia ";
 }
 
+TIndiceConsultado::TIndiceConsultado() = default;
+TIndiceConsultado::~TIndiceConsultado() = default;
+TIndiceConsultado::TIndiceConsultado(TIndiceConsultado&&) noexcept = default;
+TIndiceConsultado& TIndiceConsultado::operator=(TIndiceConsultado&&) noexcept = default;
+
+std::vector<TIndiceConsultado> ConsultarIndicesDiarios(const TDBrosxCon& conexion,
+                                                       const std::vector<int32_t>& medidas,
+                                                       int32_t kDiaDesde, int32_t kDiaHasta,
+                                                       int simultaneas) {
+    std::vector<TIndiceConsultado> r(medidas.size());
+    EjecutarSimultaneas(medidas.size(), simultaneas,
+                        [&](size_t i) {
+                            TDBrosxCon copia = conexion;  // its own ultimoError
+                            r[i].resultado =
+                                copia.Consultar(SqlIndiceDiarios(medidas[i], kDiaDesde, kDiaHasta));
+                            if (!r[i].resultado) r[i].error = copia.ultimoError;
+                        },
+                        {});
+    return r;
+}
+
 bool SincronizarDiarios(TDBrosxCon& conexion, int32_t nid_Medida, int32_t kDiaDesde,
                         int32_t kDiaHasta, const ProgresoDescargas& progreso,
                         TResumenSincronizacion* resumen, bool marcarFallidos) {
     AsegurarCarpeta(CarpetaDatosScada());
-    const auto indice = conexion.Consultar(SqlIndiceDiarios(nid_Medida, kDiaDesde, kDiaHasta));
+    TIndiceConsultado indice;
+    indice.resultado = conexion.Consultar(SqlIndiceDiarios(nid_Medida, kDiaDesde, kDiaHasta));
+    if (!indice.resultado) indice.error = conexion.ultimoError;
+    return SincronizarDiarios(conexion, std::move(indice), nid_Medida, kDiaDesde, kDiaHasta,
+                              progreso, resumen, marcarFallidos);
+}
+
+// The days come with the answer: the range only names what was asked.
+bool SincronizarDiarios(TDBrosxCon& /*conexion*/, TIndiceConsultado consultado, int32_t nid_Medida,
+                        int32_t /*kDiaDesde*/, int32_t /*kDiaHasta*/,
+                        const ProgresoDescargas& progreso, TResumenSincronizacion* resumen,
+                        bool marcarFallidos) {
+    AsegurarCarpeta(CarpetaDatosScada());
+    const std::unique_ptr<TResultadoQuery> indice = std::move(consultado.resultado);
     if (!indice) {
         // Without the index nothing tells whether the cache is current: a job
         // must not run on it unchecked.
         throw Excepcion("No fue posible consultar el índice de diarios de la medida " +
-                        std::to_string(nid_Medida) + ": " + SinFinDeLinea(conexion.ultimoError));
+                        std::to_string(nid_Medida) + ": " + SinFinDeLinea(consultado.error));
     }
     const std::string codigo = Ajustes().archive_code;
     const int simultaneas = Ajustes().descargas_simultaneas;

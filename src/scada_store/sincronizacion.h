@@ -70,12 +70,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace varn {
 
 class TDBrosxCon;
+class TResultadoQuery;
 
 // The index query for a measure and a day range (the day before kDiaDesde is
 // included; the text ends with a space).
@@ -153,6 +155,37 @@ uint64_t ByteBloqueoDia(int32_t nid_Medida, int32_t kDia);
 //                      [](size_t hechos, size_t total) { Barra(hechos, total); });
 bool SincronizarDiarios(TDBrosxCon& conexion, int32_t nid_Medida, int32_t kDiaDesde,
                         int32_t kDiaHasta, const ProgresoDescargas& progreso = {},
+                        TResumenSincronizacion* resumen = nullptr, bool marcarFallidos = false);
+
+// The answer to one measure's index query, asked ahead of its
+// synchronisation (ConsultarIndicesDiarios).
+struct TIndiceConsultado {
+    TIndiceConsultado();
+    ~TIndiceConsultado();
+    TIndiceConsultado(TIndiceConsultado&&) noexcept;
+    TIndiceConsultado& operator=(TIndiceConsultado&&) noexcept;
+    std::unique_ptr<TResultadoQuery> resultado;  // null when the query failed
+    std::string error;                           // then the connection's ultimoError
+};
+
+// Sends the index queries (SqlIndiceDiarios) of several measures over the
+// same day range at once, at most `simultaneas` in flight, each on a copy of
+// the connection, and returns the answers in the measures' order. A query
+// that fails does not stop the others: its error is kept in its answer, for
+// SincronizarDiarios to raise when that measure's turn comes. A job asks
+// every index before its first download, so that a warm store costs one
+// round trip instead of one per measure.
+std::vector<TIndiceConsultado> ConsultarIndicesDiarios(const TDBrosxCon& conexion,
+                                                       const std::vector<int32_t>& medidas,
+                                                       int32_t kDiaDesde, int32_t kDiaHasta,
+                                                       int simultaneas);
+
+// SincronizarDiarios with the measure's index already asked (the answer of
+// ConsultarIndicesDiarios for the same measure and days): the same work, the
+// same errors, the same files, without its own query.
+bool SincronizarDiarios(TDBrosxCon& conexion, TIndiceConsultado indice, int32_t nid_Medida,
+                        int32_t kDiaDesde, int32_t kDiaHasta,
+                        const ProgresoDescargas& progreso = {},
                         TResumenSincronizacion* resumen = nullptr, bool marcarFallidos = false);
 
 // Downloads one day, holding the day's lock (waiting for it as

@@ -1,10 +1,12 @@
 #include "series/generador_series.h"
 
+#include <exception>
 #include <filesystem>
 #include <optional>
 
 #include "query/urosx.h"
 #include "scada_store/escritor_series.h"
+#include "scada_store/hilos_trabajo.h"
 #include "scada_store/sincronizacion.h"
 #include "series/libro_opencalc.h"
 #include "series/parametros.h"
@@ -90,8 +92,20 @@ void GenerarSeriesConSeguimiento(TDBrosxCon& conexion, const std::string& archiv
     std::vector<std::vector<int32_t>> listados(nidMedida.size());
     TOpcionesEscritura opciones;
     opciones.politica = politica.Huecos();
+    opciones.hilos = Ajustes().hilos;
     opciones.diasOmitidos.resize(nidMedida.size());
     TProgresoAcumulado dias(seguimiento.dias);
+    // Every measure's index is asked at once, before the first download: a
+    // store that is already current then costs one round trip, not one per
+    // measure. The measures are still brought up to date one after another,
+    // in order, so that their progress and their errors come in that order.
+    // With one download at a time everything goes as one request after
+    // another, each measure's index just before its days.
+    const int simultaneas = Ajustes().descargas_simultaneas;
+    std::vector<TIndiceConsultado> indices;
+    if (simultaneas > 1 && nidMedida.size() > 1) {
+        indices = ConsultarIndicesDiarios(conexion, nidMedida, diaDesde, diaHasta + 1, simultaneas);
+    }
     for (size_t i = 0; i < nidMedida.size(); ++i) {
         comprobarCancelacion();
         if (seguimiento.medida) seguimiento.medida(i, nidMedida.size());
@@ -104,8 +118,14 @@ void GenerarSeriesConSeguimiento(TDBrosxCon& conexion, const std::string& archiv
                 if (siguiente) siguiente(hechos, total);
             };
         }
-        SincronizarDiarios(conexion, nidMedida[i], diaDesde, diaHasta + 1, progreso, &resumen,
-                           politica.marcarDiasFallidos);
+        if (indices.empty()) {
+            SincronizarDiarios(conexion, nidMedida[i], diaDesde, diaHasta + 1, progreso,
+                               &resumen, politica.marcarDiasFallidos);
+        } else {
+            SincronizarDiarios(conexion, std::move(indices[i]), nidMedida[i], diaDesde,
+                               diaHasta + 1, progreso, &resumen,
+                               politica.marcarDiasFallidos);
+        }
         calidad[i].nombre = nombreSerie[i];
         calidad[i].nidMedida = nidMedida[i];
         calidad[i].diasBajados = resumen.diasBajados;
@@ -126,11 +146,23 @@ void GenerarSeriesConSeguimiento(TDBrosxCon& conexion, const std::string& archiv
     const std::vector<TCuentaPasos> cuentas = escritor.Escribir(serie, opciones, &arrastrados);
     for (size_t i = 0; i < calidad.size() && i < cuentas.size(); ++i) calidad[i].pasos = cuentas[i];
     comprobarCancelacion();
+    // The measures' hole analyses read their days again: they run on the
+    // job's threads, one measure each; an error is the first measure's in
+    // measure order, as when they run one after another.
+    std::vector<std::exception_ptr> errores(calidad.size());
+    EjecutarEnHilos(calidad.size(), opciones.hilos, [&](size_t i) {
+        if (nidMedida[i] <= 0) return;
+        try {
+            calidad[i].huecos = AnalizarHuecos(nidMedida[i], diaDesde, diaHasta, listados[i],
+                                               opciones.diasOmitidos[i]);
+        } catch (...) {
+            errores[i] = std::current_exception();
+        }
+    });
     for (size_t i = 0; i < calidad.size(); ++i) {
+        if (errores[i]) std::rethrow_exception(errores[i]);
         if (nidMedida[i] <= 0) continue;
         calidad[i].conHuecos = true;
-        calidad[i].huecos =
-            AnalizarHuecos(nidMedida[i], diaDesde, diaHasta, listados[i], opciones.diasOmitidos[i]);
         if (i < arrastrados.size()) calidad[i].pasosArrastrados = arrastrados[i];
     }
 

@@ -3,15 +3,21 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include "comun/almacen_prueba.h"
 #include "comun/carpeta_temporal.h"
+#include "comun/entorno.h"
 #include "comun/respuesta_consulta.h"
 #include "comun/servidor_loopback.h"
 #include "query/urosx.h"
 #include "series/libro_opencalc.h"
 #include "series/series_datos.h"
+#include "support/ajustes_despliegue.h"
 #include "support/archivo_zip.h"
 #include "support/errores.h"
 
@@ -192,6 +198,77 @@ TEST(GeneradorSeries, IndiceInalcanzableNoEscribeNada) {
         EXPECT_NE(std::string(e.what()).find("1201"), std::string::npos) << e.what();
     }
     EXPECT_EQ(LeerArchivo(sas), "anterior");
+}
+
+// The requests of a 3-measure job whose second index query fails and whose
+// first measure's day cannot be downloaded. With several downloads at once
+// every index is asked before the first download; with one, the requests go
+// one measure after another. Either way the error is the first measure's,
+// as measure order has it, and the old file stays.
+TEST(GeneradorSeries, IndicesDeTodasLasMedidasAlaVezYErroresEnOrden) {
+    AlmacenPrueba almacen;
+    std::mutex mutexOrden;
+    std::vector<std::string> orden;  // "i1201" an index query, "a1201" a download
+    auto anotar = [&](std::string que) {
+        const std::lock_guard<std::mutex> l(mutexOrden);
+        orden.push_back(std::move(que));
+    };
+    ServidorLoopback consultas, archivos;
+    consultas.servidor().Post(
+        "/scripts/rosx.php", [&](const httplib::Request& req, httplib::Response& r) {
+            const std::string sql = req.get_param_value("sql");
+            const int32_t nid = std::stoi(sql.substr(sql.find("medida = ") + 9));
+            anotar("i" + std::to_string(nid));
+            if (nid == 1202) {
+                r.status = 500;
+                r.set_content("<html>error</html>", "text/html");
+                return;
+            }
+            r.set_content(prueba::RespuestaIndiceDiarios(nid, {{kDia, "2023-02-10 03:00:00"}}),
+                          "text/plain");
+        });
+    archivos.servidor().Post("/zeros/getvhdiario.php",
+                             [&](const httplib::Request& req, httplib::Response& r) {
+                                 anotar("a" + req.get_param_value("m"));
+                                 r.set_content("no hay", "text/plain");
+                             });
+    consultas.Iniciar();
+    archivos.Iniciar();
+    prueba::FijarEntorno("VARN_ARCHIVE_HOST",
+                         ("127.0.0.1:" + std::to_string(archivos.puerto())).c_str());
+    TDBrosxCon conexion("127.0.0.1", std::to_string(consultas.puerto()), "/scripts/rosx.php", "");
+    const std::string sas = (almacen.home() / "s.sas").string();
+    prueba::EscribirArchivo(sas, "anterior");
+    struct Caso {
+        const char* descargas;
+        std::vector<std::string> orden;
+    } casos[] = {
+        {"1", {"i1201", "a1201"}},
+        {"4", {"i1201", "i1202", "i1203", "a1201"}},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.descargas);
+        prueba::FijarEntorno("VARN_DESCARGAS_SIMULTANEAS", c.descargas);
+        RecargarAjustes();
+        orden.clear();
+        try {
+            GenerarSeries(conexion, sas, kDia, kDia, 10, false, {}, {1201, 1202, 1203},
+                          {"a", "b", "c"}, {});
+            ADD_FAILURE() << "the first measure's day could not be downloaded";
+        } catch (const Excepcion& e) {
+            EXPECT_NE(std::string(e.what()).find("No fue posible bajar el archivo Medida: 1201"),
+                      std::string::npos)
+                << e.what();
+        }
+        std::vector<std::string> visto = orden;
+        // The index queries arrive in any order among themselves.
+        std::sort(visto.begin(), visto.begin() + static_cast<long>(visto.size()) - 1);
+        EXPECT_EQ(visto, c.orden);
+        EXPECT_EQ(LeerArchivo(sas), "anterior");
+    }
+    prueba::FijarEntorno("VARN_DESCARGAS_SIMULTANEAS", nullptr);
+    prueba::FijarEntorno("VARN_ARCHIVE_HOST", nullptr);
+    RecargarAjustes();
 }
 
 TEST(GeneradorSeries, SeguimientoDeCalidadYEscritura) {

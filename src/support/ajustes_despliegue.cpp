@@ -1,9 +1,11 @@
 #include "support/ajustes_despliegue.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -60,7 +62,9 @@ constexpr ClaveNumerica kHuecoMaximo{"hueco_maximo_minutos", "VARN_HUECO_MAXIMO_
                                      "un número entero de minutos de 0 (sin límite) a 525600"};
 constexpr ClaveNumerica kCobertura{"cobertura_minima", "VARN_COBERTURA_MINIMA", 0, 100,
                                    "un porcentaje entero de 0 (desactivada) a 100"};
+constexpr ClaveNumerica kHilos{"hilos", "VARN_HILOS", 1, kMaxHilos, "un número entero de 1 a 64"};
 static_assert(kMaxDescargasSimultaneas == 16, "the message states the range");
+static_assert(kMaxHilos == 64, "the message states the range");
 static_assert(kMaxHuecoMaximoMinutos == 525600, "the message states the range");
 
 // dia_fallido: what a job does with a day that cannot be downloaded.
@@ -109,6 +113,8 @@ bool AplicarNumero(AjustesDespliegue& a, std::string_view clave, std::string_vie
         a.hueco_maximo_minutos = LeerNumero(kHuecoMaximo, valor, origen);
     } else if (clave == kCobertura.nombre) {
         a.cobertura_minima = LeerNumero(kCobertura, valor, origen);
+    } else if (clave == kHilos.nombre) {
+        a.hilos = LeerNumero(kHilos, valor, origen);
     } else if (clave == kDiaFallido) {
         a.dia_fallido_marcar = LeerDiaFallido(valor, origen);
     } else {
@@ -126,6 +132,11 @@ AjustesDespliegue* gAjustes = nullptr;
 std::vector<std::unique_ptr<AjustesDespliegue>> gCargados;
 
 }  // namespace
+
+int HilosPorDefecto() {
+    const unsigned n = std::thread::hardware_concurrency();
+    return static_cast<int>(std::clamp(n, 1u, static_cast<unsigned>(kMaxHilos)));
+}
 
 std::filesystem::path CarpetaDelEjecutable() {
     std::error_code ec;
@@ -184,7 +195,7 @@ void AjustesDespliegue::AplicarEntorno() {
         }
         AnotarOrigen(c.nombre, "la variable de entorno " + std::string(c.entorno));
     }
-    for (const ClaveNumerica* c : {&kDescargas, &kSinDatos, &kHuecoMaximo, &kCobertura}) {
+    for (const ClaveNumerica* c : {&kDescargas, &kSinDatos, &kHuecoMaximo, &kCobertura, &kHilos}) {
         if (auto v = LeerVariableEntorno(c->entorno)) {
             AplicarNumero(*this, c->nombre, *v,
                           "(variable de entorno " + std::string(c->entorno) + ")");

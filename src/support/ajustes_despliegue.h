@@ -28,6 +28,10 @@
 // steps without data. Out of range or unknown values are errors naming the
 // key, as for the others.
 //
+// hilos (default: the number of cores; 1 to 64) is how many threads compute
+// the columns of a series file; the file is the same whatever the number.
+// Out of range is an error naming the key, as for the others.
+//
 // Ajustes() loads the settings once per process (thread-safe) and the object
 // it returns is never changed afterwards, so any thread may read it; tests
 // that change the environment call RecargarAjustes(), which loads a new
@@ -45,6 +49,11 @@ namespace varn {
 inline constexpr int kDescargasSimultaneasPorDefecto = 4;
 inline constexpr int kMaxDescargasSimultaneas = 16;
 inline constexpr int kMaxHuecoMaximoMinutos = 525600;  // a year
+inline constexpr int kMaxHilos = 64;
+
+// The number of cores the machine reports, from 1 to kMaxHilos (1 when it
+// reports none): hilos's default.
+int HilosPorDefecto();
 
 struct AjustesDespliegue {
     std::string query_host;              // VARN_QUERY_HOST, no default
@@ -70,6 +79,9 @@ struct AjustesDespliegue {
     int cobertura_minima = 0;
     // VARN_DIA_FALLIDO: "marcar" (true) or "detener" (false, the default).
     bool dia_fallido_marcar = false;
+    // VARN_HILOS: how many threads compute a series file's columns, 1 to
+    // kMaxHilos; 1 is a single walk. The file is the same bit for bit.
+    int hilos = HilosPorDefecto();
 
     // Reads the file (the path given, else $VARN_CONFIG, else varn.ini beside
     // the executable; a missing file is not an error) and then the

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #include "comun/entorno.h"
 #include "support/errores.h"
@@ -95,6 +97,41 @@ TEST(AjustesDespliegue, DescargasSimultaneas) {
         }
     }
     prueba::FijarEntorno("VARN_DESCARGAS_SIMULTANEAS", nullptr);
+}
+
+// hilos: the number of cores by default, 1 to 64 from the file or the
+// environment, anything else an error naming the key and its range.
+TEST(AjustesDespliegue, Hilos) {
+    prueba::FijarEntorno("VARN_HILOS", nullptr);
+    EXPECT_EQ(AjustesDespliegue{}.hilos,
+              std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 64));
+    struct {
+        const char* valor;
+        int esperado;  // 0: an error
+    } casos[] = {{"1", 1},  {" 64 ", 64}, {"3", 3},   {"0", 0},
+                 {"65", 0}, {"-1", 0},    {"dos", 0}, {"", 0}};
+    for (const auto& c : casos) {
+        AjustesDespliegue a, b;
+        prueba::FijarEntorno("VARN_HILOS", c.valor);
+        if (c.esperado > 0) {
+            a.AplicarIni(std::string("hilos = ") + c.valor + "\n", "x.ini");
+            b.AplicarEntorno();
+            EXPECT_EQ(a.hilos, c.esperado) << c.valor;
+            EXPECT_EQ(b.hilos, c.esperado) << c.valor;
+            continue;
+        }
+        try {
+            a.AplicarIni(std::string("hilos = ") + c.valor + "\n", "x.ini");
+            ADD_FAILURE() << c.valor;
+        } catch (const Excepcion& e) {
+            const std::string m = e.what();
+            EXPECT_NE(m.find("hilos de x.ini debe ser un número entero de 1 a 64"),
+                      std::string::npos)
+                << m;
+        }
+        EXPECT_THROW(b.AplicarEntorno(), Excepcion) << c.valor;
+    }
+    prueba::FijarEntorno("VARN_HILOS", nullptr);
 }
 
 // query_port and sin_datos_es_error are checked like descargas_simultaneas,
