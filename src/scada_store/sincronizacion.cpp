@@ -323,11 +323,11 @@ bool SincronizarDiarios(TDBrosxCon& conexion, int32_t nid_Medida, int32_t kDiaDe
                               progreso, resumen, marcarFallidos);
 }
 
-// The days come with the answer: the range only names what was asked.
+// The days to fetch come with the answer; the range names the folders the
+// job reads, swept of what dead runs left there.
 bool SincronizarDiarios(TDBrosxCon& /*conexion*/, TIndiceConsultado consultado, int32_t nid_Medida,
-                        int32_t /*kDiaDesde*/, int32_t /*kDiaHasta*/,
-                        const ProgresoDescargas& progreso, TResumenSincronizacion* resumen,
-                        bool marcarFallidos) {
+                        int32_t kDiaDesde, int32_t kDiaHasta, const ProgresoDescargas& progreso,
+                        TResumenSincronizacion* resumen, bool marcarFallidos) {
     AsegurarCarpeta(CarpetaDatosScada());
     const std::unique_ptr<TResultadoQuery> indice = std::move(consultado.resultado);
     if (!indice) {

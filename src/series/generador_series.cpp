@@ -119,12 +119,11 @@ void GenerarSeriesConSeguimiento(TDBrosxCon& conexion, const std::string& archiv
             };
         }
         if (indices.empty()) {
-            SincronizarDiarios(conexion, nidMedida[i], diaDesde, diaHasta + 1, progreso,
-                               &resumen, politica.marcarDiasFallidos);
+            SincronizarDiarios(conexion, nidMedida[i], diaDesde, diaHasta + 1, progreso, &resumen,
+                               politica.marcarDiasFallidos);
         } else {
             SincronizarDiarios(conexion, std::move(indices[i]), nidMedida[i], diaDesde,
-                               diaHasta + 1, progreso, &resumen,
-                               politica.marcarDiasFallidos);
+                               diaHasta + 1, progreso, &resumen, politica.marcarDiasFallidos);
         }
         calidad[i].nombre = nombreSerie[i];
         calidad[i].nidMedida = nidMedida[i];
