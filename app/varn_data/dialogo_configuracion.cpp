@@ -120,14 +120,22 @@ TfConfiguracion::TfConfiguracion(QWidget* owner, TDBrosxCon& conexion_,
     todo->addLayout(arriba, 1);
     todo->addLayout(abajo);
 
-    QWidget* orden[] = {
-        edatos_scada_archivo,   bFolder,       eproxy_host, eproxy_puerto, eproxy_user, eproxy_pass,
-        cbproxy_recordar_clave, bproxy_probar, memo_login,  bCancelar,     bGuardar};
-    // The policy's controls come after the buttons: the dialog's first
-    // stops stay those of its folder and proxy.
-    setTabOrder(bGuardar, gbPoliticaHuecos->sehueco_maximo_minutos);
-    setTabOrder(gbPoliticaHuecos->sehueco_maximo_minutos, gbPoliticaHuecos->secobertura_minima);
-    setTabOrder(gbPoliticaHuecos->secobertura_minima, gbPoliticaHuecos->cbdia_fallido);
+    // Tab follows the page: the folder, the proxy and its test, then the
+    // policy for holes beside them, then the buttons at the bottom.
+    QWidget* orden[] = {edatos_scada_archivo,
+                        bFolder,
+                        eproxy_host,
+                        eproxy_puerto,
+                        eproxy_user,
+                        eproxy_pass,
+                        cbproxy_recordar_clave,
+                        bproxy_probar,
+                        memo_login,
+                        gbPoliticaHuecos->sehueco_maximo_minutos,
+                        gbPoliticaHuecos->secobertura_minima,
+                        gbPoliticaHuecos->cbdia_fallido,
+                        bCancelar,
+                        bGuardar};
     for (size_t i = 1; i < std::size(orden); ++i) setTabOrder(orden[i - 1], orden[i]);
 
     connect(bFolder, &QPushButton::clicked, this, &TfConfiguracion::bFolderClick);

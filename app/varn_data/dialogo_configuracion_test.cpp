@@ -149,10 +149,11 @@ class PruebaConfiguracion : public QObject {
         QCOMPARE(&d.configuracion, configuracion_.get());
         d.show();
         QVERIFY(QTest::qWaitForWindowActive(&d));
-        QCOMPARE(OrdenDeTabulacion(d.edatos_scada_archivo, 11),
+        QCOMPARE(OrdenDeTabulacion(d.edatos_scada_archivo, 14),
                  QStringList({"edatos_scada_archivo", "bFolder", "eproxy_host", "eproxy_puerto",
                               "eproxy_user", "eproxy_pass", "cbproxy_recordar_clave",
-                              "bproxy_probar", "memo_login", "bCancelar", "bGuardar"}));
+                              "bproxy_probar", "memo_login", "sehueco_maximo_minutos",
+                              "secobertura_minima", "cbdia_fallido", "bCancelar", "bGuardar"}));
         // Space presses the focused button, as a keyboard user expects.
         PresentadorLimpio().carpeta = QStringLiteral("/elegida");
         d.bFolder->setFocus();
