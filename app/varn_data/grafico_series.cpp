@@ -674,8 +674,19 @@ void TGraficoSeries::Pintar(QPainter& p, QSizeF tamano, const TPlanGrafico& plan
     const double pasosPorColumna =
         datos_.dt > 0 ? (plan.vista.hasta - plan.vista.desde) / datos_.dt / plan.medidas.ancho : 0;
     const bool denso = pasosPorColumna >= 0.5;
+    // Painted one device pixel to each pixel at whole-pixel offsets, the
+    // bars go to the painter as whole-pixel rectangles covering the pixels
+    // whose centres the bar covers, as an aliased fill of the bar does: the
+    // same pixels, filled row by row instead of through the general
+    // rasteriser (most of a dense repaint's cost otherwise).
+    const auto aPixeles = [](const QTransform& m) {
+        return m.type() <= QTransform::TxTranslate && m.dx() == std::floor(m.dx()) &&
+               m.dy() == std::floor(m.dy());
+    };
+    const bool barrasEnteras = aPixeles(p.combinedTransform()) && aPixeles(p.deviceTransform());
     std::vector<QPointF> puntos;
     std::vector<QRectF> barras;
+    std::vector<QRect> barrasPixel;
     std::vector<QLineF> uniones;
     for (const TTrazoSerie& t : plan.trazos) {
         if (t.columnas.empty()) continue;
@@ -714,7 +725,20 @@ void TGraficoSeries::Pintar(QPainter& p, QSizeF tamano, const TPlanGrafico& plan
             p.setRenderHint(QPainter::Antialiasing, false);
             p.setPen(Qt::NoPen);
             p.setBrush(color);
-            p.drawRects(barras.data(), static_cast<int>(barras.size()));
+            if (barrasEnteras) {
+                barrasPixel.clear();
+                const auto primero = [](double borde) {
+                    return static_cast<int>(std::ceil(borde - 0.5));
+                };
+                for (const QRectF& b : barras) {
+                    const int x0 = primero(b.left()), x1 = primero(b.right());
+                    const int y0 = primero(b.top()), y1 = primero(b.bottom());
+                    if (x1 > x0 && y1 > y0) barrasPixel.emplace_back(x0, y0, x1 - x0, y1 - y0);
+                }
+                p.drawRects(barrasPixel.data(), static_cast<int>(barrasPixel.size()));
+            } else {
+                p.drawRects(barras.data(), static_cast<int>(barras.size()));
+            }
             p.setBrush(Qt::NoBrush);
             if (!uniones.empty()) {
                 p.setRenderHint(QPainter::Antialiasing, true);
