@@ -32,6 +32,7 @@
 #include "presentador_mensajes.h"
 #include "scada_store/formato_series.h"
 #include "series/escalas_grafico.h"
+#include "series/resumen_calidad.h"
 #include "series/series_datos.h"
 #include "support/fechas.h"
 #include "support/plataforma.h"
@@ -108,6 +109,8 @@ QString TextoIntervalo(const TSeriesDeDatos& s) {
 // Bounds of the panel beside the chart, in pixels.
 constexpr int kAnchoLadoMinimo = 260;
 constexpr int kAnchoLadoMaximo = 520;
+// The quality table's column of holes.
+constexpr int kColumnaHuecos = 6;
 
 // The list's mark for a series: a short thick line in its colour, as drawn.
 QIcon Muestra(const QColor& color) {
@@ -183,12 +186,12 @@ TGraficoSeries::TGraficoSeries(QWidget* parent) : QWidget(parent) {
         QStringLiteral("Marque las series a la vista; el menú contextual dice si una serie "
                        "está en grados"));
     auto* lCalidad = Etiqueta("lCalidad", QStringLiteral("Calidad de los datos:"), this);
-    tablaCalidad = new QTableWidget(0, 6, this);
+    tablaCalidad = new QTableWidget(0, 7, this);
     tablaCalidad->setObjectName(QStringLiteral("tablaCalidad"));
     tablaCalidad->setHorizontalHeaderLabels(
         {QStringLiteral("Medida"), QStringLiteral("Con\nvalor"), QStringLiteral("Inválidos"),
          QStringLiteral("Sin\ndatos"), QStringLiteral("Días\nbajados"),
-         QStringLiteral("Días\nal día")});
+         QStringLiteral("Días\nal día"), QStringLiteral("Huecos")});
     // A job checks the day before its interval too (the value held at its
     // first instant may come from there) and "GENERAR SERIES" also the day
     // after: the day columns count those days with the interval's.
@@ -200,6 +203,13 @@ TGraficoSeries::TGraficoSeries(QWidget* parent) : QWidget(parent) {
         QStringLiteral("Días del almacén que ya estaban al día y no se bajaron. Cuentan también "
                        "los días vecinos que el trabajo revisa: el anterior al intervalo y, en "
                        "GENERAR SERIES, el siguiente."));
+    tablaCalidad->horizontalHeaderItem(kColumnaHuecos)
+        ->setToolTip(QStringLiteral(
+            "Días con hueco (que el índice del archivo no lista, sin muestras, solo con "
+            "muestras inválidas o que no se pudieron bajar), contando el anterior al "
+            "intervalo, y debajo el mayor tiempo que la serie llevó un valor sin muestra nueva. "
+            "La ayuda de cada celda da los días y la muestra; en negrita, una medida con "
+            "avisos."));
     tablaCalidad->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Tab leaves the table for the next control (arrows move among its cells).
     tablaCalidad->setTabKeyNavigation(false);
@@ -1104,6 +1114,27 @@ void TGraficoSeries::LlenarTabla(const std::vector<TCalidadMedida>& calidad, boo
             if (k == 0) celda->setToolTip(celdas[k]);
             tablaCalidad->setItem(static_cast<int>(i), k, celda);
         }
+        // The holes: a few words in the cell, every line of the job's log
+        // about them in its tooltip and accessible description. Only a
+        // measure the job read from the store has them (not a constant, nor
+        // a file opened from disk).
+        auto* huecos = new QTableWidgetItem();
+        if (conDias && c.conHuecos) {
+            huecos->setText(Texto(TextoBreveHuecos(c)));
+            QString detalle = Texto(c.nombre) + QLatin1Char(':');
+            for (const std::string& l : LineasHuecos(c)) detalle += QLatin1Char('\n') + Texto(l);
+            huecos->setToolTip(detalle);
+            huecos->setData(Qt::AccessibleDescriptionRole, detalle);
+            if (!AvisosHuecos({c}).empty()) {
+                QFont negrita = tablaCalidad->font();
+                negrita.setBold(true);
+                huecos->setFont(negrita);
+            }
+        } else {
+            huecos->setText(sinDato);
+        }
+        huecos->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        tablaCalidad->setItem(static_cast<int>(i), kColumnaHuecos, huecos);
     }
     // The panel beside the chart widens, within limits, to show the whole
     // table; the chart keeps the rest. Past the limit a name is shortened in
@@ -1120,6 +1151,8 @@ void TGraficoSeries::LlenarTabla(const std::vector<TCalidadMedida>& calidad, boo
         ancho += columna + (tablaCalidad->showGrid() ? 1 : 0);
     }
     lado_->setMinimumWidth(std::clamp(ancho, kAnchoLadoMinimo, kAnchoLadoMaximo));
+    // The holes take two lines.
+    tablaCalidad->resizeRowsToContents();
 }
 
 }  // namespace varn

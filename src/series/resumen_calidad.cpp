@@ -131,8 +131,7 @@ std::vector<std::string> LineasHuecos(const TCalidadMedida& c) {
     }
     lineas.push_back("mayor tiempo sin muestra nueva: " +
                      (h.HayArrastre() ? TextoDuracion(h.arrastreMaximo) +
-                                            ", desde la muestra del " +
-                                            Instante(h.muestraArrastre)
+                                            ", desde la muestra del " + Instante(h.muestraArrastre)
                                       : std::string("ninguno")) +
                      "; pasos con el valor entero de una muestra anterior al paso: " +
                      std::to_string(c.pasosArrastrados));
@@ -154,7 +153,10 @@ std::string TextoBreveHuecos(const TCalidadMedida& c) {
     const size_t dias = DiasConHueco(c);
     if (dias == 0 && !c.huecos.HayArrastre()) return "ninguno";
     std::string t = std::to_string(dias) + (dias == 1 ? " día" : " días");
-    if (c.huecos.HayArrastre()) t += " · " + TextoDuracion(c.huecos.arrastreMaximo);
+    if (c.huecos.HayArrastre()) {
+        t += '\n';
+        t += TextoDuracion(c.huecos.arrastreMaximo);
+    }
     return t;
 }
 

@@ -40,10 +40,10 @@ std::vector<std::string> LineasHuecos(const TCalidadMedida& c);
 // 0 for a measure not read from the store.
 size_t DiasConHueco(const TCalidadMedida& c);
 
-// The holes of a measure in a few words, for a table's cell: the days with a
-// hole and the longest time without a new sample, "2 días · 1 d 3 h"
-// ("1 día", "0 días · 10 min"); "ninguno" when neither; "" for a measure not
-// read from the store.
+// The holes of a measure in a few words, for a narrow table cell: the days
+// with a hole and, on a second line, the longest time without a new sample:
+// "2 días\n1 d 3 h" ("1 día", "0 días\n10 min"); "ninguno" when neither; ""
+// for a measure not read from the store.
 std::string TextoBreveHuecos(const TCalidadMedida& c);
 
 // "política de huecos: hueco_maximo_minutos = 90, cobertura_minima = 80 %,
