@@ -775,8 +775,7 @@ class PruebaVentana : public QObject {
             QVERIFY(!curvas[0].angulo);
             QCOMPARE(v->ts_grafico->tablaCalidad->rowCount(), 3);  // Var(vel) is no measure
             QCOMPARE(v->ts_grafico->tablaCalidad->item(0, 4)->text(), QStringLiteral("—"));
-            QCOMPARE(v->ts_grafico->tablaCalidad->item(0, 6)->text(), QStringLiteral("—"));
-            QVERIFY(v->ts_grafico->tablaCalidad->item(0, 6)->toolTip().isEmpty());
+            QVERIFY(v->ts_grafico->tablaCalidad->isColumnHidden(6));  // no holes known
         } else {
             QVERIFY(curvas.empty());
             QCOMPARE(cajas_->size(), 1);
