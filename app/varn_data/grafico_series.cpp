@@ -67,43 +67,6 @@ QColor ColorDeSerie(size_t j) {
 
 QString Numero(int64_t n) { return QString::number(n); }
 
-// The pixels of whole-pixel bars given by increasing left edge, as runs one
-// pixel high: in each row, bars that overlap or touch become one run. Neighbour
-// bars of a dense series overlap on most rows, so a few long runs replace a
-// short span per bar and row, and no pixel is filled twice. `desde` and
-// `hasta` are scratch (one open run per row), kept by the caller between calls.
-void TramosDeBarras(const std::vector<QRect>& barras, std::vector<QRect>& tramos,
-                    std::vector<int>& desde, std::vector<int>& hasta) {
-    tramos.clear();
-    if (barras.empty()) return;
-    int arriba = std::numeric_limits<int>::max(), abajo = std::numeric_limits<int>::min();
-    for (const QRect& b : barras) {
-        arriba = std::min(arriba, b.top());
-        abajo = std::max(abajo, b.bottom());
-    }
-    const auto filas = static_cast<size_t>(abajo - arriba + 1);
-    constexpr int kNinguno = std::numeric_limits<int>::min();
-    desde.assign(filas, kNinguno);
-    hasta.assign(filas, kNinguno);
-    for (const QRect& b : barras) {
-        const int x0 = b.left(), x1 = b.left() + b.width();
-        for (int y = b.top(); y <= b.bottom(); ++y) {
-            const auto f = static_cast<size_t>(y - arriba);
-            if (desde[f] != kNinguno && x0 <= hasta[f]) {
-                hasta[f] = std::max(hasta[f], x1);
-                continue;
-            }
-            if (desde[f] != kNinguno) tramos.emplace_back(desde[f], y, hasta[f] - desde[f], 1);
-            desde[f] = x0;
-            hasta[f] = x1;
-        }
-    }
-    for (size_t f = 0; f < filas; ++f) {
-        if (desde[f] != kNinguno)
-            tramos.emplace_back(desde[f], arriba + static_cast<int>(f), hasta[f] - desde[f], 1);
-    }
-}
-
 // The size of a saved picture, in pixels.
 constexpr QSize kImagen(1200, 720);
 
@@ -733,8 +696,7 @@ void TGraficoSeries::Pintar(QPainter& p, QSizeF tamano, const TPlanGrafico& plan
     const bool barrasEnteras = aPixeles(p.combinedTransform()) && aPixeles(p.deviceTransform());
     std::vector<QPointF> puntos;
     std::vector<QRectF> barras;
-    std::vector<QRect> barrasPixel, tramos;
-    std::vector<int> tramoDesde, tramoHasta;
+    std::vector<QRect> barrasPixel;
     std::vector<QLineF> uniones;
     for (const TTrazoSerie& t : plan.trazos) {
         if (t.columnas.empty()) continue;
@@ -783,14 +745,7 @@ void TGraficoSeries::Pintar(QPainter& p, QSizeF tamano, const TPlanGrafico& plan
                     const int y0 = primero(b.top()), y1 = primero(b.bottom());
                     if (x1 > x0 && y1 > y0) barrasPixel.emplace_back(x0, y0, x1 - x0, y1 - y0);
                 }
-                // An opaque colour paints the same pixels as one run per
-                // row of overlapping bars (the bars go left to right).
-                if (color.alpha() == 255) {
-                    TramosDeBarras(barrasPixel, tramos, tramoDesde, tramoHasta);
-                    p.drawRects(tramos.data(), static_cast<int>(tramos.size()));
-                } else {
-                    p.drawRects(barrasPixel.data(), static_cast<int>(barrasPixel.size()));
-                }
+                p.drawRects(barrasPixel.data(), static_cast<int>(barrasPixel.size()));
             } else {
                 p.drawRects(barras.data(), static_cast<int>(barras.size()));
             }
