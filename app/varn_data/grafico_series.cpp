@@ -32,6 +32,7 @@
 #include "presentador_mensajes.h"
 #include "scada_store/formato_series.h"
 #include "series/escalas_grafico.h"
+#include "series/resumen_calidad.h"
 #include "series/series_datos.h"
 #include "support/fechas.h"
 #include "support/plataforma.h"
@@ -108,6 +109,8 @@ QString TextoIntervalo(const TSeriesDeDatos& s) {
 // Bounds of the panel beside the chart, in pixels.
 constexpr int kAnchoLadoMinimo = 260;
 constexpr int kAnchoLadoMaximo = 520;
+// The quality table's column of holes.
+constexpr int kColumnaHuecos = 6;
 
 // The list's mark for a series: a short thick line in its colour, as drawn.
 QIcon Muestra(const QColor& color) {
@@ -183,12 +186,12 @@ TGraficoSeries::TGraficoSeries(QWidget* parent) : QWidget(parent) {
         QStringLiteral("Marque las series a la vista; el menú contextual dice si una serie "
                        "está en grados"));
     auto* lCalidad = Etiqueta("lCalidad", QStringLiteral("Calidad de los datos:"), this);
-    tablaCalidad = new QTableWidget(0, 6, this);
+    tablaCalidad = new QTableWidget(0, 7, this);
     tablaCalidad->setObjectName(QStringLiteral("tablaCalidad"));
     tablaCalidad->setHorizontalHeaderLabels(
         {QStringLiteral("Medida"), QStringLiteral("Con\nvalor"), QStringLiteral("Inválidos"),
          QStringLiteral("Sin\ndatos"), QStringLiteral("Días\nbajados"),
-         QStringLiteral("Días\nal día")});
+         QStringLiteral("Días\nal día"), QStringLiteral("Huecos")});
     // A job checks the day before its interval too (the value held at its
     // first instant may come from there) and "GENERAR SERIES" also the day
     // after: the day columns count those days with the interval's.
@@ -200,6 +203,13 @@ TGraficoSeries::TGraficoSeries(QWidget* parent) : QWidget(parent) {
         QStringLiteral("Días del almacén que ya estaban al día y no se bajaron. Cuentan también "
                        "los días vecinos que el trabajo revisa: el anterior al intervalo y, en "
                        "GENERAR SERIES, el siguiente."));
+    tablaCalidad->horizontalHeaderItem(kColumnaHuecos)
+        ->setToolTip(QStringLiteral(
+            "Días con hueco (que el índice del archivo no lista, sin muestras, solo con "
+            "muestras inválidas o que no se pudieron bajar), contando el anterior al "
+            "intervalo, y debajo el mayor tiempo que la serie llevó un valor sin muestra nueva. "
+            "La ayuda de cada celda da los días y la muestra; en negrita, una medida con "
+            "avisos."));
     tablaCalidad->setEditTriggers(QAbstractItemView::NoEditTriggers);
     // Tab leaves the table for the next control (arrows move among its cells).
     tablaCalidad->setTabKeyNavigation(false);
@@ -674,8 +684,19 @@ void TGraficoSeries::Pintar(QPainter& p, QSizeF tamano, const TPlanGrafico& plan
     const double pasosPorColumna =
         datos_.dt > 0 ? (plan.vista.hasta - plan.vista.desde) / datos_.dt / plan.medidas.ancho : 0;
     const bool denso = pasosPorColumna >= 0.5;
+    // Painted one device pixel to each pixel at whole-pixel offsets, the
+    // bars go to the painter as whole-pixel rectangles covering the pixels
+    // whose centres the bar covers, as an aliased fill of the bar does: the
+    // same pixels, filled row by row instead of through the general
+    // rasteriser (most of a dense repaint's cost otherwise).
+    const auto aPixeles = [](const QTransform& m) {
+        return m.type() <= QTransform::TxTranslate && m.dx() == std::floor(m.dx()) &&
+               m.dy() == std::floor(m.dy());
+    };
+    const bool barrasEnteras = aPixeles(p.combinedTransform()) && aPixeles(p.deviceTransform());
     std::vector<QPointF> puntos;
     std::vector<QRectF> barras;
+    std::vector<QRect> barrasPixel;
     std::vector<QLineF> uniones;
     for (const TTrazoSerie& t : plan.trazos) {
         if (t.columnas.empty()) continue;
@@ -714,7 +735,20 @@ void TGraficoSeries::Pintar(QPainter& p, QSizeF tamano, const TPlanGrafico& plan
             p.setRenderHint(QPainter::Antialiasing, false);
             p.setPen(Qt::NoPen);
             p.setBrush(color);
-            p.drawRects(barras.data(), static_cast<int>(barras.size()));
+            if (barrasEnteras) {
+                barrasPixel.clear();
+                const auto primero = [](double borde) {
+                    return static_cast<int>(std::ceil(borde - 0.5));
+                };
+                for (const QRectF& b : barras) {
+                    const int x0 = primero(b.left()), x1 = primero(b.right());
+                    const int y0 = primero(b.top()), y1 = primero(b.bottom());
+                    if (x1 > x0 && y1 > y0) barrasPixel.emplace_back(x0, y0, x1 - x0, y1 - y0);
+                }
+                p.drawRects(barrasPixel.data(), static_cast<int>(barrasPixel.size()));
+            } else {
+                p.drawRects(barras.data(), static_cast<int>(barras.size()));
+            }
             p.setBrush(Qt::NoBrush);
             if (!uniones.empty()) {
                 p.setRenderHint(QPainter::Antialiasing, true);
@@ -1080,13 +1114,37 @@ void TGraficoSeries::LlenarTabla(const std::vector<TCalidadMedida>& calidad, boo
             if (k == 0) celda->setToolTip(celdas[k]);
             tablaCalidad->setItem(static_cast<int>(i), k, celda);
         }
+        // The holes: a few words in the cell, every line of the job's log
+        // about them in its tooltip and accessible description. Only a
+        // measure the job read from the store has them (not a constant, nor
+        // a file opened from disk).
+        auto* huecos = new QTableWidgetItem();
+        if (conDias && c.conHuecos) {
+            huecos->setText(Texto(TextoBreveHuecos(c)));
+            QString detalle = Texto(c.nombre) + QLatin1Char(':');
+            for (const std::string& l : LineasHuecos(c)) detalle += QLatin1Char('\n') + Texto(l);
+            huecos->setToolTip(detalle);
+            huecos->setData(Qt::AccessibleDescriptionRole, detalle);
+            if (!AvisosHuecos({c}).empty()) {
+                QFont negrita = tablaCalidad->font();
+                negrita.setBold(true);
+                huecos->setFont(negrita);
+            }
+        } else {
+            huecos->setText(sinDato);
+        }
+        huecos->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        tablaCalidad->setItem(static_cast<int>(i), kColumnaHuecos, huecos);
     }
+    // A file opened from disk says nothing of holes: no column for them.
+    tablaCalidad->setColumnHidden(kColumnaHuecos, !conDias);
     // The panel beside the chart widens, within limits, to show the whole
     // table; the chart keeps the rest. Past the limit a name is shortened in
     // the middle, and its cell's tooltip holds it whole.
     int ancho = 2 * tablaCalidad->frameWidth() +
                 tablaCalidad->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     for (int k = 0; k < tablaCalidad->columnCount(); ++k) {
+        if (tablaCalidad->isColumnHidden(k)) continue;
         int columna = tablaCalidad->horizontalHeader()->sectionSizeHint(k);
         for (int i = 0; i < tablaCalidad->rowCount(); ++i) {
             columna = std::max(
@@ -1096,6 +1154,14 @@ void TGraficoSeries::LlenarTabla(const std::vector<TCalidadMedida>& calidad, boo
         ancho += columna + (tablaCalidad->showGrid() ? 1 : 0);
     }
     lado_->setMinimumWidth(std::clamp(ancho, kAnchoLadoMinimo, kAnchoLadoMaximo));
+    // The holes take two lines; without them the rows keep their usual height.
+    if (conDias) {
+        tablaCalidad->resizeRowsToContents();
+    } else {
+        QHeaderView* filas = tablaCalidad->verticalHeader();
+        for (int i = 0; i < tablaCalidad->rowCount(); ++i)
+            filas->resizeSection(i, filas->defaultSectionSize());
+    }
 }
 
 }  // namespace varn

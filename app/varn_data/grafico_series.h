@@ -59,8 +59,9 @@ class TGraficoSeries : public QWidget {
     // Plots the current chronicle of `serie`. esAngulo[j] marks series j as
     // degrees; without an entry a series is in degrees when its name says so
     // (units "(°)", or a direction: "Dir_viento"). `calidad` fills the
-    // summary table; when it is empty the table shows the step counts of the
-    // plotted data (without days). `central` is the plant's list item ("10:
+    // summary table, the holes of each measure read from the store included;
+    // when it is empty the table shows the step counts of the plotted data
+    // (without days or holes). `central` is the plant's list item ("10:
     // Parque Norte") for the title; when empty the title names the file.
     void Mostrar(const TSeriesDeDatos& serie, const TDAOfBoolean& esAngulo,
                  const std::vector<TCalidadMedida>& calidad, const QString& central = {});

@@ -673,6 +673,28 @@ class PruebaVentana : public QObject {
         }
         // The log stays after the box: its lines, the summary and every file.
         const QString log = v->mlog__pasos->toPlainText();
+        // Each measure's holes: in a few words in the cell, and in its
+        // tooltip and accessible description the log's lines about them,
+        // right after the measure's own line.
+        const QStringList lineasLog = log.split('\n');
+        for (int j = 0; j < 3; ++j) {
+            const QTableWidgetItem* huecos = tabla->item(j, 6);
+            QVERIFY2(QRegularExpression(QStringLiteral("^(ninguno|1 día|\\d+ días)(\\n\\d.*)?$"))
+                         .match(huecos->text())
+                         .hasMatch(),
+                     qPrintable(huecos->text()));
+            const QStringList detalle = huecos->toolTip().split('\n');
+            QCOMPARE(detalle.value(0), nombres[j] + ":");
+            QVERIFY(detalle.size() >= 3);
+            const auto medida = std::find_if(
+                lineasLog.begin(), lineasLog.end(),
+                [&](const QString& l) { return l.startsWith("  " + nombres[j] + ": "); });
+            QVERIFY(medida != lineasLog.end());
+            for (qsizetype k = 1; k < detalle.size(); ++k) {
+                QCOMPARE(*(medida + k), "    " + detalle[k]);
+            }
+            QCOMPARE(huecos->data(Qt::AccessibleDescriptionRole).toString(), huecos->toolTip());
+        }
         QVERIFY(log.startsWith("descargando medidas...\n"));
         QVERIFY(log.contains("resumen de calidad de los datos:"));
         QVERIFY2(log.endsWith("archivos escritos:\n  " + QString::fromStdString(serie.string()) +
@@ -753,6 +775,7 @@ class PruebaVentana : public QObject {
             QVERIFY(!curvas[0].angulo);
             QCOMPARE(v->ts_grafico->tablaCalidad->rowCount(), 3);  // Var(vel) is no measure
             QCOMPARE(v->ts_grafico->tablaCalidad->item(0, 4)->text(), QStringLiteral("—"));
+            QVERIFY(v->ts_grafico->tablaCalidad->isColumnHidden(6));  // no holes known
         } else {
             QVERIFY(curvas.empty());
             QCOMPARE(cajas_->size(), 1);
@@ -1190,6 +1213,17 @@ class PruebaVentana : public QObject {
             ++comunes;
         }
         QVERIFY(comunes >= 4);  // policy, two lines of holes, the failed day, its warning
+        // Beside the chart: the failed day counted, in bold (it has a
+        // warning), and named in the cell's tooltip.
+        const QTableWidgetItem* huecos = v->ts_grafico->tablaCalidad->item(0, 6);
+        QVERIFY2(huecos->text().startsWith("1 día"), qPrintable(huecos->text()));
+        QVERIFY(huecos->font().bold());
+        QVERIFY2(
+            huecos->toolTip().contains("\ndías que no se pudieron bajar (sin datos): 2024-03-03 ("),
+            qPrintable(huecos->toolTip()));
+        QVERIFY(!v->ts_grafico->tablaCalidad->item(0, 4)->font().bold());
+        v->Paginas->setCurrentWidget(v->ts_grafico);
+        Capturar(*v, "ventana_grafico_huecos");
         v->Paginas->setCurrentWidget(v->ts_scada);
         Capturar(*v, "ventana_huecos");
 

@@ -113,24 +113,51 @@ std::vector<std::string> LineasResumenCalidad(const std::vector<TCalidadMedida>&
         l += "; días bajados: " + std::to_string(c.diasBajados) +
              ", días ya al día: " + std::to_string(c.diasAlDia);
         lineas.push_back(std::move(l));
-        if (!c.conHuecos) continue;
-        const TAnalisisHuecos& h = c.huecos;
-        lineas.push_back("    días que el índice no lista: " + TextoDias(h.fueraDelIndice) +
-                         "; días sin muestras: " + TextoDias(h.sinMuestras) +
-                         "; días solo con muestras inválidas: " + TextoDias(h.soloInvalidas));
-        if (!c.diasFallidos.empty()) {
-            lineas.push_back("    días que no se pudieron bajar (sin datos): " +
-                             DiasFallidos(c.diasFallidos));
-        }
-        lineas.push_back("    mayor tiempo sin muestra nueva: " +
-                         (h.HayArrastre()
-                              ? TextoDuracion(h.arrastreMaximo) + ", desde la muestra del " +
-                                    Instante(h.muestraArrastre)
-                              : std::string("ninguno")) +
-                         "; pasos con el valor entero de una muestra anterior al paso: " +
-                         std::to_string(c.pasosArrastrados));
+        for (const std::string& h : LineasHuecos(c)) lineas.push_back("    " + h);
     }
     return lineas;
+}
+
+std::vector<std::string> LineasHuecos(const TCalidadMedida& c) {
+    std::vector<std::string> lineas;
+    if (!c.conHuecos) return lineas;
+    const TAnalisisHuecos& h = c.huecos;
+    lineas.push_back("días que el índice no lista: " + TextoDias(h.fueraDelIndice) +
+                     "; días sin muestras: " + TextoDias(h.sinMuestras) +
+                     "; días solo con muestras inválidas: " + TextoDias(h.soloInvalidas));
+    if (!c.diasFallidos.empty()) {
+        lineas.push_back("días que no se pudieron bajar (sin datos): " +
+                         DiasFallidos(c.diasFallidos));
+    }
+    lineas.push_back("mayor tiempo sin muestra nueva: " +
+                     (h.HayArrastre() ? TextoDuracion(h.arrastreMaximo) +
+                                            ", desde la muestra del " + Instante(h.muestraArrastre)
+                                      : std::string("ninguno")) +
+                     "; pasos con el valor entero de una muestra anterior al paso: " +
+                     std::to_string(c.pasosArrastrados));
+    return lineas;
+}
+
+size_t DiasConHueco(const TCalidadMedida& c) {
+    if (!c.conHuecos) return 0;
+    std::vector<int32_t> dias = c.huecos.fueraDelIndice;
+    dias.insert(dias.end(), c.huecos.sinMuestras.begin(), c.huecos.sinMuestras.end());
+    dias.insert(dias.end(), c.huecos.soloInvalidas.begin(), c.huecos.soloInvalidas.end());
+    for (const TDiaFallido& f : c.diasFallidos) dias.push_back(f.dia);
+    std::sort(dias.begin(), dias.end());
+    return static_cast<size_t>(std::unique(dias.begin(), dias.end()) - dias.begin());
+}
+
+std::string TextoBreveHuecos(const TCalidadMedida& c) {
+    if (!c.conHuecos) return {};
+    const size_t dias = DiasConHueco(c);
+    if (dias == 0 && !c.huecos.HayArrastre()) return "ninguno";
+    std::string t = std::to_string(dias) + (dias == 1 ? " día" : " días");
+    if (c.huecos.HayArrastre()) {
+        t += '\n';
+        t += TextoDuracion(c.huecos.arrastreMaximo);
+    }
+    return t;
 }
 
 std::vector<std::string> AvisosHuecos(const std::vector<TCalidadMedida>& calidad,

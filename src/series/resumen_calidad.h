@@ -7,6 +7,7 @@
 //   for (const auto& l : AvisosSinDatos(calidad, diaDesde, diaHasta)) std::cerr << l << '\n';
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -28,6 +29,22 @@ namespace varn {
 std::vector<std::string> LineasResumenCalidad(const std::vector<TCalidadMedida>& calidad);
 std::vector<std::string> LineasResumenCalidad(const std::vector<TCalidadMedida>& calidad,
                                               const TPoliticaTrabajo& politica);
+
+// The lines of LineasResumenCalidad that name the holes of one measure,
+// without their indent; none for a measure not read from the store
+// (!conHuecos).
+std::vector<std::string> LineasHuecos(const TCalidadMedida& c);
+
+// The days of a measure with a hole, each counted once: not listed by the
+// index, without samples, with only invalid samples, or not downloaded.
+// 0 for a measure not read from the store.
+size_t DiasConHueco(const TCalidadMedida& c);
+
+// The holes of a measure in a few words, for a narrow table cell: the days
+// with a hole and, on a second line, the longest time without a new sample:
+// "2 días\n1 d 3 h" ("1 día", "0 días\n10 min"); "ninguno" when neither; ""
+// for a measure not read from the store.
+std::string TextoBreveHuecos(const TCalidadMedida& c);
 
 // "política de huecos: hueco_maximo_minutos = 90, cobertura_minima = 80 %,
 // dia_fallido = marcar": the parts of the policy that are on; "" when none is.

@@ -147,6 +147,31 @@ TEST(ResumenCalidad, HuecosPoliticaYAvisos) {
     std::vector<TCalidadMedida> unDia{limpia};
     unDia[0].huecos.arrastreMaximo = 1.0;
     EXPECT_TRUE(AvisosHuecos(unDia).empty());
+
+    // The table beside the chart: the same hole lines without their indent,
+    // and in a few words the days with a hole (each once) and the longest
+    // carry.
+    EXPECT_EQ(
+        LineasHuecos(hueca),
+        (std::vector<std::string>{lineas[3].substr(4), lineas[4].substr(4), lineas[5].substr(4)}));
+    EXPECT_TRUE(LineasHuecos(constante).empty());
+    TCalidadMedida repetida = hueca;  // a day not downloaded is also not read
+    repetida.huecos.sinMuestras = {d + 1};
+    TCalidadMedida nada = limpia;
+    nada.huecos = {};
+    TCalidadMedida unaSola = nada;
+    unaSola.huecos.sinMuestras = {d - 1};
+    const struct {
+        const TCalidadMedida& c;
+        size_t dias;
+        const char* breve;
+    } casos[] = {{hueca, 3, "3 días\n1 d 1 h"}, {repetida, 3, "3 días\n1 d 1 h"},
+                 {limpia, 0, "0 días\n10 min"}, {nada, 0, "ninguno"},
+                 {unaSola, 1, "1 día"},         {constante, 0, ""}};
+    for (const auto& caso : casos) {
+        EXPECT_EQ(DiasConHueco(caso.c), caso.dias) << caso.breve;
+        EXPECT_EQ(TextoBreveHuecos(caso.c), caso.breve);
+    }
 }
 
 }  // namespace
