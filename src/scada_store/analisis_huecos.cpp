@@ -1,6 +1,8 @@
 #include "scada_store/analisis_huecos.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstddef>
 
 #include "scada_store/ventana_diaria.h"
 
@@ -33,7 +35,8 @@ TAnalisisHuecos AnalizarHuecos(int32_t nid_Medida, int32_t diaDesde, int32_t dia
         const bool delIntervalo = d <= diaHasta;
         const bool listado = std::binary_search(diasListados.begin(), diasListados.end(), d);
         if (delIntervalo && !listado) h.fueraDelIndice.push_back(static_cast<int32_t>(d));
-        const auto v = TVentanaDiaria::CreateFromFile(nid_Medida, static_cast<int32_t>(d));
+        // The sample times are checked in the walk below, not in a pass of the read.
+        const auto v = TVentanaDiaria::CreateFromFile(nid_Medida, static_cast<int32_t>(d), false);
         if (delIntervalo && listado) {
             if (v->muestras.empty()) {
                 h.sinMuestras.push_back(static_cast<int32_t>(d));
@@ -42,7 +45,9 @@ TAnalisisHuecos AnalizarHuecos(int32_t nid_Medida, int32_t diaDesde, int32_t dia
                 h.soloInvalidas.push_back(static_cast<int32_t>(d));
             }
         }
-        for (const TRecMedida& m : v->muestras) {
+        for (std::size_t k = 0; k < v->muestras.size(); ++k) {
+            const TRecMedida& m = v->muestras[k];
+            if (!std::isfinite(m.dt)) ErrorTiempoNoFinito(*v, k);
             terminarArrastre(m.dt);  // any sample, valid or not, is a new one
             if (m.dt >= fin) break;
             if (m.calidad >= 0) {
