@@ -40,17 +40,17 @@ TEST(AnalisisHuecos, TiempoNoFinitoEsArchivoDanado) {
                     if (d == dia) m[k].dt = malo;
                     almacen.Dia(kNid, d, m);
                 }
-                const std::string donde = std::to_string(dia) + " " + std::to_string(k) + " " +
-                                          std::to_string(malo);
+                const std::string donde =
+                    std::to_string(dia) + " " + std::to_string(k) + " " + std::to_string(malo);
                 try {
                     AnalizarHuecos(kNid, D, D + 1, {D - 1, D, D + 1}, {});
                     ADD_FAILURE() << donde << ": no error";
                 } catch (const ErrorEntradaSalida& e) {
-                    EXPECT_EQ(std::string(e.what()),
-                              "Archivo diario dañado: " +
-                                  NombreArchivoDiario(kNid, dia, false).string() +
-                                  ": la fecha de la muestra " + std::to_string(k) +
-                                  " no es un número finito")
+                    EXPECT_EQ(
+                        std::string(e.what()),
+                        "Archivo diario dañado: " + NombreArchivoDiario(kNid, dia, false).string() +
+                            ": la fecha de la muestra " + std::to_string(k) +
+                            " no es un número finito")
                         << donde;
                 }
             }

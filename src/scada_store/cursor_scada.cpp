@@ -102,10 +102,9 @@ TCursorScada::TCursorScada(int32_t nid_Medida, int32_t kDiaDesde, int32_t kDiaHa
                            std::shared_ptr<TFuenteVentanas> fuente,
                            std::optional<int32_t> kDiaInicial)
     : fuente_(std::move(fuente)),
-      ventana_(fuente_
-                   ? fuente_->Abrir(nid_Medida, kDiaInicial.value_or(kDiaDesde))
-                   : TVentanaDiaria::CreateFromFile(nid_Medida, kDiaInicial.value_or(kDiaDesde),
-                                                    false)),
+      ventana_(fuente_ ? fuente_->Abrir(nid_Medida, kDiaInicial.value_or(kDiaDesde))
+                       : TVentanaDiaria::CreateFromFile(nid_Medida, kDiaInicial.value_or(kDiaDesde),
+                                                        false)),
       nid_Medida_(nid_Medida),
       kDiaDesde_(kDiaDesde),
       kDiaHasta_(kDiaHasta),
