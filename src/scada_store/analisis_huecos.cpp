@@ -1,8 +1,6 @@
 #include "scada_store/analisis_huecos.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstddef>
 
 #include "scada_store/ventana_diaria.h"
 
@@ -45,9 +43,13 @@ TAnalisisHuecos AnalizarHuecos(int32_t nid_Medida, int32_t diaDesde, int32_t dia
                 h.soloInvalidas.push_back(static_cast<int32_t>(d));
             }
         }
-        for (std::size_t k = 0; k < v->muestras.size(); ++k) {
-            const TRecMedida& m = v->muestras[k];
-            if (!std::isfinite(m.dt)) ErrorTiempoNoFinito(*v, k);
+        // x - x is exactly +0 for a finite x and NaN otherwise: `tiempos`
+        // stays +0 unless a time walked is not a finite number. It is checked
+        // once the day is walked; a bad time only spoils figures that the
+        // error then discards.
+        double tiempos = 0.0;
+        for (const TRecMedida& m : v->muestras) {
+            tiempos += m.dt - m.dt;
             terminarArrastre(m.dt);  // any sample, valid or not, is a new one
             if (m.dt >= fin) break;
             if (m.calidad >= 0) {
@@ -55,6 +57,7 @@ TAnalisisHuecos AnalizarHuecos(int32_t nid_Medida, int32_t diaDesde, int32_t dia
                 sostenida = m.dt;
             }
         }
+        if (tiempos != 0.0) ErrorTiempoNoFinito(*v, 0);
     }
     // A value with no later sample at all is not carried: the job writes
     // no data after the last sample.
