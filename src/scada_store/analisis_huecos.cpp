@@ -33,7 +33,8 @@ TAnalisisHuecos AnalizarHuecos(int32_t nid_Medida, int32_t diaDesde, int32_t dia
         const bool delIntervalo = d <= diaHasta;
         const bool listado = std::binary_search(diasListados.begin(), diasListados.end(), d);
         if (delIntervalo && !listado) h.fueraDelIndice.push_back(static_cast<int32_t>(d));
-        const auto v = TVentanaDiaria::CreateFromFile(nid_Medida, static_cast<int32_t>(d));
+        // The sample times are checked in the walk below, not in a pass of the read.
+        const auto v = TVentanaDiaria::CreateFromFile(nid_Medida, static_cast<int32_t>(d), false);
         if (delIntervalo && listado) {
             if (v->muestras.empty()) {
                 h.sinMuestras.push_back(static_cast<int32_t>(d));
@@ -42,7 +43,13 @@ TAnalisisHuecos AnalizarHuecos(int32_t nid_Medida, int32_t diaDesde, int32_t dia
                 h.soloInvalidas.push_back(static_cast<int32_t>(d));
             }
         }
+        // x - x is exactly +0 for a finite x and NaN otherwise: `tiempos`
+        // stays +0 unless a time walked is not a finite number. It is checked
+        // once the day is walked; a bad time only spoils figures that the
+        // error then discards.
+        double tiempos = 0.0;
         for (const TRecMedida& m : v->muestras) {
+            tiempos += m.dt - m.dt;
             terminarArrastre(m.dt);  // any sample, valid or not, is a new one
             if (m.dt >= fin) break;
             if (m.calidad >= 0) {
@@ -50,6 +57,7 @@ TAnalisisHuecos AnalizarHuecos(int32_t nid_Medida, int32_t diaDesde, int32_t dia
                 sostenida = m.dt;
             }
         }
+        if (tiempos != 0.0) ErrorTiempoNoFinito(*v, 0);
     }
     // A value with no later sample at all is not carried: the job writes
     // no data after the last sample.

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <string>
 #include <vector>
 
 #include "comun/almacen_prueba.h"
+#include "support/errores.h"
 
 namespace varn {
 namespace {
@@ -21,6 +25,39 @@ constexpr double kHora = 1.0 / 24;
 // D + 4 could not be downloaded (its stale file is not read). The value of
 // 20:00 on D is held until the first sample of D + 5, after the interval:
 // up to the interval's end.
+// The analysis reads the days without the read's check of sample times and
+// checks each time as it walks: a time that is not a finite number, on a day
+// of the job or on the day before it, is refused with the file's message.
+TEST(AnalisisHuecos, TiempoNoFinitoEsArchivoDanado) {
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    for (const int32_t dia : {D - 1, D, D + 1}) {
+        for (const std::size_t k : {0u, 1u, 3u}) {
+            for (const double malo : {std::numeric_limits<double>::quiet_NaN(), kInf, -kInf}) {
+                AlmacenPrueba almacen;
+                for (int32_t d = D - 1; d <= D + 1; ++d) {
+                    std::vector<TRecMedida> m;
+                    for (int h = 0; h < 4; ++h) m.push_back({d + (1 + 5 * h) * kHora, 1.0 * h, 0});
+                    if (d == dia) m[k].dt = malo;
+                    almacen.Dia(kNid, d, m);
+                }
+                const std::string donde =
+                    std::to_string(dia) + " " + std::to_string(k) + " " + std::to_string(malo);
+                try {
+                    AnalizarHuecos(kNid, D, D + 1, {D - 1, D, D + 1}, {});
+                    ADD_FAILURE() << donde << ": no error";
+                } catch (const ErrorEntradaSalida& e) {
+                    EXPECT_EQ(
+                        std::string(e.what()),
+                        "Archivo diario dañado: " + NombreArchivoDiario(kNid, dia, false).string() +
+                            ": la fecha de la muestra " + std::to_string(k) +
+                            " no es un número finito")
+                        << donde;
+                }
+            }
+        }
+    }
+}
+
 TEST(AnalisisHuecos, NombraCadaClaseDeHuecoYElMayorArrastre) {
     AlmacenPrueba almacen;
     const TRecMedida antes[] = {{D - 1 + 22 * kHora, 1, 0}};

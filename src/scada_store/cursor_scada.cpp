@@ -42,14 +42,20 @@ namespace {
 // into calidades. Returns the index of the last sample walked (the next one
 // is after t, or the window ends). With kAmbos the squared pieces also go
 // into s2, in the same order: a second sum that does not wait for the first.
+// The times walked (sample a and the ones passed) are checked on the way:
+// x - x is exactly +0 for a finite x and NaN otherwise, so `tiempos` stays
+// +0 unless one of them is not a finite number (a NaN or +inf time stops the
+// walk instead, and the caller checks the sample it stops at).
 template <bool kCuadrado, bool kAmbos = false>
 inline int32_t SumarHasta(const TRecMedida* d, int32_t a, int32_t ultimo, double t, double& s,
-                          double& s2, int32_t& calidades) {
+                          double& s2, int32_t& calidades, double& tiempos) {
     auto v = [](const TRecMedida& m) { return kCuadrado ? m.valor * m.valor : m.valor; };
     double suma = s, suma2 = s2;
+    double x = d[a].dt - d[a].dt;
     int32_t c = 0;
     auto pieza = [&](int32_t k) {
         const double w = d[k].dt - d[k - 1].dt;
+        x += d[k].dt - d[k].dt;
         suma += w * v(d[k - 1]);
         if constexpr (kAmbos) suma2 += w * (d[k - 1].valor * d[k - 1].valor);
         c |= d[k - 1].calidad;
@@ -70,6 +76,7 @@ inline int32_t SumarHasta(const TRecMedida* d, int32_t a, int32_t ultimo, double
     s = suma;
     s2 = suma2;
     calidades |= c;
+    tiempos = x;
     return k - 1;
 }
 
@@ -84,7 +91,7 @@ std::shared_ptr<const TVentanaDiaria> TFuenteVentanas::Abrir(int32_t nid_Medida,
     std::shared_ptr<const TVentanaDiaria> v =
         omitidos_.count({nid_Medida, kDia})
             ? TVentanaDiaria::Create(nid_Medida, kDia, {}, -1.0, -1.0)
-            : TVentanaDiaria::CreateFromFile(nid_Medida, kDia);
+            : TVentanaDiaria::CreateFromFile(nid_Medida, kDia, false);
     recientes_[siguiente_] = Reciente{nid_Medida, kDia, v};
     siguiente_ = (siguiente_ + 1) % (sizeof recientes_ / sizeof recientes_[0]);
     return v;
@@ -95,9 +102,9 @@ TCursorScada::TCursorScada(int32_t nid_Medida, int32_t kDiaDesde, int32_t kDiaHa
                            std::shared_ptr<TFuenteVentanas> fuente,
                            std::optional<int32_t> kDiaInicial)
     : fuente_(std::move(fuente)),
-      ventana_(fuente_
-                   ? fuente_->Abrir(nid_Medida, kDiaInicial.value_or(kDiaDesde))
-                   : TVentanaDiaria::CreateFromFile(nid_Medida, kDiaInicial.value_or(kDiaDesde))),
+      ventana_(fuente_ ? fuente_->Abrir(nid_Medida, kDiaInicial.value_or(kDiaDesde))
+                       : TVentanaDiaria::CreateFromFile(nid_Medida, kDiaInicial.value_or(kDiaDesde),
+                                                        false)),
       nid_Medida_(nid_Medida),
       kDiaDesde_(kDiaDesde),
       kDiaHasta_(kDiaHasta),
@@ -122,7 +129,7 @@ double TCursorScada::Valor(const TRecMedida& m) const {
 
 std::shared_ptr<const TVentanaDiaria> TCursorScada::Abrir(int32_t kDia) {
     if (fuente_) return fuente_->Abrir(nid_Medida_, kDia);
-    return TVentanaDiaria::CreateFromFile(nid_Medida_, kDia);
+    return TVentanaDiaria::CreateFromFile(nid_Medida_, kDia, false);
 }
 
 // Replaces the current window by the window of kDia, releasing the old one
@@ -197,14 +204,16 @@ const TRecMedida* TCursorScada::MuestraEn(double t) {
         iMuestra_ = -1;
         return nullptr;
     }
-    return &ventana_->muestras[iMuestra_];
+    return &Comprobada(*ventana_, iMuestra_);
 }
 
 const TRecMedida* TCursorScada::SiguienteMuestra(double limite) {
     assert(VentanasValidas());
     {
         const TDAOfRecMedida& m = ventana_->muestras;
-        if (iMuestra_ + 1 < static_cast<int32_t>(m.size())) return &m[++iMuestra_];
+        if (iMuestra_ + 1 < static_cast<int32_t>(m.size())) {
+            return &Comprobada(*ventana_, ++iMuestra_);
+        }
     }
     // Walk to later days while the limit allows, keeping the last window
     // with samples as the earlier window.
@@ -219,7 +228,7 @@ const TRecMedida* TCursorScada::SiguienteMuestra(double limite) {
         ventana_ = Abrir(k + 1);
         iMuestra_ = 0;
         assert(VentanasValidas());
-        if (!ventana_->muestras.empty()) return &ventana_->muestras[0];
+        if (!ventana_->muestras.empty()) return &Comprobada(*ventana_, 0);
         // Only a day with no file or no samples is passed over here; a
         // window opened by the walk keeps iMuestra 0 until one has samples.
     }
@@ -300,14 +309,17 @@ void TCursorScada::ContinuarPasos(double dtDesde, double dtHasta, double dtPaso,
         const TDAOfRecMedida& m = ventana_->muestras;
         if (estado == -1) iMuestra_ = 0;
         while (iMuestra_ > 0 && m[iMuestra_].dt > t) --iMuestra_;
-        if (m[iMuestra_].dt <= t) {
+        if (Comprobada(*ventana_, iMuestra_).dt <= t) {
             muestraAnt_ = m[iMuestra_];
             conAnterior = true;
         } else {
             if (!ventanaAnterior_) CargarAnterior();
-            if (ventanaAnterior_) muestraAnt_ = ventanaAnterior_->muestras.back();
+            if (ventanaAnterior_) {
+                muestraAnt_ = Comprobada(
+                    *ventanaAnterior_, static_cast<int32_t>(ventanaAnterior_->muestras.size()) - 1);
+            }
             // The next sample is this window's first.
-            muestraSig_ = m[0];
+            muestraSig_ = Comprobada(*ventana_, 0);
             assert(VentanasValidas());
             return;
         }
@@ -424,10 +436,13 @@ double TCursorScada::PromediarPiezas(double t, int32_t& estado) {
         // the samples had already run out): walk the window past t.
         const TRecMedida* d = ventana_->muestras.data();
         const auto ultimo = static_cast<int32_t>(ventana_->muestras.size()) - 1;
+        const int32_t desde = iMuestra_;
         int32_t i = iMuestra_;
+        double tiempos = 0.0;  // +0 while every time walked is finite (see SumarHasta)
         if constexpr (kAngulo || kPolitica) {
             while (i < ultimo && d[i + 1].dt <= t) {
                 ++i;
+                tiempos += d[i].dt - d[i].dt;
                 pieza(d[i].dt);
                 ant = d[i];
                 inicio = ant.dt;
@@ -435,14 +450,16 @@ double TCursorScada::PromediarPiezas(double t, int32_t& estado) {
         } else {
             if (i < ultimo && d[i + 1].dt <= t) {
                 pieza(d[i + 1].dt);
-                i = SumarHasta<kCuadrado, kAmbos>(d, i + 1, ultimo, t, s, s2, calidades);
+                i = SumarHasta<kCuadrado, kAmbos>(d, i + 1, ultimo, t, s, s2, calidades, tiempos);
                 ant = d[i];
                 inicio = ant.dt;
             }
         }
+        if (tiempos != 0.0) [[unlikely]]
+            ErrorTiempoNoFinito(*ventana_, static_cast<std::size_t>(std::max(desde, 0)));
         if (i < ultimo) {
             iMuestra_ = i + 1;
-            p = d[iMuestra_];
+            p = Comprobada(*ventana_, iMuestra_);
             break;
         }
         iMuestra_ = i;

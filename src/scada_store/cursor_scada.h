@@ -23,6 +23,8 @@
 // cursors share nothing.
 #pragma once
 
+#include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -221,6 +223,16 @@ class TCursorScada {
     void AbrirComoActual(int32_t kDia);
     std::shared_ptr<const TVentanaDiaria> Abrir(int32_t kDia);
     static void Liberar(std::shared_ptr<const TVentanaDiaria>& v) { v.reset(); }
+    // Windows are read without a pass over their sample times: the cursor
+    // checks each time it uses, as its walk reaches it (the samples it walks
+    // over, and the ones it keeps as the earlier and next sample), so a
+    // damaged file is refused before any step depends on it.
+    static const TRecMedida& Comprobada(const TVentanaDiaria& v, int32_t i) {
+        const TRecMedida& m = v.muestras[static_cast<std::size_t>(i)];
+        if (!std::isfinite(m.dt)) [[unlikely]]
+            ErrorTiempoNoFinito(v, static_cast<std::size_t>(i));
+        return m;
+    }
     bool VentanasValidas() const {
         return ventana_ && (!ventanaAnterior_ || (!ventanaAnterior_->muestras.empty() &&
                                                   ventanaAnterior_->kDia < ventana_->kDia));

@@ -303,6 +303,63 @@ TEST(CursorScada, DiaConCabeceraDeOtroDiaEsError) {
     }
 }
 
+// A sample time that is not a finite number is refused as the walk reaches
+// it, with the message of a full check of the file, and no step whose
+// average holds that sample is ever given. Two days of samples at minute
+// 5 + 10 g (g counts over both days, 144 a day); the sample g falls in step
+// g + 1. Each cursor kind (its own walk), from the first step and from a
+// range starting near the sample.
+TEST(CursorScada, TiempoNoFinitoSeRechazaAlLlegarAEl) {
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    const double malos[] = {std::numeric_limits<double>::quiet_NaN(), kInf, -kInf};
+    for (const int g : {0, 70, 143, 144, 287}) {
+        for (const double malo : malos) {
+            for (const int tipo : {0, 1, 2}) {  // values, angles, values and squares
+                for (const int32_t inicio : {1, std::max(1, g - 2), g + 1}) {
+                    AlmacenPrueba almacen;
+                    std::vector<TRecMedida> dias[2];
+                    for (int k = 0; k < 288; ++k) {
+                        dias[k / 144].push_back(
+                            {T(D - 1, 5 + 10.0 * k), static_cast<double>(k % 50), 0});
+                    }
+                    dias[g / 144][g % 144].dt = malo;
+                    almacen.Dia(kNid, D - 1, dias[0]);
+                    almacen.Dia(kNid, D, dias[1]);
+                    const std::string donde = std::to_string(g) + " " + std::to_string(malo) +
+                                              " tipo " + std::to_string(tipo) + " desde " +
+                                              std::to_string(inicio);
+                    TCursorScada cursor(kNid, D - 1, D, kSinDato, tipo == 1, false);
+                    if (tipo == 2) cursor.SumarTambienCuadrados();
+                    int32_t dado = 0;  // the last step given
+                    try {
+                        if (inicio == 1) {
+                            int32_t estado = 0;
+                            cursor.IniciarPasos(T(D - 1, 0), T(D + 1, 0), 10 * kMin, estado);
+                        } else {
+                            cursor.ContinuarPasos(T(D - 1, 0), T(D + 1, 0), 10 * kMin, inicio);
+                        }
+                        for (dado = inicio - 1; dado < 288;) {
+                            double t = 0;
+                            int32_t estado = 0;
+                            cursor.SiguientePasoPromedio(t, estado);
+                            dado = cursor.kPaso();
+                        }
+                        ADD_FAILURE() << donde << ": no error";
+                    } catch (const ErrorEntradaSalida& e) {
+                        EXPECT_EQ(std::string(e.what()),
+                                  "Archivo diario dañado: " +
+                                      NombreArchivoDiario(kNid, D - 1 + g / 144, false).string() +
+                                      ": la fecha de la muestra " + std::to_string(g % 144) +
+                                      " no es un número finito")
+                            << donde;
+                        EXPECT_LE(dado, g) << donde;
+                    }
+                }
+            }
+        }
+    }
+}
+
 // At the ends of the day range the walks stop instead of wrapping around.
 TEST(CursorScada, DiasExtremosNoDesbordan) {
     AlmacenPrueba almacen;

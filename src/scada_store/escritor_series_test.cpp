@@ -9,6 +9,7 @@
 #include <limits>
 #include <random>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "comun/almacen_prueba.h"
@@ -428,6 +429,33 @@ TEST(EscritorSeries, HilosFallanComoUnaCaminata) {
     }
     EXPECT_FALSE(mensajes[0].empty());
     EXPECT_EQ(mensajes[1], mensajes[0]);
+}
+
+// A sample time that is not a finite number, met by the walk of one range
+// among several, fails the job with the file and the sample named, as the
+// single walk does.
+TEST(EscritorSeries, HilosRechazanTiempoNoFinitoComoUnaCaminata) {
+    for (const double malo :
+         {std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::infinity()}) {
+        AlmacenPrueba almacen;
+        std::mt19937 gen(7);
+        LlenarAleatorio(almacen, 1201, kDia - 1, kDia + 12, 10, 200, false, gen, {}, {});
+        std::vector<TRecMedida> m;
+        for (int h = 0; h < 24; ++h) m.push_back({kDia + 9 + h / 24.0, 1.0 * h, 0});
+        m[7].dt = malo;
+        const auto ruta = almacen.Dia(1201, kDia + 9, m);
+        for (const int hilos : {1, 4}) {
+            try {
+                EscribirConHilos(almacen, {1201}, {}, kDia, kDia + 12, kPaso10, {}, hilos);
+                ADD_FAILURE() << malo << ", " << hilos << " hilos";
+            } catch (const Excepcion& e) {
+                EXPECT_EQ(std::string(e.what()),
+                          "Archivo diario dañado: " + ruta.string() +
+                              ": la fecha de la muestra 7 no es un número finito")
+                    << malo << ", " << hilos << " hilos";
+            }
+        }
+    }
 }
 
 // Random stores split at random points: random measures, step, interval

@@ -223,7 +223,8 @@ std::unique_ptr<TVentanaDiaria> TVentanaDiaria::CreateFromStream(std::istream& f
 
 std::unique_ptr<TVentanaDiaria> TVentanaDiaria::LeerArchivo(const fs::path& ruta,
                                                             int32_t nid_Medida, int32_t kDia,
-                                                            bool soloCabecera) {
+                                                            bool soloCabecera,
+                                                            bool comprobarTiempos) {
     const std::string nombre = TextoDeRuta(ruta);
     std::error_code ec;
     const auto tam = static_cast<unsigned long long>(fs::file_size(ruta, ec));
@@ -250,15 +251,27 @@ std::unique_ptr<TVentanaDiaria> TVentanaDiaria::LeerArchivo(const fs::path& ruta
         if (llegaron < crudo.size()) ErrorMuestrasCortas(nombre, c.n, llegaron / kTamRegistro);
         DecodificarMuestras(crudo.data(), n, v->muestras.data());
     }
-    ComprobarMuestras(v->muestras, nombre);
+    if (comprobarTiempos) ComprobarMuestras(v->muestras, nombre);
     return v;
 }
 
-std::unique_ptr<TVentanaDiaria> TVentanaDiaria::CreateFromFile(int32_t nid_Medida, int32_t kDia) {
+std::unique_ptr<TVentanaDiaria> TVentanaDiaria::CreateFromFile(int32_t nid_Medida, int32_t kDia,
+                                                               bool comprobarTiempos) {
     const fs::path ruta = NombreArchivoDiario(nid_Medida, kDia, true);
     std::error_code ec;
     if (!fs::exists(ruta, ec)) return Create(nid_Medida, kDia, {}, -1.0, -1.0);
-    return LeerArchivo(ruta, nid_Medida, kDia);
+    return LeerArchivo(ruta, nid_Medida, kDia, false, comprobarTiempos);
+}
+
+void ErrorTiempoNoFinito(const TVentanaDiaria& v, std::size_t desde) {
+    const std::string nombre = TextoDeRuta(NombreArchivoDiario(v.nid_Medida, v.kDia, false));
+    for (std::size_t k = std::min(desde, v.muestras.size()); k < v.muestras.size(); ++k) {
+        if (!std::isfinite(v.muestras[k].dt)) {
+            Danado(nombre,
+                   "la fecha de la muestra " + std::to_string(k) + " no es un número finito");
+        }
+    }
+    Danado(nombre, "una fecha de sus muestras no es un número finito");
 }
 
 fs::path NombreArchivoDiario(int32_t nid_Medida, int32_t kDia, bool crearCarpetas) {

@@ -7,6 +7,7 @@
 // is made. Windows are independent values: nothing is shared between them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <istream>
@@ -49,7 +50,11 @@ class TVentanaDiaria {
     // folders are created when missing. An absent file gives an empty window
     // of that measure and day with both stamps -1.0. A present file is read
     // with LeerArchivo (its errors, naming the file).
-    static std::unique_ptr<TVentanaDiaria> CreateFromFile(int32_t nid_Medida, int32_t kDia);
+    // With comprobarTiempos false the sample times are not examined here: the
+    // reader checks each time as its walk reaches it (TCursorScada,
+    // AnalizarHuecos) and calls ErrorTiempoNoFinito on the first bad one.
+    static std::unique_ptr<TVentanaDiaria> CreateFromFile(int32_t nid_Medida, int32_t kDia,
+                                                          bool comprobarTiempos = true);
 
     // Reads the daily file of (nid_Medida, kDia) at an explicit path (the
     // work of CreateFromFile once the path is known; also the check of a
@@ -64,8 +69,16 @@ class TVentanaDiaria {
     // without reading days.
     static std::unique_ptr<TVentanaDiaria> LeerArchivo(const std::filesystem::path& ruta,
                                                        int32_t nid_Medida, int32_t kDia,
-                                                       bool soloCabecera = false);
+                                                       bool soloCabecera = false,
+                                                       bool comprobarTiempos = true);
 };
+
+// The error of a window read without checking its sample times, once a walk
+// has met a time that is not a finite number at or after sample `desde`:
+// ErrorEntradaSalida "Archivo diario dañado: <file>: la fecha de la muestra
+// <k> no es un número finito", k the first such sample from `desde` on (the
+// same message as a full check of the file gives when nothing before is bad).
+[[noreturn]] void ErrorTiempoNoFinito(const TVentanaDiaria& v, std::size_t desde);
 
 // Path of a daily file: CarpetaDatosScada() / <year of kDia> / <nid_Medida> /
 // "m<nid_Medida>d<kDia>.dat". With crearCarpetas, the year folder and then
