@@ -158,6 +158,10 @@ TForm1::~TForm1() {
     // Work in flight ends before the window it reports to.
     procesando = false;
     hilos_->waitForDone();
+    // The measure list empties its model as it is destroyed, after this
+    // window's own part is gone: the window must not hear of it.
+    clb_TiposMedidaScada->model()->disconnect(this);
+    clb_TiposMedidaScada->disconnect(this);
 }
 
 TDBrosxCon& TForm1::conexion() {
