@@ -65,7 +65,7 @@ bool TRobotHttpPost::Ejecutar(std::string_view metodo, const std::filesystem::pa
     a.agenteUsuario = kAgenteUsuario;
     a.http10 = true;
     a.keepAlive = true;
-    a.tiempoEsperaMs = 90000;
+    a.tiempoEsperaMs = kTiempoEsperaPorDefectoMs;
     a.limiteBytes = kLimiteFormularioBytes;
     a.cuerpo = Cuerpo();
     // The form poster serves the archive service only.

@@ -221,7 +221,9 @@ std::string DescribirFallo(CURLcode codigo, const AjustesPeticion& a, long plazo
             }
             return "Tiempo de espera agotado con " + a.url +
                    ": el servidor no envió nada durante " +
-                   TextoSegundos(a.tiempoEsperaMs > 0 ? a.tiempoEsperaMs : 90000) + consejoServidor;
+                   TextoSegundos(a.tiempoEsperaMs > 0 ? a.tiempoEsperaMs
+                                                      : kTiempoEsperaPorDefectoMs) +
+                   consejoServidor;
         case CURLE_PARTIAL_FILE:
             return "Respuesta incompleta de " + a.url +
                    ": la conexión se cerró antes de recibir todo lo anunciado";
@@ -279,7 +281,7 @@ ResultadoPeticion TransporteHttp::Ejecutar() const {
     curl_easy_setopt(h, CURLOPT_HEADERDATA, &recepcion);
 
     // Time-outs: see the header for how "per socket operation" is mapped.
-    const long ms = a.tiempoEsperaMs > 0 ? a.tiempoEsperaMs : 90000;
+    const long ms = a.tiempoEsperaMs > 0 ? a.tiempoEsperaMs : kTiempoEsperaPorDefectoMs;
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS, ms);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, (ms + 999) / 1000);

@@ -63,6 +63,10 @@ namespace varn {
 // query reply of a whole catalogue or a year of day indexes is a few MiB.
 inline constexpr uint64_t kLimiteRespuestaBytes = uint64_t{256} << 20;
 
+// How long one socket operation (connect, a read, a write) may stall before
+// the exchange fails, unless its caller sets another time: 90 seconds.
+inline constexpr long kTiempoEsperaPorDefectoMs = 90000;
+
 struct AjustesPeticion {
     std::string metodo = "POST";  // "POST", "GET" or any other verb
     std::string url;              // a URL without scheme is plain HTTP
@@ -70,12 +74,12 @@ struct AjustesPeticion {
     std::string agenteUsuario;    // User-Agent; empty sends none
     bool http10 = true;           // HTTP/1.0 (else HTTP/1.1)
     bool keepAlive = true;
-    long keepAliveSegundos = 0;                    // 0: no Keep-Alive time-out header
-    long tiempoEsperaMs = 90000;                   // per socket operation, see above
-    long plazoMs = 600000;                         // whole exchange, more than 0
-    uint64_t limiteBytes = kLimiteRespuestaBytes;  // largest body accepted
-    std::string proxyHost;                         // empty: direct connection
-    std::string proxyPuerto;                       // empty: 8080
+    long keepAliveSegundos = 0;                       // 0: no Keep-Alive time-out header
+    long tiempoEsperaMs = kTiempoEsperaPorDefectoMs;  // per socket operation, see above
+    long plazoMs = 600000;                            // whole exchange, more than 0
+    uint64_t limiteBytes = kLimiteRespuestaBytes;     // largest body accepted
+    std::string proxyHost;                            // empty: direct connection
+    std::string proxyPuerto;                          // empty: 8080
     std::string proxyUsuario, proxyClave;
     std::string cuerpo;  // request body (sent with POST and other verbs but GET)
     // The deployment settings that name this server, host first (e.g.
