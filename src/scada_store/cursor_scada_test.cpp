@@ -9,6 +9,7 @@
 #include <iomanip>
 #include <limits>
 #include <map>
+#include <numbers>
 #include <random>
 #include <string>
 #include <vector>
@@ -161,7 +162,8 @@ TEST(CursorScada, PoliticaDeHuecosCasosAMano) {
     // point along atan(0.6 tan 10°).
     Dias angulos;
     angulos[D] = {{0, 10}, {10, 350}, {20, 180, -1}, {30, 10}, {60, 10}, {120, 10}};
-    const double anguloEsperado = std::atan(0.6 * std::tan(10 * M_PI / 180)) * 180 / M_PI;
+    const double anguloEsperado =
+        std::atan(0.6 * std::tan(10 * std::numbers::pi / 180)) * 180 / std::numbers::pi;
     // clang-format off
     const Caso casos[] = {
         {"todas validas", dia({}), T(D, 0), T(D, 120), 60, false, false,
