@@ -22,10 +22,22 @@ TEST(HilosTrabajo, CadaIndiceUnaVezEnVariosHilos) {
     auto ronda = [&](size_t n, int hilos, int marca, std::vector<std::atomic<int>>& cuenta) {
         EjecutarEnHilos(n, hilos, [&](size_t i) {
             cuenta[i] += marca;
-            // Long enough for a worker to take part.
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-            const std::lock_guard<std::mutex> l(mutexVistos);
-            vistos.insert(std::this_thread::get_id());
+            {
+                const std::lock_guard<std::mutex> l(mutexVistos);
+                vistos.insert(std::this_thread::get_id());
+            }
+            // Until a second thread has taken part, a task waits a while (at
+            // most 100 ms) so that a worker slow to wake (under Wine, on a
+            // loaded machine) finds tasks left instead of the caller running
+            // them all.
+            const auto limite = std::chrono::steady_clock::now() + std::chrono::milliseconds(100);
+            while (std::chrono::steady_clock::now() < limite) {
+                {
+                    const std::lock_guard<std::mutex> l(mutexVistos);
+                    if (vistos.size() > 1) break;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
         });
     };
     for (int r = 0; r < 40; ++r) {
