@@ -55,6 +55,14 @@ void IniciarPrograma() {
 
 int OpcionesDeConsola(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0 || std::strcmp(argv[i], "--help") == 0 ||
+            std::strcmp(argv[i], "-h") == 0) {
+            UsarConsolaDelPadre();
+            PrepararConsola();
+            break;
+        }
+    }
+    for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--version") == 0) {
             std::cout << "varn_data " << kVersionVarn << std::endl;
             return 0;

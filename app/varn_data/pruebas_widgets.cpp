@@ -52,18 +52,6 @@ PresentadorDePrueba& PresentadorLimpio() {
     return *actual;
 }
 
-SimuladorEnMarcha& Simulador() {
-    static SimuladorEnMarcha sim({"--desde", "2024-03-01", "--hasta", "2024-03-03", "--usuario",
-                                  kUsuarioSim, "--clave", kClaveSim, "--token", kTokenSim,
-                                  "--latencia-ms", "200"});
-    static const bool apuntado = [] {
-        sim.ApuntarAjustes();
-        return true;
-    }();
-    (void)apuntado;
-    return sim;
-}
-
 void Capturar(QWidget& w, const QString& nombre) {
     const QString carpeta = QStringLiteral(VARN_CAPTURAS_DIR);
     QVERIFY(QDir().mkpath(carpeta));

@@ -1,7 +1,8 @@
 // The per-user protected store that keeps the remembered proxy password:
-// the operating system's credential store, reached through qtkeychain
-// (Secret Service on Linux, Credential Manager on Windows), one fixed entry
-// (service "varn_data", key "proxy_pass"). Never a file of ours, never a
+// the operating system's credential store, one fixed entry. On Linux the
+// Secret Service, reached through qtkeychain (service "varn_data", key
+// "proxy_pass"); on Windows the Credential Manager, called directly (generic
+// credential "varn_data/proxy_pass"). Never a file of ours, never a
 // plain-text fallback.
 //
 // The password is kept as the bytes it is (no character-set conversion).
@@ -10,7 +11,8 @@
 //
 // The system store waits for each request in a local event loop (bounded by
 // a time limit), so it needs a QCoreApplication (or QApplication) in the
-// process; without one every request reports the store as unreachable. An
+// process; without one every request reports the store as unreachable (on
+// Windows too, where the calls need no loop, so programs behave alike). An
 // object serves the thread that calls it.
 #pragma once
 
@@ -39,7 +41,7 @@ class TAlmacenClaves {
     virtual std::string Borrar() = 0;
 };
 
-// The operating system's store, through qtkeychain.
+// The operating system's store.
 std::shared_ptr<TAlmacenClaves> AlmacenClavesDelSistema();
 
 // A store held in this object's memory: for programs and tests that must not

@@ -1,11 +1,12 @@
-// The remembered password in the operating system's store. LlaveroReal runs
-// only inside a private D-Bus session with an unlocked gnome-keyring (CTest
-// starts it through tests/comun/con_llavero.sh); SinServicioSecreto points
-// D-Bus at nothing, as on a machine without a secret service.
+// The remembered password in the operating system's store. On Linux
+// LlaveroReal runs only inside a private D-Bus session with an unlocked
+// gnome-keyring (CTest starts it through tests/comun/con_llavero.sh), and
+// SinServicioSecreto points D-Bus at nothing, as on a machine without a
+// secret service. On Windows LlaveroReal uses the user's Credential Manager
+// (under Wine, the prefix's), and SinServicioSecreto does not apply.
 #include "settings/almacen_claves.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <QCoreApplication>
 
@@ -48,10 +49,10 @@ using LlaveroReal = ConAplicacion;
 using SinServicioSecreto = ConAplicacion;
 
 TEST_F(LlaveroReal, RecuerdaLaClaveFueraDelArchivo) {
-    ASSERT_NE(getenv("DBUS_SESSION_BUS_ADDRESS"), nullptr) << "run through con_llavero.sh";
     auto sistema = AlmacenClavesDelSistema();
     sistema->Borrar();
-    ASSERT_EQ(sistema->Leer().estado, TAlmacenClaves::Estado::SinEntrada) << sistema->Leer().motivo;
+    ASSERT_EQ(sistema->Leer().estado, TAlmacenClaves::Estado::SinEntrada)
+        << sistema->Leer().motivo << " (on Linux, run through con_llavero.sh)";
 
     const std::string clave = "cl@ve &=+#% ñ\xFF";
     {

@@ -21,6 +21,19 @@ void PrepararConsola() {
 #endif
 }
 
+void UsarConsolaDelPadre() {
+#ifdef _WIN32
+    // Output already going somewhere (a file, a pipe, a console) stays there.
+    const HANDLE salida = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (salida != nullptr && salida != INVALID_HANDLE_VALUE &&
+        GetFileType(salida) != FILE_TYPE_UNKNOWN) {
+        return;
+    }
+    if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
+    if (!std::freopen("CONOUT$", "w", stdout) || !std::freopen("CONOUT$", "w", stderr)) return;
+#endif
+}
+
 bool EsTerminal(std::FILE* flujo) {
     if (!flujo) return false;
 #ifdef _WIN32

@@ -18,6 +18,13 @@ namespace varn {
 // anything is written and before other threads start.
 void PrepararConsola();
 
+// A program with a window (Windows' GUI subsystem) starts without standard
+// output: when it was started from a console (cmd, PowerShell) and its
+// output goes nowhere else, this makes standard output and standard error
+// write to that console. Call before PrepararConsola. Does nothing on Linux,
+// where output is never missing.
+void UsarConsolaDelPadre();
+
 // True when `flujo` writes to a terminal (a console window on Windows), false
 // for a file, a pipe or a stream without a descriptor. Safe from any thread.
 bool EsTerminal(std::FILE* flujo);

@@ -15,14 +15,10 @@
 // Each run uses its own WINEPREFIX.
 #include <gtest/gtest.h>
 
-#include <bit>
-#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <iostream>
 #include <map>
-#include <sstream>
 
 #include "comun/carpeta_temporal.h"
 #include "comun/proceso.h"
@@ -30,6 +26,7 @@
 #include "comun/simulador.h"
 #include "comun/trabajo_demo.h"
 #include "support/fechas.h"
+#include "wine_comun.h"
 
 namespace varn {
 namespace {
@@ -49,13 +46,6 @@ SimuladorEnMarcha& Sim() {
     return sim;
 }
 
-// The Wine prefix of this run: created on first use, removed at exit.
-const std::string& PrefijoWine() {
-    static CarpetaTemporal prefijo("wine");
-    static const std::string ruta = prefijo.ruta().string();
-    return ruta;
-}
-
 std::string Exe() {
     const char* exe = std::getenv("VARN_BATCH_EXE");
     return exe ? exe : "";
@@ -68,13 +58,7 @@ ResultadoProceso Correr(Plataforma p, std::vector<std::string> args,
                         std::map<std::string, std::string> entorno,
                         const std::string& carpeta = {}) {
     if (p == Plataforma::Linux) return Ejecutar("varn_batch", args, entorno, carpeta, 180);
-    entorno["WINEPREFIX"] = PrefijoWine();
-    entorno["WINEDEBUG"] = "-all";
-    // Wine reads the command line and the environment in the locale's
-    // character set: UTF-8, as a Windows user's text would arrive in UTF-16.
-    entorno["LC_ALL"] = "C.UTF-8";
-    args.insert(args.begin(), Exe());
-    return Ejecutar("/usr/bin/wine", args, entorno, carpeta, 300);
+    return prueba::EjecutarBajoWine(Exe(), std::move(args), entorno, carpeta, 300);
 }
 
 class VarnBatchWindows : public testing::Test {
@@ -82,50 +66,9 @@ class VarnBatchWindows : public testing::Test {
     static void SetUpTestSuite() {
         ASSERT_FALSE(Exe().empty()) << "VARN_BATCH_EXE must name varn_batch.exe";
         ASSERT_TRUE(fs::exists(Exe())) << Exe();
-        // The prefix is made before the first run, so that Wine's notices of
-        // making it never reach a program's standard error.
-        Ejecutar("/usr/bin/wineboot", {"-i"},
-                 {{"WINEPREFIX", PrefijoWine()}, {"WINEDEBUG", "-all"}}, {}, 300);
-        Ejecutar("/usr/bin/wineserver", {"-w"}, {{"WINEPREFIX", PrefijoWine()}}, {}, 300);
+        prueba::PrefijoWine();
     }
 };
-
-// Text cells of a file: lines split at tabs and spaces.
-std::vector<std::vector<std::string>> Celdas(const std::string& texto) {
-    std::vector<std::vector<std::string>> filas;
-    std::istringstream in(texto);
-    std::string linea;
-    while (std::getline(in, linea)) {
-        std::vector<std::string> fila;
-        std::string celda;
-        for (char c : linea) {
-            if (c == '\t' || c == ' ' || c == '\r') {
-                if (!celda.empty()) fila.push_back(celda);
-                celda.clear();
-            } else {
-                celda += c;
-            }
-        }
-        if (!celda.empty()) fila.push_back(celda);
-        filas.push_back(fila);
-    }
-    return filas;
-}
-
-// Units in the last place between two numbers written as text; -1 when
-// either is not a number.
-long long DistanciaUlp(const std::string& a, const std::string& b) {
-    double x = 0, y = 0;
-    auto ra = std::from_chars(a.data(), a.data() + a.size(), x);
-    auto rb = std::from_chars(b.data(), b.data() + b.size(), y);
-    if (ra.ec != std::errc() || rb.ec != std::errc() || ra.ptr != a.data() + a.size() ||
-        rb.ptr != b.data() + b.size()) {
-        return -1;
-    }
-    if ((x < 0) != (y < 0)) return -1;
-    const auto ix = std::bit_cast<long long>(x), iy = std::bit_cast<long long>(y);
-    return ix > iy ? ix - iy : iy - ix;
-}
 
 // A job on the demo plant: active power, wind speed, wind direction (an
 // angle), a week at 10 minutes, with the workbook copy.
@@ -219,33 +162,9 @@ TEST_F(VarnBatchWindows, TrabajoDeDemostracionComoEnLinux) {
         << w.salida;
     EXPECT_TRUE(fs::exists(fs::path(windows.serie).replace_extension(".ods")));
 
-    const auto fl = Celdas(LeerArchivo(linux.serie));
-    const auto fw = Celdas(LeerArchivo(windows.serie));
-    ASSERT_EQ(fw.size(), fl.size());
-    ASSERT_GT(fl.size(), 7u * 144u);
-    // The column of the angle measure: the third series after the date.
-    size_t distintas = 0, maxUlp = 0;
-    std::map<size_t, size_t> porColumna;
-    for (size_t i = 0; i < fl.size(); ++i) {
-        ASSERT_EQ(fw[i].size(), fl[i].size()) << "line " << i + 1;
-        for (size_t j = 0; j < fl[i].size(); ++j) {
-            if (fw[i][j] == fl[i][j]) continue;
-            const long long d = DistanciaUlp(fw[i][j], fl[i][j]);
-            EXPECT_GE(d, 0) << "line " << i + 1 << ": " << fw[i][j] << " vs " << fl[i][j];
-            EXPECT_LE(d, 2) << "line " << i + 1 << ": " << fw[i][j] << " vs " << fl[i][j];
-            ++distintas;
-            ++porColumna[j];
-            maxUlp = std::max(maxUlp, static_cast<size_t>(d < 0 ? 0 : d));
-        }
-    }
-    // Only the angle column may differ.
-    for (const auto& [columna, n] : porColumna) {
-        EXPECT_EQ(columna, porColumna.begin()->first) << n << " cells in column " << columna;
-    }
-    std::cout << "[ cells ] " << distintas << " of " << fl.size() << " rows differ (max " << maxUlp
-              << " ulp, columns:";
-    for (const auto& [columna, n] : porColumna) std::cout << " " << columna << "=" << n;
-    std::cout << ")\n";
+    const std::string serieLinux = LeerArchivo(linux.serie);
+    ASSERT_GT(prueba::Celdas(serieLinux).size(), 7u * 144u);
+    const size_t distintas = prueba::CompararSeriesConLinux(LeerArchivo(windows.serie), serieLinux);
     RecordProperty("celdas_distintas", static_cast<int>(distintas));
 
     EXPECT_EQ(windows.Almacen(), linux.Almacen());
