@@ -354,9 +354,14 @@ class PruebaGrafico : public QObject {
         QVERIFY(presentador.cajas.isEmpty());
         QVERIFY(presentador.sugeridoParaGuardar.endsWith("c10_horaria.png"));
         const QString png = QString::fromStdString(destino.string()) + ".png";
-        QImageReader lector(png);
-        QCOMPARE(lector.format(), QByteArray("png"));
-        const QImage entera = lector.read();
+        QImage entera;
+        {
+            // The reader lets go of the file before it is saved again: Windows
+            // does not replace a file that is open.
+            QImageReader lector(png);
+            QCOMPARE(lector.format(), QByteArray("png"));
+            entera = lector.read();
+        }
         // Its own size, whatever the window's.
         QCOMPARE(entera.size(), QSize(1200, 720));
         QVERIFY(entera.save(QStringLiteral(VARN_CAPTURAS_DIR "/grafico_guardado.png")));

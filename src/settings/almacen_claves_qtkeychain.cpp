@@ -1,13 +1,13 @@
 // The system store on Linux (and any platform but Windows): qtkeychain,
 // which speaks to the Secret Service over D-Bus.
-#include "settings/almacen_claves.h"
-
 #include <qt6keychain/keychain.h>
 
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
+
+#include "settings/almacen_claves.h"
 
 namespace varn {
 namespace {

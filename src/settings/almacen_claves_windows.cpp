@@ -6,14 +6,13 @@
 // The Cred* calls answer at once, with no event loop, but the contract is the
 // same as on Linux: without a QCoreApplication in the process every request
 // reports the store as unreachable, so a program behaves alike on both.
-#include "settings/almacen_claves.h"
+#include <windows.h>
 
 #include <QCoreApplication>
 #include <system_error>
 
+#include "settings/almacen_claves.h"
 #include "support/causa_sistema.h"
-
-#include <windows.h>
 // After windows.h, which it needs.
 #include <wincred.h>
 

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <vector>
 
 #include "comun/carpeta_temporal.h"
 #include "support/errores.h"
@@ -239,16 +240,19 @@ TEST_F(Archivo, SoloSeLeeUnArchivoComunPequeno) {
     const auto fifo = carpeta_ / "fifo.cfg";
     const auto grande = carpeta_ / "grande.cfg";
     std::filesystem::create_directory(carpeta);
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     EscribirArchivo(grande, "1\r\n" + std::string(2 << 20, 'A'));
-    const struct Caso {
+    struct Caso {
         std::filesystem::path ruta;
         std::string causa;
-    } casos[] = {
+    };
+    std::vector<Caso> casos = {
         {carpeta, "es una carpeta, no un archivo"},
-        {fifo, "no es un archivo común (es un dispositivo, una tubería o un socket)"},
         {grande, "mide 2097155 bytes y se aceptan hasta 1 MiB"},
     };
+#ifndef _WIN32  // Windows has no FIFO in its file system
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    casos.push_back({fifo, "no es un archivo común (es un dispositivo, una tubería o un socket)"});
+#endif
     for (const Caso& caso : casos) {
         TConfiguracion c = Nueva();
         c.archivo = caso.ruta;

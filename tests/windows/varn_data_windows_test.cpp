@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -75,10 +76,39 @@ void Teclas(const std::vector<std::string>& teclas, int pausaMs = 400) {
     }
 }
 
+// Text typed one key at a time (xdotool's "type" loses keys in a date
+// field): UTF-8 text, each character by its X key name ("U00F3" for "ó").
 void Escribir(const std::string& texto) {
-    const ResultadoProceso r = Xdotool({"type", "--delay", "60", texto});
-    EXPECT_EQ(r.estado, 0) << texto << ": " << r.error;
-    Esperar(400);
+    std::vector<std::string> teclas;
+    for (size_t i = 0; i < texto.size();) {
+        const auto c = static_cast<unsigned char>(texto[i]);
+        if (c < 0x80) {
+            if (c == ' ') {
+                teclas.emplace_back("space");
+            } else if (c == '.') {
+                teclas.emplace_back("period");
+            } else if (c == '-') {
+                teclas.emplace_back("minus");
+            } else if (c == ':') {
+                teclas.emplace_back("colon");
+            } else {
+                teclas.emplace_back(1, static_cast<char>(c));
+            }
+            ++i;
+            continue;
+        }
+        const int largo = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+        unsigned punto = c & (0x7Fu >> largo);
+        for (int k = 1; k < largo && i + k < texto.size(); ++k) {
+            punto = (punto << 6) | (static_cast<unsigned char>(texto[i + k]) & 0x3Fu);
+        }
+        char nombre[16];
+        std::snprintf(nombre, sizeof nombre, "U%04X", punto);
+        teclas.emplace_back(nombre);
+        i += static_cast<size_t>(largo);
+    }
+    Teclas(teclas, 120);
+    Esperar(300);
 }
 
 // The whole screen as <build>/capturas/wine_<nombre>.png.
@@ -100,6 +130,20 @@ std::string Ventana(const std::string& titulo, int segundos = 60) {
         Esperar(500);
     }
     return {};
+}
+
+// Gives a window the keyboard.
+void Enfocar(const std::string& ventana) {
+    Xdotool({"windowfocus", "--sync", ventana}, 20);
+    Esperar(300);
+}
+
+// Gives a dialog the keyboard with a click on its title bar, which Wine
+// draws itself when no window manager runs; focus alone does not make it
+// Windows' active window.
+void ClicEnTitulo(const std::string& ventana) {
+    Xdotool({"mousemove", "--window", ventana, "300", "8", "click", "1"}, 20);
+    Esperar(500);
 }
 
 // Waits until `condicion` holds, at most `segundos`.
@@ -130,12 +174,9 @@ class VentanaWine {
     }
     const std::string& id() const { return id_; }
     bool Viva() { return proceso_.Vivo(); }
-    // Gives the window the keyboard: a click on its title area, as a person
-    // would (no window manager runs on the virtual display).
-    void Enfocar() {
-        Xdotool({"windowfocus", "--sync", id_}, 20);
-        Esperar(300);
-    }
+    // Gives the window the keyboard, as a click on its title would (no window
+    // manager runs on the virtual display to do it).
+    void Enfocar() { varn::Enfocar(id_); }
     // Closes it from the keyboard (Archivo > Salir) and waits for the end.
     bool Cerrar() {
         Enfocar();
@@ -159,59 +200,139 @@ class VarnDataWindows : public testing::Test {
     }
 };
 
-// The job from the keyboard, and its series file against Linux varn_batch's.
-TEST_F(VarnDataWindows, TrabajoConElTecladoComoEnLinux) {
+// One test, in the order a user goes: the job, the chart, the settings
+// dialog with a remembered proxy password, the login dialog, and a second
+// start that finds the settings.
+TEST_F(VarnDataWindows, TrabajoYAjustesDesdeElTeclado) {
     CarpetaTemporal dir("wine_ventana");
-    const fs::path home = dir / "home";
+    // The start folder (VARN_DATA.cfg) and the store in folders whose names
+    // are not ASCII.
+    const fs::path inicio = dir / fs::path(u8"año ñandú");
+    const fs::path home = dir / fs::path(u8"almacén");
+    fs::create_directories(inicio);
     const std::string central = NombreCentralDemo();
     ASSERT_FALSE(central.empty()) << Sim().Salida();
     const fs::path salida = fs::path(prueba::PrefijoWine()) / "drive_c" / "Plenix" / "modelado_ro";
     const std::string prefijo = std::to_string(Sim().Demo("central")).insert(0, 1, 'c');
     const fs::path serie = salida / (prefijo + "_series10min.sas");
     const fs::path params = salida / (prefijo + "_params.txt");
+    prueba::ProxyPrueba proxy("analista", "clave-9x");
+    ASSERT_TRUE(proxy.Disponible()) << proxy.motivo();
 
-    VentanaWine v(dir.ruta(), home, Sim().RutaIni());
-    ASSERT_FALSE(v.id().empty()) << LeerArchivo(dir / "salida.txt");
-    Esperar(3000);  // the plant list arrives
-    Capturar("antes");
+    {
+        VentanaWine v(inicio, home, Sim().RutaIni());
+        ASSERT_FALSE(v.id().empty()) << LeerArchivo(inicio / "salida.txt");
+        Esperar(3000);  // the plant list arrives
+        Capturar("antes");
 
-    // The plant, by part of its name, chosen from the filtered list.
-    Teclas({"alt+c"});
-    Escribir(central.substr(0, 5));
-    Teclas({"Down", "Return"}, 1500);
-    // Every type of the plant, then the interval (day/month/year).
-    Teclas({"alt+t"});
-    Teclas({"alt+d", "ctrl+a"});
-    Escribir("02/03/2024");
-    Teclas({"alt+h", "ctrl+a"});
-    Escribir("04/03/2024");
-    Capturar("eleccion");
-    Teclas({"alt+s"}, 800);
-    Capturar("durante");
+        // The plant, by its name, chosen from the filtered list.
+        Teclas({"alt+c"});
+        Escribir(central);
+        Teclas({"Down", "Return"}, 2000);
+        // Every type of the plant, then the interval: the digits of day,
+        // month and year, each field moving on to the next when full.
+        Teclas({"alt+t"});
+        Teclas({"alt+d"});
+        Escribir("02032024");
+        Teclas({"alt+h"});
+        Escribir("04032024");
+        Capturar("eleccion");
+        Teclas({"alt+s"}, 1500);
+        Capturar("durante");
 
-    // The end box appears when the files are written.
-    const std::string fin = Ventana("^varn_data$|^VARN_DATA$|Series|VARN", 120);
-    ASSERT_TRUE(Hasta([&] { return fs::exists(serie) && fs::exists(params); }, 120))
-        << LeerArchivo(dir / "salida.txt");
-    Esperar(1500);
-    Capturar("despues");
-    Teclas({"Return"});
-    v.Enfocar();
-    Teclas({"ctrl+Tab"}, 1500);
-    Capturar("grafico");
-    Teclas({"ctrl+Tab"});
+        ASSERT_TRUE(Hasta([&] { return fs::exists(serie) && fs::exists(params); }, 120))
+            << LeerArchivo(inicio / "salida.txt");
+        // The end box.
+        EXPECT_FALSE(Ventana("^Información$", 60).empty());
+        Esperar(1000);
+        Capturar("despues");
+        Teclas({"Return"});
+        v.Enfocar();
+        Teclas({"ctrl+Tab"}, 1500);
+        Capturar("grafico");
+        Teclas({"ctrl+Tab"});
 
-    // The Linux program on the parameters file the window saved.
-    const fs::path linux = dir / "linux.sas";
-    const ResultadoProceso l = Ejecutar("varn_batch", {params.string(), linux.string()},
-                                        {{"VARN_CONFIG", Sim().RutaIni()},
-                                         {"VARN_HOME", (dir / "home_linux").string()}},
-                                        {}, 180);
-    ASSERT_EQ(l.estado, 0) << l.error;
-    const std::string serieLinux = LeerArchivo(linux);
-    ASSERT_GT(prueba::Celdas(serieLinux).size(), 3u * 144u);
-    prueba::CompararSeriesConLinux(LeerArchivo(serie), serieLinux);
-    EXPECT_TRUE(v.Cerrar());
+        // The Linux program on the parameters file the window saved.
+        const fs::path linux = dir / "linux.sas";
+        const ResultadoProceso l = Ejecutar(
+            "varn_batch", {params.string(), linux.string()},
+            {{"VARN_CONFIG", Sim().RutaIni()}, {"VARN_HOME", (dir / "home_linux").string()}}, {},
+            180);
+        ASSERT_EQ(l.estado, 0) << l.error;
+        const std::string serieLinux = LeerArchivo(linux);
+        ASSERT_GT(prueba::Celdas(serieLinux).size(), 3u * 144u);
+        prueba::CompararSeriesConLinux(LeerArchivo(serie), serieLinux);
+        // The store is where the settings say, in the folder named "almacén".
+        EXPECT_TRUE(fs::exists(home / "varn_data" / "datos_scada"));
+
+        // The settings dialog (Archivo > Configuración): the proxy, its user
+        // and its password, remembered; then GUARDAR.
+        Teclas({"alt+a", "c"}, 1500);
+        const std::string dialogo = Ventana("Configuraci", 30);
+        ASSERT_FALSE(dialogo.empty());
+        ClicEnTitulo(dialogo);
+        Teclas({"Tab", "Tab"});
+        Escribir("127.0.0.1");
+        Teclas({"Tab"});
+        Escribir(std::to_string(proxy.puerto()));
+        Teclas({"Tab"});
+        Escribir("analista");
+        Teclas({"Tab"});
+        Escribir("clave-9x");
+        Teclas({"Tab", "space"});
+        Capturar("configuracion");
+        Teclas({"Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "space"}, 300);
+        EXPECT_TRUE(Hasta([&] { return Ventana("Configuraci", 1).empty(); }, 30));
+
+        // The login dialog (Archivo > Iniciar sesión), looked at and left.
+        v.Enfocar();
+        Teclas({"alt+a", "i"}, 1500);
+        const std::string login = Ventana("Inicio De Sesi", 30);
+        EXPECT_FALSE(login.empty());
+        Capturar("inicio_sesion");
+        if (!login.empty()) ClicEnTitulo(login);
+        Teclas({"Escape"});
+        EXPECT_TRUE(v.Cerrar());
+    }
+
+    // The proxy is in VARN_DATA.cfg, its password is not: the sixth line
+    // (the password) is empty and the seventh says "remember".
+    const std::string cfg = LeerArchivo(inicio / "VARN_DATA.cfg");
+    std::vector<std::string> lineas;
+    for (size_t i = 0, j; (j = cfg.find("\r\n", i)) != std::string::npos; i = j + 2) {
+        lineas.push_back(cfg.substr(i, j - i));
+    }
+    ASSERT_EQ(lineas.size(), 7u) << cfg;
+    EXPECT_FALSE(lineas[2].empty());
+    EXPECT_EQ(lineas[5], "");
+    EXPECT_FALSE(lineas[6].empty());
+    // Wine keeps the Credential Manager's entries in the user's registry,
+    // written to user.reg once its server ends.
+    Ejecutar("/usr/bin/wineserver", {"-w"}, {{"WINEPREFIX", prueba::PrefijoWine()}}, {}, 60);
+    const std::string registro = LeerArchivo(fs::path(prueba::PrefijoWine()) / "user.reg");
+    const size_t credencial = registro.find("varn_data/proxy_pass");
+    EXPECT_NE(credencial, std::string::npos);
+    EXPECT_NE(registro.rfind("Credential Manager", credencial), std::string::npos);
+    EXPECT_EQ(registro.find("clave-9x"), std::string::npos);
+
+    // A second start: the plant list is asked through the proxy, which lets
+    // it pass only with the remembered user and password.
+    const int antes = proxy.Peticiones();
+    {
+        VentanaWine v(inicio, home, Sim().RutaIni());
+        ASSERT_FALSE(v.id().empty()) << LeerArchivo(inicio / "salida.txt");
+        EXPECT_TRUE(Hasta([&] { return proxy.Peticiones() > antes; }, 60));
+        Esperar(2000);
+        Capturar("segundo_inicio");
+        // No error box: the proxy accepted the password.
+        EXPECT_TRUE(Ventana("^Error", 1).empty());
+        Teclas({"alt+c"});
+        Escribir(central);
+        Esperar(1000);
+        Capturar("segundo_inicio_centrales");
+        Teclas({"Escape"});
+        EXPECT_TRUE(v.Cerrar());
+    }
 }
 
 }  // namespace

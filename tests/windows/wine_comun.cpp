@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bit>
 #include <charconv>
+#include <filesystem>
 #include <iostream>
 #include <sstream>
 
@@ -12,12 +13,22 @@
 
 namespace varn::prueba {
 
+void InstalarFuentesDeWine(const std::string& prefijo) {
+    const std::filesystem::path fuentes = "/usr/share/wine/fonts";
+    const std::filesystem::path destino = std::filesystem::path(prefijo) / "drive_c/windows/Fonts";
+    for (const char* f : {"tahoma.ttf", "tahomabd.ttf"}) {
+        std::filesystem::copy_file(fuentes / f, destino / f,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+}
+
 const std::string& PrefijoWine() {
     static CarpetaTemporal prefijo("wine");
     static const std::string ruta = [] {
         const std::string r = prefijo.ruta().string();
         Ejecutar("/usr/bin/wineboot", {"-i"}, {{"WINEPREFIX", r}, {"WINEDEBUG", "-all"}}, {}, 300);
         Ejecutar("/usr/bin/wineserver", {"-w"}, {{"WINEPREFIX", r}}, {}, 300);
+        InstalarFuentesDeWine(r);
         return r;
     }();
     return ruta;

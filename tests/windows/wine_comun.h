@@ -13,9 +13,15 @@
 
 namespace varn::prueba {
 
+// Puts Wine's own Tahoma (package fonts-wine) in the prefix's Fonts folder.
+// Wine names it as the face of its dialogs ("MS Shell Dlg") but does not
+// find it where Debian installs it; without it Qt's text falls back to a
+// face whose glyphs a line edit does not draw.
+void InstalarFuentesDeWine(const std::string& prefijo);
+
 // The Wine prefix of this test program: created (wineboot) on first use, so
-// that Wine's notices of making it never reach a program's output; removed
-// at exit.
+// that Wine's notices of making it never reach a program's output, with
+// Wine's Tahoma installed; removed at exit.
 const std::string& PrefijoWine();
 
 // The environment a Windows program gets under Wine: this program's prefix,
