@@ -402,8 +402,16 @@ class PruebaGrafico : public QObject {
             static_cast<int>(area.top() + p.YDeValor(0, potencia.resumen.valor(12)) / dpr));
         const QString esperada = QStringLiteral("Potencia_activa_(MW) · 01/03/2024 12:00 · %1 MW")
                                      .arg(QString::number(potencia.resumen.valor(12), 'g', 6));
-        QTest::mouseMove(g->vista, punto + QPoint(2, 1));
-        QTRY_COMPARE(g->lLectura->text(), esperada);
+        if (BajoWine()) {
+            // Under Wine on a display without a window manager, the pointer
+            // that QTest moves (SetCursorPos) reaches no window: the
+            // read-out under the pointer is proven on Linux, and here what
+            // the same point reads.
+            QCOMPARE(g->LeerEn(punto + QPoint(2, 1)), esperada);
+        } else {
+            QTest::mouseMove(g->vista, punto + QPoint(2, 1));
+            QTRY_COMPARE(g->lLectura->text(), esperada);
+        }
         // Far from every line: nothing to read.
         QVERIFY(g->LeerEn(QPoint(2, 2)).isEmpty());
 
@@ -510,6 +518,13 @@ class PruebaGrafico : public QObject {
         QFETCH(QString, captura);
         auto g = Grafico(ArchivoLargo(dias), "10: Parque Norte", {});
         QVERIFY(g);
+        if (dias > 300) {
+            // Wide enough for a day to be more than a column of the data
+            // area, whatever the width the text beside the chart takes.
+            g->resize(1800, 560);
+            QCoreApplication::processEvents();
+            g->vista->repaint();
+        }
         // Fitted to the data: from the first sample to the last.
         QCOMPARE(g->vistaActual().desde, double(DiaDeFecha(2024, 1, 1)));
         QVERIFY(std::abs(g->vistaActual().hasta - (DiaDeFecha(2024, 1, 1) + dias - 1.0 / 144)) <

@@ -22,6 +22,10 @@
 #include "comun/entorno.h"
 #include "controles.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace varn::prueba {
 namespace {
 
@@ -68,6 +72,16 @@ QStringList OrdenDeTabulacion(QWidget* primero, int cantidad) {
         QTest::keyClick(foco ? foco : primero, Qt::Key_Tab);
     }
     return nombres;
+}
+
+bool BajoWine() {
+#ifdef _WIN32
+    // Wine's ntdll exports its version; Windows' does not.
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+#else
+    return false;
+#endif
 }
 
 QString NombreAccesible(QWidget* w) {

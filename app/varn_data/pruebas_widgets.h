@@ -98,6 +98,10 @@ void Capturar(QWidget& w, const QString& nombre);
 // (primero included). The window must be active.
 QStringList OrdenDeTabulacion(QWidget* primero, int cantidad);
 
+// True when the tests run as a Windows program under Wine, where a few
+// things of a real desktop (a pointer moved by the program) are missing.
+bool BajoWine();
+
 // The name assistive technology reads for the widget.
 QString NombreAccesible(QWidget* w);
 

@@ -248,9 +248,10 @@ TEST_F(VarnDataWindows, TrabajoYAjustesDesdeElTeclado) {
         Capturar("despues");
         Teclas({"Return"});
         v.Enfocar();
-        Teclas({"ctrl+Tab"}, 1500);
+        // The page tabs come before the plant in the Tab order.
+        Teclas({"alt+c", "shift+Tab", "Right"}, 1500);
         Capturar("grafico");
-        Teclas({"ctrl+Tab"});
+        Teclas({"Left"});
 
         // The Linux program on the parameters file the window saved.
         const fs::path linux = dir / "linux.sas";
