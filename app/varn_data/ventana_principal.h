@@ -229,9 +229,10 @@ class TForm1 : public QMainWindow {
     // connection, with both generate buttons disabled; its end (result or
     // error) comes back to this thread.
     void LanzarComando(
-        std::function<TResultadoComando(TDBrosxCon&, const TAvisosComando&)> trabajo);
-    // Notices that queue their effect to this thread.
-    TAvisosComando AvisosHaciaVentana();
+        std::function<TResultadoComando(TDBrosxCon&, const TSeguimientoTrabajo&)> trabajo);
+    // A command's progress and cancel check, each queuing its effect to this
+    // thread.
+    TSeguimientoTrabajo SeguimientoHaciaVentana();
     void MostrarEnGrafico(const TResultadoComando& r);
     // The bar's total for a job of `medidas` synchronisations of `dias` days.
     void PrepararAvance(size_t medidas, size_t dias);
@@ -272,7 +273,7 @@ class TForm1 : public QMainWindow {
     std::unique_ptr<TAvanceFijo> avance_;
     // The job opened from the menu whose measures wait for its plant's types,
     // and the number of the types request that brings them.
-    std::optional<TParametrosLote> trabajoPendiente_;
+    std::optional<TSolicitudSeries> trabajoPendiente_;
     int pedidoTrabajo_ = -1;
 };
 

@@ -1027,8 +1027,8 @@ class PruebaVentana : public QObject {
             // Read back, the file has its two names (a name with blanks
             // would read as several and shift the ones after it).
             const auto leida = TSeriesDeDatos::CreateFromArchivo(f.string());
-            QCOMPARE(leida->nSeries, 2);
-            QCOMPARE(leida->nombres, (TDAofString{"Gen_Potencia_Activa", "Var(vel)"}));
+            QCOMPARE(leida->NSeries(), 2);
+            QCOMPARE(leida->Nombres(), (TDAofString{"Gen_Potencia_Activa", "Var(vel)"}));
             // Every file written is named in the log that stays.
             QVERIFY(v->mlog__pasos->toPlainText().split('\n').contains(
                 "  " + QString::fromStdString(f.string())));
@@ -1242,9 +1242,9 @@ class PruebaVentana : public QObject {
             "    días que no se pudieron bajar (sin datos): 2024-03-03 ("));
         const auto demo =
             TSeriesDeDatos::CreateFromArchivo((fs::path(salida) / "c10_series10min.sas").string());
-        QCOMPARE(demo->nPuntos, 24);
-        for (int i = 1; i <= demo->nPuntos; ++i) {
-            QCOMPARE((*demo->seriesActuales[0])[i], -121111.0);
+        QCOMPARE(demo->NPuntos(), 24);
+        for (int i = 1; i <= demo->NPuntos(); ++i) {
+            QCOMPARE(demo->Serie(0)[i], -121111.0);
         }
     }
 
@@ -1444,10 +1444,15 @@ class PruebaVentana : public QObject {
         const std::string salida = Salida("abrir_trabajo");
         fs::create_directories(salida);
         const fs::path pasado = fs::path(salida) / "c10_params.txt";
-        EscribirParametros(
-            pasado.string(), kPrimero - 1, kPrimero, 60, true, {false, true, false, false},
-            {sim.Demo("velocidad"), sim.Demo("direccion"), 999999, sim.Demo("potencia")},
-            {"Velocidad a mano", "Dirección del viento (°)", "Presión", "Potencia activa (MW)"});
+        EscribirParametros(pasado.string(),
+                           {.diaDesde = kPrimero - 1,
+                            .diaHasta = kPrimero,
+                            .minutos = 60,
+                            .medidas = {{sim.Demo("velocidad"), "Velocidad a mano"},
+                                        {sim.Demo("direccion"), "Dirección del viento (°)", true},
+                                        {999999, "Presión"},
+                                        {sim.Demo("potencia"), "Potencia activa (MW)"}},
+                            .generarLibro = true});
         EscribirArchivo(fs::path(salida) / "c10_horaria.xlsx", "the job's copy");
         auto v = Ventana(salida);
         QVERIFY(QSignalSpy(v.get(), &TForm1::centralesCargadas).wait(20000));
@@ -1493,8 +1498,11 @@ class PruebaVentana : public QObject {
         // A name that does not give the plant: the rest is filled, the box
         // asks for the plant, and choosing it ticks the job's measures.
         const fs::path sinCentral = fs::path(salida) / "semana_params.txt";
-        EscribirParametros(sinCentral.string(), kPrimero, kPrimero, 10, false, {false},
-                           {sim.Demo("potencia")}, {"Potencia activa (MW)"});
+        EscribirParametros(sinCentral.string(),
+                           {.diaDesde = kPrimero,
+                            .diaHasta = kPrimero,
+                            .minutos = 10,
+                            .medidas = {{sim.Demo("potencia"), "Potencia activa (MW)"}}});
         QSettings().remove(QStringLiteral("ultimo_trabajo"));  // no plant chosen at start
         auto w = Ventana(salida);
         QVERIFY(QSignalSpy(w.get(), &TForm1::centralesCargadas).wait(20000));
