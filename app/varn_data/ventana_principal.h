@@ -124,6 +124,27 @@ class TForm1 : public QMainWindow {
     TDBrosxCon& conexion();
     TConfiguracion& configuracion() { return *configuracion_; }
 
+  signals:
+    // A plant list request ended (filled, or its box shown).
+    void centralesCargadas();
+    // A measure-type request ended (filled, or its box shown).
+    void tiposCargados();
+    // A command ended: window idle again, its box shown and the chart
+    // updated.
+    void trabajoTerminado();
+    // A series file opened from the menu was plotted (or its error shown).
+    void serieAbierta();
+    // A job opened from the menu has filled the form as far as it can now
+    // (or its error was shown).
+    void trabajoAbierto();
+
+  protected:
+    // While a command runs the window stays open and closes once it ends.
+    void closeEvent(QCloseEvent* evento) override;
+
+  private:
+    // The controls, named as their objectName (tests and accessibility
+    // find them by it), and the form's state.
     int32_t idCentral = 0;
     int32_t kDiaDesde = 0;
     int32_t kDiaHasta = 0;
@@ -178,25 +199,6 @@ class TForm1 : public QMainWindow {
     QLabel* lProgreso;
     QPushButton* blog__cancelar;
 
-  signals:
-    // A plant list request ended (filled, or its box shown).
-    void centralesCargadas();
-    // A measure-type request ended (filled, or its box shown).
-    void tiposCargados();
-    // A command ended: window idle again, its box shown and the chart
-    // updated.
-    void trabajoTerminado();
-    // A series file opened from the menu was plotted (or its error shown).
-    void serieAbierta();
-    // A job opened from the menu has filled the form as far as it can now
-    // (or its error was shown).
-    void trabajoAbierto();
-
-  protected:
-    // While a command runs the window stays open and closes once it ends.
-    void closeEvent(QCloseEvent* evento) override;
-
-  private:
     void ConstruirMenu();
     QWidget* ConstruirPaginaScada();
     void ConstruirPanelLog();
