@@ -203,9 +203,12 @@ int main(int argc, char** argv) {
         const std::string cat = "cat" + lista + " > /dev/null";
         auto trabajo = [&](unsigned hilos) {
             FijarHilos(hilos);
-            varn::GenerarSeries(conexion, serie, kPrimerDia, kPrimerDia + dias - 1, 10, false,
-                                {0, 0, 0}, {kMedidas[0], kMedidas[1], kMedidas[2]}, {"a", "b", "c"},
-                                {});
+            varn::TSolicitudSeries s;
+            s.diaDesde = kPrimerDia;
+            s.diaHasta = kPrimerDia + dias - 1;
+            s.minutos = 10;
+            s.medidas = {{kMedidas[0], "a"}, {kMedidas[1], "b"}, {kMedidas[2], "c"}};
+            varn::GenerarSeries(conexion, serie, s);
         };
         try {
             if (std::system(cat.c_str()) != 0) throw std::runtime_error("cat failed");
@@ -257,9 +260,15 @@ int main(int argc, char** argv) {
             double t0 = Ahora();
             conexion.Consultar(varn::SqlIndiceDiarios(kMedidas[0], kPrimerDia, kPrimerDia));
             double t1 = Ahora();
-            varn::GenerarSeries(conexion, serie, kPrimerDia, kPrimerDia, 10, false, {},
-                                {kMedidas[0], kMedidas[1], kMedidas[2], kMedidas[3], kMedidas[4]},
-                                {"a", "b", "c", "d", "e"}, {});
+            varn::TSolicitudSeries s;
+            s.diaDesde = s.diaHasta = kPrimerDia;
+            s.minutos = 10;
+            s.medidas = {{kMedidas[0], "a"},
+                         {kMedidas[1], "b"},
+                         {kMedidas[2], "c"},
+                         {kMedidas[3], "d"},
+                         {kMedidas[4], "e"}};
+            varn::GenerarSeries(conexion, serie, s);
             double t2 = Ahora();
             ida.push_back(t1 - t0);
             job.push_back(t2 - t1);

@@ -108,7 +108,7 @@ int main() {
             xlsEscritura = std::min(xlsEscritura, Segundos(t0));
             for (int j = 0; j < kSeries; ++j) {
                 for (int i = 1; i <= kFilas; ++i) {
-                    if ((*leida->seriesActuales[j])[i] != (*serie->seriesActuales[j])[i]) {
+                    if (leida->Serie(j)[i] != serie->Serie(j)[i]) {
                         std::fprintf(stderr, "valor distinto en serie %d, fila %d\n", j, i);
                         return 1;
                     }

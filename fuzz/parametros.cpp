@@ -21,25 +21,17 @@ bool DiaDeCuatroCifras(int32_t dia) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t n) {
     const auto archivo = fuzz::EscribirArchivo("p_params.txt", fuzz::Texto(datos, n));
-    TParametrosLote p;
+    TSolicitudSeries p;
     try {
         p = LeerParametros(archivo.string());
     } catch (const Excepcion&) {
         return 0;
     }
-    fuzz::Comprobar(
-        p.esAngulo.size() == p.nidMedida.size() && p.nombreSerie.size() == p.nidMedida.size(),
-        "the three measure arrays have the same length");
     if (!DiaDeCuatroCifras(p.diaDesde) || !DiaDeCuatroCifras(p.diaHasta)) return 0;
 
     const auto copia = (fuzz::CarpetaPrivada() / "copia_params.txt").string();
-    EscribirParametros(copia, p.diaDesde, p.diaHasta, p.minutos, p.generarODS, p.esAngulo,
-                       p.nidMedida, p.nombreSerie);
-    const TParametrosLote q = LeerParametros(copia);
-    fuzz::Comprobar(q.diaDesde == p.diaDesde && q.diaHasta == p.diaHasta &&
-                        q.minutos == p.minutos && q.generarODS == p.generarODS &&
-                        q.esAngulo == p.esAngulo && q.nidMedida == p.nidMedida &&
-                        q.nombreSerie == p.nombreSerie,
-                    "a job read back after writing it is the same job");
+    EscribirParametros(copia, p);
+    const TSolicitudSeries q = LeerParametros(copia);
+    fuzz::Comprobar(q == p, "a job read back after writing it is the same job");
     return 0;
 }

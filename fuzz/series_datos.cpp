@@ -15,15 +15,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* datos, size_t n) {
     const auto archivo = fuzz::EscribirArchivo("s.sas", fuzz::Texto(datos, n));
     try {
         const auto s = TSeriesDeDatos::CreateFromArchivo(archivo.string());
-        fuzz::Comprobar(s->cronicas.size() == static_cast<size_t>(s->nCronicas) &&
-                            s->nombres.size() == static_cast<size_t>(s->nSeries) &&
-                            s->nSalidas + s->nEntradas == s->nSeries,
+        fuzz::Comprobar(s->Tipos().size() == static_cast<size_t>(s->NSeries()) &&
+                            s->NSalidas() + s->NEntradas() == s->NSeries() && s->NCronicas() >= 1 &&
+                            s->CronicaActual() == 1,
                         "a container has the counts its header gives");
-        for (const auto& cronica : s->cronicas) {
-            fuzz::Comprobar(cronica.size() == static_cast<size_t>(s->nSeries),
-                            "every chronicle holds every series");
-            for (const auto& v : cronica) {
-                fuzz::Comprobar(v.n() == s->nPuntos, "every series holds every sample");
+        for (int32_t k = 1; k <= s->NCronicas(); ++k) {
+            s->SeleccionarCronica(k);
+            fuzz::Comprobar(
+                s->Salidas().size() + s->Entradas().size() == static_cast<size_t>(s->NSeries()),
+                "every chronicle holds every series");
+            for (int32_t j = 0; j < s->NSeries(); ++j) {
+                fuzz::Comprobar(s->Serie(j).n() == s->NPuntos(), "every series holds every sample");
             }
         }
     } catch (const Excepcion&) {

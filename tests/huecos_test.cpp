@@ -54,7 +54,11 @@ struct Trabajo {
     int32_t desde, hasta;
 
     Trabajo(int32_t desde_, int32_t hasta_, bool ods = false) : desde(desde_), hasta(hasta_) {
-        EscribirParametros(params, desde, hasta, 60, ods, {0}, {nid}, {"Potencia"});
+        EscribirParametros(params, {.diaDesde = desde,
+                                    .diaHasta = hasta,
+                                    .minutos = 60,
+                                    .medidas = {{nid, "Potencia"}},
+                                    .generarLibro = ods});
     }
 
     ResultadoProceso Correr(const std::map<std::string, std::string>& ajustes = {}) const {
@@ -68,7 +72,7 @@ struct Trabajo {
     std::vector<double> Columna() const {
         const auto s = TSeriesDeDatos::CreateFromArchivo(serie);
         std::vector<double> v;
-        for (int i = 1; i <= s->nPuntos; ++i) v.push_back((*s->seriesActuales[0])[i]);
+        for (int i = 1; i <= s->NPuntos(); ++i) v.push_back(s->Serie(0)[i]);
         return v;
     }
 

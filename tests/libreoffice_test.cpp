@@ -230,9 +230,9 @@ TEST(LibreOffice, LibrosEscritosPorLibreOfficeSeReleen) {
         }
         if (formato == "ods") {
             auto serie = TSeriesDeDatos::CreateFromArchivo(archivo);
-            EXPECT_EQ(serie->nSeries, 2);
-            EXPECT_EQ(serie->nombres, (TDAofString{"P_activa", "año"}));
-            EXPECT_NEAR((*serie->seriesActuales[1])[24], Valor(1, 24), 1e-15);
+            EXPECT_EQ(serie->NSeries(), 2);
+            EXPECT_EQ(serie->Nombres(), (TDAofString{"P_activa", "año"}));
+            EXPECT_NEAR(serie->Serie(1)[24], Valor(1, 24), 1e-15);
         }
     }
 }

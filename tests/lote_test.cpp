@@ -116,8 +116,8 @@ std::string ResumenEsperado(const Trabajo& t, int32_t desde, int32_t hasta, bool
     std::string r = "resumen de calidad de los datos:\n";
     for (size_t j = 0; j < t.medidas.size(); ++j) {
         int64_t valor = 0, invalido = 0, sinDatos = 0;
-        for (int i = 1; i <= serie->nPuntos; ++i) {
-            switch (ClasificarValor((*serie->seriesActuales[j])[i])) {
+        for (int i = 1; i <= serie->NPuntos(); ++i) {
+            switch (ClasificarValor(serie->Serie(static_cast<int32_t>(j))[i])) {
                 case TClaseValor::Valor:
                     ++valor;
                     break;
@@ -133,7 +133,7 @@ std::string ResumenEsperado(const Trabajo& t, int32_t desde, int32_t hasta, bool
             }
         }
         const int dias = DiasIndexados(t.medidas[j], desde - 1, hasta + 1);
-        r += "  " + serie->nombres[j] + ": " + std::to_string(valor) + " pasos con valor, " +
+        r += "  " + serie->Nombres()[j] + ": " + std::to_string(valor) + " pasos con valor, " +
              std::to_string(invalido) + " inválidos (-555555), " + std::to_string(sinDatos) +
              " sin datos (-222222 o -121111); días bajados: " + std::to_string(frio ? dias : 0) +
              ", días ya al día: " + std::to_string(frio ? 0 : dias) + "\n";
@@ -194,20 +194,20 @@ TEST(Lote, AlmacenFrioLuegoTibio) {
         EXPECT_EQ(fs::path(nombre).extension(), ".dat") << nombre;
 
     const auto serie = TSeriesDeDatos::CreateFromArchivo(t.serie);
-    EXPECT_EQ(serie->nSeries, 4);
-    EXPECT_EQ(serie->nPuntos, 3 * 144);
-    EXPECT_EQ(serie->primeraMuestra, desde);
-    EXPECT_EQ(serie->nombres,
+    EXPECT_EQ(serie->NSeries(), 4);
+    EXPECT_EQ(serie->NPuntos(), 3 * 144);
+    EXPECT_EQ(serie->PrimeraMuestra(), desde);
+    EXPECT_EQ(serie->Nombres(),
               (TDAofString{"Potencia_activa", "Velocidad", "Direccion", "Var(vel)"}));
     int valoresReales = 0;
-    for (int i = 1; i <= serie->nPuntos; ++i) {
-        const double dir = (*serie->seriesActuales[2])[i];
+    for (int i = 1; i <= serie->NPuntos(); ++i) {
+        const double dir = serie->Serie(2)[i];
         if (dir >= 0) {
             EXPECT_LE(dir, 360.0) << i;
             ++valoresReales;
         }
     }
-    EXPECT_GT(valoresReales, serie->nPuntos / 2);
+    EXPECT_GT(valoresReales, serie->NPuntos() / 2);
 
     // A second run finds everything fresh: no daily file is touched.
     const std::string antes = LeerArchivo(t.serie);
@@ -230,14 +230,13 @@ TEST(Lote, CopiaEnLibroYDiasDeLaLineaDeOrdenes) {
         << r.salida;
     const auto texto = TSeriesDeDatos::CreateFromArchivo(t.serie);
     const auto libro = TSeriesDeDatos::CreateFromArchivo(ods);
-    EXPECT_EQ(texto->primeraMuestra, DiaDeFecha(2024, 3, 12));
-    EXPECT_EQ(texto->nPuntos, 2 * 144);
-    ASSERT_EQ(libro->nSeries, texto->nSeries);
-    ASSERT_EQ(libro->nPuntos, texto->nPuntos);
-    for (int j = 0; j < texto->nSeries; ++j) {
-        for (int i = 1; i <= texto->nPuntos; ++i) {
-            ASSERT_EQ((*libro->seriesActuales[j])[i], (*texto->seriesActuales[j])[i])
-                << j << "," << i;
+    EXPECT_EQ(texto->PrimeraMuestra(), DiaDeFecha(2024, 3, 12));
+    EXPECT_EQ(texto->NPuntos(), 2 * 144);
+    ASSERT_EQ(libro->NSeries(), texto->NSeries());
+    ASSERT_EQ(libro->NPuntos(), texto->NPuntos());
+    for (int j = 0; j < texto->NSeries(); ++j) {
+        for (int i = 1; i <= texto->NPuntos(); ++i) {
+            ASSERT_EQ(libro->Serie(j)[i], texto->Serie(j)[i]) << j << "," << i;
         }
     }
 }
@@ -361,8 +360,11 @@ TEST(Lote, MedidaSinDatosAvisaYSegunElAjusteTerminaConEstado3) {
     const int32_t desde = DiaDeFecha(2024, 3, 2), hasta = DiaDeFecha(2024, 3, 3);
     Trabajo t(desde, hasta, false);
     t.medidas = {Sim().Demo("potencia"), 999999};
-    EscribirParametros(t.params, desde, hasta, 60, false, {0, 0}, t.medidas,
-                       {"Potencia activa", "No existe"});
+    EscribirParametros(
+        t.params, {.diaDesde = desde,
+                   .diaHasta = hasta,
+                   .minutos = 60,
+                   .medidas = {{t.medidas[0], "Potencia activa"}, {t.medidas[1], "No existe"}}});
     const std::string aviso =
         "aviso: la medida No_existe (999999) no tiene ningún valor entre 2024-03-02 y "
         "2024-03-03: compruebe el número de medida y que el archivo tenga esos días\n";
@@ -391,7 +393,7 @@ TEST(Lote, MedidaSinDatosAvisaYSegunElAjusteTerminaConEstado3) {
                   std::string::npos)
             << r.error;
         const auto serie = TSeriesDeDatos::CreateFromArchivo(t.serie);
-        EXPECT_EQ(serie->nPuntos, 48);
+        EXPECT_EQ(serie->NPuntos(), 48);
         frio = false;
     }
 
@@ -606,12 +608,12 @@ TEST(Lote, DiasRelativosYNombresFechados) {
     EXPECT_EQ(prueba::NombresEn(salida),
               (std::vector<std::string>{fechado + ".ods", fechado + ".sas"}));
     const auto serie = TSeriesDeDatos::CreateFromArchivo((salida / (fechado + ".sas")).string());
-    EXPECT_EQ(FechaHoraAIso(serie->primeraMuestra), IsoDeHoyMas(-3));
-    EXPECT_EQ(serie->nPuntos, 3 * 144);
+    EXPECT_EQ(FechaHoraAIso(serie->PrimeraMuestra()), IsoDeHoyMas(-3));
+    EXPECT_EQ(serie->NPuntos(), 3 * 144);
     fs::remove_all(salida);
     r = t.Correr({"hoy", "hoy"});
     ASSERT_EQ(r.estado, 0) << r.error;
-    EXPECT_EQ(FechaHoraAIso(TSeriesDeDatos::CreateFromArchivo(t.serie)->primeraMuestra),
+    EXPECT_EQ(FechaHoraAIso(TSeriesDeDatos::CreateFromArchivo(t.serie)->PrimeraMuestra()),
               IsoDeHoyMas(0));
 }
 
@@ -669,8 +671,8 @@ TEST(Lote, ParametrosDelBlocDeNotas) {
         ASSERT_EQ(r.estado, 0) << r.error;
         EXPECT_TRUE(r.error.starts_with(c.aviso + "resumen de calidad")) << r.error;
         const auto serie = TSeriesDeDatos::CreateFromArchivo(t.serie);
-        EXPECT_EQ(serie->nombres[2], "Direcci\xC3\xB3n");
-        EXPECT_EQ(FechaHoraAIso(serie->primeraMuestra), "2024-03-04");
+        EXPECT_EQ(serie->Nombres()[2], "Direcci\xC3\xB3n");
+        EXPECT_EQ(FechaHoraAIso(serie->PrimeraMuestra()), "2024-03-04");
     }
 }
 

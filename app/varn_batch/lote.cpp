@@ -88,7 +88,7 @@ int EjecutarLote(TDBrosxCon& conexion, const TArgumentosLote& argumentos,
     ExigirSerieDeTexto(argumentos.archivoSeries);
     // No output may replace the parameters file, whatever the names look like.
     constexpr const char* kRemedio = "elija otro nombre para el archivo de series";
-    TParametrosLote p = LeerParametros(archivoParametros);
+    TSolicitudSeries p = LeerParametros(archivoParametros);
     const int32_t hoy = DiaDeHoyLocal();
     if (!argumentos.primerDia.empty()) {
         p.diaDesde = DiaDeArgumento(argumentos.primerDia, "PRIMER_DIA", "tercer", hoy);
@@ -102,7 +102,7 @@ int EjecutarLote(TDBrosxCon& conexion, const TArgumentosLote& argumentos,
     ExigirSalidaDistintaDeEntrada(RutaDeTexto(archivoSeries), "el archivo de series",
                                   RutaDeTexto(archivoParametros), "el archivo de parámetros",
                                   kRemedio);
-    if (p.generarODS) {
+    if (p.generarLibro) {
         ExigirSalidaDistintaDeEntrada(RutaDeTexto(archivoSeries).replace_extension(".ods"),
                                       "la copia en libro del archivo de series",
                                       RutaDeTexto(archivoParametros), "el archivo de parámetros",
@@ -122,7 +122,8 @@ int EjecutarLote(TDBrosxCon& conexion, const TArgumentosLote& argumentos,
     }
     // The setting is read before the job, so a bad value costs no download.
     const bool sinDatosEsError = Ajustes().sin_datos_es_error;
-    const TPoliticaTrabajo politica = PoliticaDeAjustes();
+    p.politica = PoliticaDeAjustes();
+    const TPoliticaTrabajo& politica = p.politica;
 
     TProgresoConsola progreso;
     std::vector<TCalidadMedida> calidad;
@@ -132,16 +133,12 @@ int EjecutarLote(TDBrosxCon& conexion, const TArgumentosLote& argumentos,
         EscribirLinea(linea);
     };
     seguimiento.medida = [&progreso, &p](size_t i, size_t n) {
-        progreso.Medida(i + 1, n, p.nombreSerie[i]);
+        progreso.Medida(i + 1, n, p.medidas[i].nombre);
     };
     seguimiento.dias = [&progreso](size_t hechos, size_t total) { progreso.Dias(hechos, total); };
-    seguimiento.calidad = &calidad;
     if (interrupcion) seguimiento.cancelado = [interrupcion] { return interrupcion->load(); };
-    seguimiento.politica = politica;
     try {
-        GenerarSeriesConSeguimiento(conexion, archivoSeries, p.diaDesde, p.diaHasta, p.minutos,
-                                    p.generarODS, p.esAngulo, p.nidMedida, p.nombreSerie,
-                                    seguimiento);
+        calidad = GenerarSeries(conexion, archivoSeries, p, seguimiento);
     } catch (const ErrorTrabajoCancelado&) {
         progreso.Borrar();
         std::cout.flush();

@@ -92,10 +92,10 @@ bool EsMedianoche(double t) {
 // The interval of the samples: whole days when the file starts and ends at
 // midnight ("del 01/03/2024 al 07/03/2024"), else its first and last samples.
 QString TextoIntervalo(const TSeriesDeDatos& s) {
-    if (s.nPuntos <= 0) return QStringLiteral("sin muestras");
-    const double primera = s.primeraMuestra;
-    const double ultima = primera + (s.nPuntos - 1) * s.dtEntreMuestras;
-    const double fin = primera + s.nPuntos * s.dtEntreMuestras;
+    if (s.NPuntos() <= 0) return QStringLiteral("sin muestras");
+    const double primera = s.PrimeraMuestra();
+    const double ultima = primera + (s.NPuntos() - 1) * s.DtEntreMuestras();
+    const double fin = primera + s.NPuntos() * s.DtEntreMuestras();
     if (EsMedianoche(primera) && EsMedianoche(fin)) {
         const QString desde = Texto(TextoFechaHora(primera, true));
         const QString hasta = Texto(TextoFechaHora(std::round(fin) - 1, true));
@@ -318,32 +318,33 @@ void TGraficoSeries::MostrarError(const QString& texto) {
 void TGraficoSeries::Mostrar(const TSeriesDeDatos& serie, const TDAOfBoolean& esAngulo,
                              const std::vector<TCalidadMedida>& calidad, const QString& central) {
     Limpiar();
-    archivo_ = serie.archivo;
-    lArchivo->setText(Texto(serie.archivo));
-    cabeza_ = central.isEmpty() ? Texto(TextoDeRuta(RutaDeTexto(serie.archivo).filename()))
+    archivo_ = serie.Archivo();
+    lArchivo->setText(Texto(serie.Archivo()));
+    cabeza_ = central.isEmpty() ? Texto(TextoDeRuta(RutaDeTexto(serie.Archivo()).filename()))
                                 : QStringLiteral("Central ") + central;
-    paso_ = QStringLiteral("paso de ") + TextoPaso(serie.periodoHoras);
+    paso_ = QStringLiteral("paso de ") + TextoPaso(serie.PeriodoHoras());
     intervaloCompleto_ = TextoIntervalo(serie);
 
     // Series j's steps, from 0; the plan keeps its own summary of them.
-    const size_t nSeries = serie.seriesActuales.size();
+    const auto nSeries = static_cast<size_t>(serie.NSeries());
     std::vector<std::string> nombres;
     std::vector<std::vector<double>> valores(nSeries);
     std::vector<bool> angulos;
     std::vector<TCalidadMedida> cuentas;
     for (size_t j = 0; j < nSeries; ++j) {
-        const TVectR& v = *serie.seriesActuales[j];
-        nombres.push_back(j < serie.nombres.size() ? serie.nombres[j] : std::string());
+        const TVectR& v = serie.Serie(static_cast<int32_t>(j));
+        nombres.push_back(serie.Nombres()[j]);
         const auto n = static_cast<size_t>(std::max(v.n(), 0));
         valores[j].assign(v.datos() + 1, v.datos() + 1 + n);  // index 0 is unused
         if (j < esAngulo.size()) angulos.push_back(esAngulo[j] != 0);
     }
     // A series without a word from the caller is an angle by its name.
     datos_ =
-        PrepararGrafico(nombres, valores, angulos, serie.primeraMuestra, serie.dtEntreMuestras);
+        PrepararGrafico(nombres, valores, angulos, serie.PrimeraMuestra(), serie.DtEntreMuestras());
     for (size_t j = 0; j < nSeries; ++j) {
         const TSerieGrafico& s = datos_.series[j];
-        const TRecorridoSerie recorrido = RecorrerSerie(*serie.seriesActuales[j], s.angulo);
+        const TRecorridoSerie recorrido =
+            RecorrerSerie(serie.Serie(static_cast<int32_t>(j)), s.angulo);
         TCalidadMedida cuenta;
         cuenta.nombre = nombres[j];
         cuenta.pasos = recorrido.cuenta;

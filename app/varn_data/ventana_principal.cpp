@@ -346,10 +346,11 @@ void TForm1::btGenerarSeriesClick() {
     try {
         if (cbIntervaloMovil->isChecked()) AplicarIntervaloMovil();  // "yesterday" as of now
         TPedidoSeries pedido;
+        TSolicitudSeries& solicitud = pedido.solicitud;
         const std::string& carpeta = configuracion_->datos_scada_archivo;
-        pedido.minutos = rbDiezminutal->isChecked() ? 10 : 60;
+        solicitud.minutos = rbDiezminutal->isChecked() ? 10 : 60;
         pedido.archivoSeries = NombreArchivoCentral(
-            carpeta, idCentral, pedido.minutos == 10 ? kSufijoDiezminutal : kSufijoHoraria);
+            carpeta, idCentral, solicitud.minutos == 10 ? kSufijoDiezminutal : kSufijoHoraria);
         pedido.archivoParametros = NombreArchivoCentral(carpeta, idCentral, kSufijoParametros);
         AsegurarCarpetaConPadres(carpeta);
         kDiaDesde = DiaDe(de_Desde, false);
@@ -374,11 +375,11 @@ void TForm1::btGenerarSeriesClick() {
             return;
         }
         pedido.idCentral = idCentral;
-        pedido.kDiaDesde = kDiaDesde;
-        pedido.kDiaHasta = kDiaHasta;
-        pedido.generarODS = cbSASToODS->isChecked();
-        pedido.extensionLibro = Bytes(cbFormatoLibro->currentText());
-        pedido.politica = PoliticaDeVentana();
+        solicitud.diaDesde = kDiaDesde;
+        solicitud.diaHasta = kDiaHasta;
+        solicitud.generarLibro = cbSASToODS->isChecked();
+        solicitud.extensionLibro = Bytes(cbFormatoLibro->currentText());
+        solicitud.politica = PoliticaDeVentana();
         // Nothing is replaced unasked: one question, No by default.
         const std::vector<std::string> archivos = ArchivosDelPedido(pedido);
         if (const auto existentes = Existentes(archivos); !existentes.empty()) {
@@ -396,8 +397,8 @@ void TForm1::btGenerarSeriesClick() {
         // the last.
         PrepararAvance(pedido.tiposMarcados.size(),
                        static_cast<size_t>(std::max(kDiaHasta - kDiaDesde + 3, 1)));
-        LanzarComando([this, pedido](TDBrosxCon& con, const TAvisosComando& avisos) {
-            return GenerarSeriesDeVentana(con, pedido, procesando, avisos);
+        LanzarComando([this, pedido](TDBrosxCon& con, const TSeguimientoTrabajo& seguimiento) {
+            return GenerarSeriesDeVentana(con, pedido, procesando, seguimiento);
         });
     } catch (const std::exception& e) {
         finalizarProceso();
@@ -435,8 +436,9 @@ void TForm1::GENERAR_TODASClick() {
         // Each plant checks the day before the first through the last.
         PrepararAvance(centrales.size(), static_cast<size_t>(std::max(hasta - desde + 2, 1)));
         LanzarComando([centrales, carpeta, desde, hasta, politica = PoliticaDeVentana()](
-                          TDBrosxCon& con, const TAvisosComando& avisos) {
-            return GenerarPotenciaDeTodas(con, centrales, carpeta, desde, hasta, avisos, politica);
+                          TDBrosxCon& con, const TSeguimientoTrabajo& seguimiento) {
+            return GenerarPotenciaDeTodas(con, centrales, carpeta, desde, hasta, seguimiento,
+                                          politica);
         });
     } catch (const std::exception& e) {
         finalizarProceso();
@@ -444,12 +446,12 @@ void TForm1::GENERAR_TODASClick() {
     }
 }
 
-TAvisosComando TForm1::AvisosHaciaVentana() {
+TSeguimientoTrabajo TForm1::SeguimientoHaciaVentana() {
     // Called on the worker's thread: each notice is queued to this one. The
     // window outlives the worker (its destructor waits), so `this` is valid
     // when the call is queued; a call still queued when it goes is dropped.
-    TAvisosComando a;
-    a.logPaso = [this](const std::string& texto) {
+    TSeguimientoTrabajo a;
+    a.informar = [this](const std::string& texto) {
         QMetaObject::invokeMethod(
             this, [this, texto] { logPaso(texto); }, Qt::QueuedConnection);
     };
@@ -493,15 +495,15 @@ TAvisosComando TForm1::AvisosHaciaVentana() {
 }
 
 void TForm1::LanzarComando(
-    std::function<TResultadoComando(TDBrosxCon&, const TAvisosComando&)> trabajo) {
+    std::function<TResultadoComando(TDBrosxCon&, const TSeguimientoTrabajo&)> trabajo) {
     TDBrosxCon copia = conexion();
     trabajando_ = true;
     btGenerarSeries->setEnabled(false);
     GENERAR_TODAS->setEnabled(false);
     EnSegundoPlanoConError(
         this, hilos_.get(),
-        [copia, avisos = AvisosHaciaVentana(), trabajo = std::move(trabajo)]() mutable {
-            return trabajo(copia, avisos);
+        [copia, seguimiento = SeguimientoHaciaVentana(), trabajo = std::move(trabajo)]() mutable {
+            return trabajo(copia, seguimiento);
         },
         [this](const ConError<TResultadoComando>& fin) {
             trabajando_ = false;
@@ -606,9 +608,9 @@ void TForm1::RecordarEleccion(const TPedidoSeries& pedido) {
     QStringList tipos;
     for (const std::string& item : pedido.tiposMarcados) tipos << QString::number(idDeItem(item));
     ajustes.setValue(kClaveTipos, tipos);
-    ajustes.setValue(kClaveMinutos, pedido.minutos);
-    ajustes.setValue(kClaveLibro, pedido.generarODS);
-    ajustes.setValue(kClaveFormatoLibro, Texto(pedido.extensionLibro));
+    ajustes.setValue(kClaveMinutos, pedido.solicitud.minutos);
+    ajustes.setValue(kClaveLibro, pedido.solicitud.generarLibro);
+    ajustes.setValue(kClaveFormatoLibro, Texto(pedido.solicitud.extensionLibro));
     RecordarIntervalo();
     ajustes.setValue(kClaveFechar, pedido.fechar);
 }

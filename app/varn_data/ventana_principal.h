@@ -124,6 +124,27 @@ class TForm1 : public QMainWindow {
     TDBrosxCon& conexion();
     TConfiguracion& configuracion() { return *configuracion_; }
 
+  signals:
+    // A plant list request ended (filled, or its box shown).
+    void centralesCargadas();
+    // A measure-type request ended (filled, or its box shown).
+    void tiposCargados();
+    // A command ended: window idle again, its box shown and the chart
+    // updated.
+    void trabajoTerminado();
+    // A series file opened from the menu was plotted (or its error shown).
+    void serieAbierta();
+    // A job opened from the menu has filled the form as far as it can now
+    // (or its error was shown).
+    void trabajoAbierto();
+
+  protected:
+    // While a command runs the window stays open and closes once it ends.
+    void closeEvent(QCloseEvent* evento) override;
+
+  private:
+    // The controls, named as their objectName (tests and accessibility
+    // find them by it), and the form's state.
     int32_t idCentral = 0;
     int32_t kDiaDesde = 0;
     int32_t kDiaHasta = 0;
@@ -178,25 +199,6 @@ class TForm1 : public QMainWindow {
     QLabel* lProgreso;
     QPushButton* blog__cancelar;
 
-  signals:
-    // A plant list request ended (filled, or its box shown).
-    void centralesCargadas();
-    // A measure-type request ended (filled, or its box shown).
-    void tiposCargados();
-    // A command ended: window idle again, its box shown and the chart
-    // updated.
-    void trabajoTerminado();
-    // A series file opened from the menu was plotted (or its error shown).
-    void serieAbierta();
-    // A job opened from the menu has filled the form as far as it can now
-    // (or its error was shown).
-    void trabajoAbierto();
-
-  protected:
-    // While a command runs the window stays open and closes once it ends.
-    void closeEvent(QCloseEvent* evento) override;
-
-  private:
     void ConstruirMenu();
     QWidget* ConstruirPaginaScada();
     void ConstruirPanelLog();
@@ -229,9 +231,10 @@ class TForm1 : public QMainWindow {
     // connection, with both generate buttons disabled; its end (result or
     // error) comes back to this thread.
     void LanzarComando(
-        std::function<TResultadoComando(TDBrosxCon&, const TAvisosComando&)> trabajo);
-    // Notices that queue their effect to this thread.
-    TAvisosComando AvisosHaciaVentana();
+        std::function<TResultadoComando(TDBrosxCon&, const TSeguimientoTrabajo&)> trabajo);
+    // A command's progress and cancel check, each queuing its effect to this
+    // thread.
+    TSeguimientoTrabajo SeguimientoHaciaVentana();
     void MostrarEnGrafico(const TResultadoComando& r);
     // The bar's total for a job of `medidas` synchronisations of `dias` days.
     void PrepararAvance(size_t medidas, size_t dias);
@@ -272,7 +275,7 @@ class TForm1 : public QMainWindow {
     std::unique_ptr<TAvanceFijo> avance_;
     // The job opened from the menu whose measures wait for its plant's types,
     // and the number of the types request that brings them.
-    std::optional<TParametrosLote> trabajoPendiente_;
+    std::optional<TSolicitudSeries> trabajoPendiente_;
     int pedidoTrabajo_ = -1;
 };
 

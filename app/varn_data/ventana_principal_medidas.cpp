@@ -159,7 +159,7 @@ void TForm1::miAbrirTrabajoClick() {
         QStringLiteral("Trabajos (*_params.txt);;Todos los archivos (*)"));
     if (!elegido) return;
     const std::string archivo = Bytes(*elegido);
-    TParametrosLote trabajo;
+    TSolicitudSeries trabajo;
     try {
         trabajo = LeerParametros(archivo);
     } catch (const std::exception& e) {
@@ -173,7 +173,7 @@ void TForm1::miAbrirTrabajoClick() {
     de_Desde->setDateTime(QDateTime(FechaDeDia(trabajo.diaDesde), QTime(0, 0)));
     de_Hasta->setDateTime(QDateTime(FechaDeDia(trabajo.diaHasta), QTime(0, 0)));
     (trabajo.minutos == 60 ? rbHoraria : rbDiezminutal)->setChecked(true);
-    cbSASToODS->setChecked(trabajo.generarODS);
+    cbSASToODS->setChecked(trabajo.generarLibro);
     // The format of the copy the job left, when it left one.
     const int formato =
         cbFormatoLibro->findText(Texto(FormatoLibroDelTrabajo(archivo, trabajo.minutos)));
@@ -248,7 +248,7 @@ void TForm1::MarcarMedidasDelTrabajo(int pedido, const std::vector<std::string>&
         },
         [this, pedido, items](const ConError<std::vector<int32_t>>& r) {
             if (pedido != pedidoTipos_ || pedido != pedidoTrabajo_ || !trabajoPendiente_) return;
-            const TParametrosLote trabajo = *trabajoPendiente_;
+            const TSolicitudSeries trabajo = *trabajoPendiente_;
             trabajoPendiente_.reset();
             pedidoTrabajo_ = -1;
             // Without the ids (a failed query) the names still match.
@@ -260,8 +260,8 @@ void TForm1::MarcarMedidasDelTrabajo(int pedido, const std::vector<std::string>&
                     marcados.push_back(static_cast<size_t>(encontrados[m]));
                 } else {
                     faltan << QStringLiteral("%1 (nid_Medida %2)")
-                                  .arg(Texto(trabajo.nombreSerie[m]))
-                                  .arg(trabajo.nidMedida[m]);
+                                  .arg(Texto(trabajo.medidas[m].nombre))
+                                  .arg(trabajo.medidas[m].nidMedida);
                 }
             }
             MarcarEnOrden(marcados);

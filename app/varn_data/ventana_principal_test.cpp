@@ -99,6 +99,20 @@ QStringList Items(const QListWidget* l, bool soloMarcados = false) {
     return r;
 }
 
+// The control of `raiz` whose objectName is `nombre`, as a W (the window
+// keeps its controls private: a test reaches them as a user's tools do, by
+// name). A control that is missing, or of another type, ends the run at once
+// naming it, since every check after it would be about nothing.
+template <class W>
+W* Control(const QObject& raiz, const char* nombre) {
+    W* w = raiz.findChild<W*>(QString::fromLatin1(nombre));
+    if (w == nullptr) {
+        qFatal("falta el control %s (%s) en %s", nombre, W::staticMetaObject.className(),
+               qPrintable(raiz.objectName()));
+    }
+    return w;
+}
+
 // The steps of each measure column of a series file, by class, counted from
 // its text.
 std::vector<TCuentaPasos> ContarPasos(const std::string& contenido, int& filas) {
@@ -195,19 +209,21 @@ class PruebaVentana : public QObject {
         QSignalSpy centrales(v.get(), &TForm1::centralesCargadas);
         if (!centrales.wait(20000)) return nullptr;
         QSignalSpy tipos(v.get(), &TForm1::tiposCargados);
-        v->cb_centrales->setCurrentIndex(
-            v->cb_centrales->findText(QStringLiteral("10: Parque Eólico Cerro Alto")));
+        Control<QComboBox>(*v, "cb_centrales")
+            ->setCurrentIndex(Control<QComboBox>(*v, "cb_centrales")
+                                  ->findText(QStringLiteral("10: Parque Eólico Cerro Alto")));
         if (!tipos.wait(20000)) return nullptr;
         return v;
     }
 
     static void Marcar(TForm1& v, std::initializer_list<int> filas) {
-        for (int f : filas) v.clb_TiposMedidaScada->item(f)->setCheckState(Qt::Checked);
+        for (int f : filas)
+            Control<QListWidget>(v, "clb_TiposMedidaScada")->item(f)->setCheckState(Qt::Checked);
     }
 
     static void Fechas(TForm1& v, int32_t desde, int32_t hasta) {
-        v.de_Desde->setDateTime(Mediodia(desde));
-        v.de_Hasta->setDateTime(Mediodia(hasta));
+        Control<QDateTimeEdit>(v, "de_Desde")->setDateTime(Mediodia(desde));
+        Control<QDateTimeEdit>(v, "de_Hasta")->setDateTime(Mediodia(hasta));
     }
 
     // Presses a generate button and waits for the command's end.
@@ -220,13 +236,13 @@ class PruebaVentana : public QObject {
     // Idle: before any job the log panel is hidden; after one it stays with
     // that job's lines until the next starts.
     static void VerificarOciosa(TForm1& v, bool trasUnTrabajo = false) {
-        QCOMPARE(v.pLog->isHidden(), !trasUnTrabajo);
-        if (trasUnTrabajo) QCOMPARE(v.pLog->title(), QStringLiteral("Último trabajo"));
-        QVERIFY(!v.blog__cancelar->isEnabled());
-        QVERIFY(v.miArchivo->menuAction()->isEnabled());
-        QVERIFY(v.btGenerarSeries->isEnabled());
-        QVERIFY(v.GENERAR_TODAS->isEnabled());
-        QVERIFY(!v.procesando);
+        QCOMPARE(Control<QGroupBox>(v, "pLog")->isHidden(), !trasUnTrabajo);
+        if (trasUnTrabajo)
+            QCOMPARE(Control<QGroupBox>(v, "pLog")->title(), QStringLiteral("Último trabajo"));
+        QVERIFY(!Control<QPushButton>(v, "blog__cancelar")->isEnabled());
+        QVERIFY(Control<QMenu>(v, "miArchivo")->menuAction()->isEnabled());
+        QVERIFY(Control<QPushButton>(v, "btGenerarSeries")->isEnabled());
+        QVERIFY(Control<QPushButton>(v, "GENERAR_TODAS")->isEnabled());
         QVERIFY(!v.Ocupada());
     }
 
@@ -281,39 +297,41 @@ class PruebaVentana : public QObject {
         QCOMPARE(v->windowTitle(), QStringLiteral("VARN 2.2.1.21"));
         QSignalSpy centrales(v.get(), &TForm1::centralesCargadas);
         QVERIFY(centrales.wait(20000));
-        QCOMPARE(Items(v->cb_centrales), QStringList({"71: Autoproductor Ingenio San Roque",
-                                                      "70: Autoproductor Papelera del Litoral",
-                                                      "50: Central Biomasa Fray Pedro",
-                                                      "32: Central Hidráulica Los Ceibos",
-                                                      "30: Central Hidráulica Paso del Sauce",
-                                                      "31: Central Hidráulica Rincón Hondo",
-                                                      "41: Central Térmica La Tablada",
-                                                      "40: Central Térmica Puerto Norte",
-                                                      "94: Demanda Cementera del Sur",
-                                                      "90: Demanda Ciudad Capital",
-                                                      "91: Demanda Zona Este",
-                                                      "92: Demanda Zona Litoral",
-                                                      "93: Demanda Zona Norte",
-                                                      "60: Interconexión Frontera Norte",
-                                                      "12: Parque Eólico Arroyo Seco",
-                                                      "10: Parque Eólico Cerro Alto",
-                                                      "11: Parque Eólico Las Lomas",
-                                                      "14: Parque Eólico Punta Brava",
-                                                      "13: Parque Eólico Sierra Azul",
-                                                      "20: Planta Solar El Arenal",
-                                                      "22: Planta Solar La Pradera",
-                                                      "21: Planta Solar Tres Cruces"}));
-        QCOMPARE(v->cb_centrales->currentIndex(), -1);  // no plant chosen yet
-        QVERIFY(!v->bcargar__cb_centrales->isEnabled());
-        QVERIFY(v->clb_TiposMedidaScada->count() == 0);
+        QCOMPARE(Items(Control<QComboBox>(*v, "cb_centrales")),
+                 QStringList({"71: Autoproductor Ingenio San Roque",
+                              "70: Autoproductor Papelera del Litoral",
+                              "50: Central Biomasa Fray Pedro",
+                              "32: Central Hidráulica Los Ceibos",
+                              "30: Central Hidráulica Paso del Sauce",
+                              "31: Central Hidráulica Rincón Hondo",
+                              "41: Central Térmica La Tablada",
+                              "40: Central Térmica Puerto Norte",
+                              "94: Demanda Cementera del Sur",
+                              "90: Demanda Ciudad Capital",
+                              "91: Demanda Zona Este",
+                              "92: Demanda Zona Litoral",
+                              "93: Demanda Zona Norte",
+                              "60: Interconexión Frontera Norte",
+                              "12: Parque Eólico Arroyo Seco",
+                              "10: Parque Eólico Cerro Alto",
+                              "11: Parque Eólico Las Lomas",
+                              "14: Parque Eólico Punta Brava",
+                              "13: Parque Eólico Sierra Azul",
+                              "20: Planta Solar El Arenal",
+                              "22: Planta Solar La Pradera",
+                              "21: Planta Solar Tres Cruces"}));
+        QCOMPARE(Control<QComboBox>(*v, "cb_centrales")->currentIndex(),
+                 -1);  // no plant chosen yet
+        QVERIFY(!Control<QPushButton>(*v, "bcargar__cb_centrales")->isEnabled());
+        QVERIFY(Control<QListWidget>(*v, "clb_TiposMedidaScada")->count() == 0);
 
         const QDate hoy = QDate::currentDate();
-        QCOMPARE(v->de_Desde->date(), hoy.addDays(-31));
-        QCOMPARE(v->de_Hasta->date(), hoy.addDays(-1));
+        QCOMPARE(Control<QDateTimeEdit>(*v, "de_Desde")->date(), hoy.addDays(-31));
+        QCOMPARE(Control<QDateTimeEdit>(*v, "de_Hasta")->date(), hoy.addDays(-1));
         const int32_t diaHoy = static_cast<int32_t>(QDate(1899, 12, 30).daysTo(hoy));
-        QCOMPARE(TForm1::DiaDe(v->de_Desde, false), diaHoy - 31);
-        QVERIFY(v->rbDiezminutal->isChecked());
-        QVERIFY(!v->cbSASToODS->isChecked());
+        QCOMPARE(TForm1::DiaDe(Control<QDateTimeEdit>(*v, "de_Desde"), false), diaHoy - 31);
+        QVERIFY(Control<QRadioButton>(*v, "rbDiezminutal")->isChecked());
+        QVERIFY(!Control<QCheckBox>(*v, "cbSASToODS")->isChecked());
         VerificarOciosa(*v);
 
         // No settings file: the output folder is home/modelado_ro, created.
@@ -417,19 +435,21 @@ class PruebaVentana : public QObject {
 
     void menuYPaginas() {
         auto v = Ventana(Salida("menu"));
-        QCOMPARE(v->miArchivo->title().remove('&'), QStringLiteral("Archivo"));
+        QCOMPARE(Control<QMenu>(*v, "miArchivo")->title().remove('&'), QStringLiteral("Archivo"));
         QStringList acciones;
-        for (QAction* a : v->miArchivo->actions()) {
+        for (QAction* a : Control<QMenu>(*v, "miArchivo")->actions()) {
             if (!a->isSeparator()) acciones << a->text().remove('&');
         }
         QCOMPARE(acciones, QStringList({"Configuración", "Iniciar sesión", "Abrir serie…",
                                         "Abrir trabajo…", "Salir"}));
-        QCOMPARE(v->miAbrirTrabajo->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
-        QCOMPARE(v->Paginas->count(), 2);
-        QCOMPARE(v->Paginas->tabText(0), QStringLiteral("SCADA"));
-        QCOMPARE(v->Paginas->tabText(1), QStringLiteral("Gráfico"));
-        QVERIFY(v->de_Desde->calendarPopup());
-        QCOMPARE(v->de_Desde->displayFormat(), QStringLiteral("dd/MM/yyyy"));
+        QCOMPARE(Control<QAction>(*v, "miAbrirTrabajo")->shortcut(),
+                 QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+        QCOMPARE(Control<QTabWidget>(*v, "Paginas")->count(), 2);
+        QCOMPARE(Control<QTabWidget>(*v, "Paginas")->tabText(0), QStringLiteral("SCADA"));
+        QCOMPARE(Control<QTabWidget>(*v, "Paginas")->tabText(1), QStringLiteral("Gráfico"));
+        QVERIFY(Control<QDateTimeEdit>(*v, "de_Desde")->calendarPopup());
+        QCOMPARE(Control<QDateTimeEdit>(*v, "de_Desde")->displayFormat(),
+                 QStringLiteral("dd/MM/yyyy"));
 
         QVERIFY(QSignalSpy(v.get(), &TForm1::centralesCargadas).wait(20000));
         v->show();
@@ -439,14 +459,14 @@ class PruebaVentana : public QObject {
         // days of a rolling interval that is not chosen. In a date edit Tab
         // first walks its day, month and year.
         QCOMPARE(
-            OrdenDeTabulacion(v->cb_centrales, 17),
+            OrdenDeTabulacion(Control<QComboBox>(*v, "cb_centrales"), 17),
             QStringList({"cb_centrales", "clb_TiposMedidaScada", "btSeleccionarTodas", "btNinguna",
                          "de_Desde", "de_Desde", "de_Desde", "de_Hasta", "de_Hasta", "de_Hasta",
                          "cbIntervaloMovil", "rbDiezminutal", "cbSASToODS", "cbFecharSalidas",
                          "btGenerarSeries", "GENERAR_TODAS", "qt_tabwidget_tabbar"}));
         // Alt+E ticks "nombres con fechas" (Qt animates the press first).
         QTest::keyClick(v.get(), Qt::Key_E, Qt::AltModifier);
-        QTRY_VERIFY(v->cbFecharSalidas->isChecked());
+        QTRY_VERIFY(Control<QCheckBox>(*v, "cbFecharSalidas")->isChecked());
         // Ctrl+Q ("Salir") closes the idle window.
         QTest::keyClick(v.get(), Qt::Key_Q, Qt::ControlModifier);
         QVERIFY(!v->isVisible());
@@ -477,13 +497,13 @@ class PruebaVentana : public QObject {
                  qPrintable(detalle));
         QVERIFY2(detalle.contains("query_host tomado de: variable de entorno VARN_QUERY_HOST"),
                  qPrintable(detalle));
-        QVERIFY(v->cb_centrales->count() == 0);
-        QVERIFY(v->bcargar__cb_centrales->isEnabled());
+        QVERIFY(Control<QComboBox>(*v, "cb_centrales")->count() == 0);
+        QVERIFY(Control<QPushButton>(*v, "bcargar__cb_centrales")->isEnabled());
 
         // Every plant's power over an empty list: nothing written, the box
         // with an empty path.
         cajas.clear();
-        v->GENERAR_TODAS->click();
+        Control<QPushButton>(*v, "GENERAR_TODAS")->click();
         QCOMPARE(cajas.size(), 1);
         QCOMPARE(cajas[0].texto,
                  QStringLiteral("Series generadas con éxito. \r\nArchivo guardado en \"\"."));
@@ -492,19 +512,20 @@ class PruebaVentana : public QObject {
         // The service is back: a later press loads the list.
         cajas.clear();
         servicio.Responder(Respuesta(2, {{"5", "Central sin medidas"}, {"6", "Otra"}}));
-        v->bcargar__cb_centrales->click();
+        Control<QPushButton>(*v, "bcargar__cb_centrales")->click();
         QVERIFY(centrales.wait(20000));
-        QCOMPARE(Items(v->cb_centrales), QStringList({"5: Central sin medidas", "6: Otra"}));
-        QVERIFY(!v->bcargar__cb_centrales->isEnabled());
+        QCOMPARE(Items(Control<QComboBox>(*v, "cb_centrales")),
+                 QStringList({"5: Central sin medidas", "6: Otra"}));
+        QVERIFY(!Control<QPushButton>(*v, "bcargar__cb_centrales")->isEnabled());
         QVERIFY(cajas.isEmpty());
 
         // A plant without measure types.
         servicio.Responder(Respuesta(4, {}));
         QSignalSpy tipos(v.get(), &TForm1::tiposCargados);
-        v->cb_centrales->setCurrentIndex(0);
+        Control<QComboBox>(*v, "cb_centrales")->setCurrentIndex(0);
         QVERIFY(tipos.wait(20000));
         QCOMPARE(servicio.Sql(), TukestroController::SqlTiposMedida(5));
-        QCOMPARE(v->clb_TiposMedidaScada->count(), 0);
+        QCOMPARE(Control<QListWidget>(*v, "clb_TiposMedidaScada")->count(), 0);
         QCOMPARE(cajas.size(), 1);
         QCOMPARE(cajas[0].tipo, QStringLiteral("informacion"));
         QCOMPARE(cajas[0].texto,
@@ -517,8 +538,9 @@ class PruebaVentana : public QObject {
         servicio.Responder(Respuesta(1, {}));
         Fechas(*v, kPrimero, kPrimero);
         QSignalSpy fin(v.get(), &TForm1::trabajoTerminado);
-        v->GENERAR_TODAS->click();
-        QVERIFY(!v->blog__cancelar->isEnabled());  // this command is not cancelled
+        Control<QPushButton>(*v, "GENERAR_TODAS")->click();
+        QVERIFY(!Control<QPushButton>(*v, "blog__cancelar")
+                     ->isEnabled());  // this command is not cancelled
         QVERIFY(fin.wait(60000));
         for (const char* c : {"c5_series10min.sas", "c6_series10min.sas"}) {
             int filas = 0;
@@ -545,23 +567,24 @@ class PruebaVentana : public QObject {
         QVERIFY(v);
         const QStringList tipos{"1: Potencia activa (MW)", "2: Potencia reactiva (MVAr)",
                                 "3: Velocidad del viento (m/s)", "4: Dirección del viento (°)"};
-        QCOMPARE(Items(v->clb_TiposMedidaScada), tipos);
-        QVERIFY(Items(v->clb_TiposMedidaScada, true).isEmpty());
-        QCOMPARE(v->idCentral, 10);
-        v->btSeleccionarTodas->click();
-        QCOMPARE(Items(v->clb_TiposMedidaScada, true), tipos);
-        v->btNinguna->click();
-        QVERIFY(Items(v->clb_TiposMedidaScada, true).isEmpty());
+        QCOMPARE(Items(Control<QListWidget>(*v, "clb_TiposMedidaScada")), tipos);
+        QVERIFY(Items(Control<QListWidget>(*v, "clb_TiposMedidaScada"), true).isEmpty());
+        Control<QPushButton>(*v, "btSeleccionarTodas")->click();
+        QCOMPARE(Items(Control<QListWidget>(*v, "clb_TiposMedidaScada"), true), tipos);
+        Control<QPushButton>(*v, "btNinguna")->click();
+        QVERIFY(Items(Control<QListWidget>(*v, "clb_TiposMedidaScada"), true).isEmpty());
 
         // Another plant: the list is emptied at once and filled unticked.
-        v->btSeleccionarTodas->click();
+        Control<QPushButton>(*v, "btSeleccionarTodas")->click();
         QSignalSpy otra(v.get(), &TForm1::tiposCargados);
-        v->cb_centrales->setCurrentIndex(
-            v->cb_centrales->findText(QStringLiteral("14: Parque Eólico Punta Brava")));
-        QCOMPARE(v->clb_TiposMedidaScada->count(), 0);
+        Control<QComboBox>(*v, "cb_centrales")
+            ->setCurrentIndex(Control<QComboBox>(*v, "cb_centrales")
+                                  ->findText(QStringLiteral("14: Parque Eólico Punta Brava")));
+        QCOMPARE(Control<QListWidget>(*v, "clb_TiposMedidaScada")->count(), 0);
         QVERIFY(otra.wait(20000));
-        QCOMPARE(Items(v->clb_TiposMedidaScada), tipos.mid(0, 3));  // its direction is out of use
-        QVERIFY(Items(v->clb_TiposMedidaScada, true).isEmpty());
+        QCOMPARE(Items(Control<QListWidget>(*v, "clb_TiposMedidaScada")),
+                 tipos.mid(0, 3));  // its direction is out of use
+        QVERIFY(Items(Control<QListWidget>(*v, "clb_TiposMedidaScada"), true).isEmpty());
         QVERIFY(cajas_->isEmpty());
     }
 
@@ -570,33 +593,35 @@ class PruebaVentana : public QObject {
         auto v = VentanaConCentral(salida);
         QVERIFY(v);
         Marcar(*v, {0, 2, 3});
-        v->rbHoraria->setChecked(true);
-        v->cbSASToODS->setChecked(true);
+        Control<QRadioButton>(*v, "rbHoraria")->setChecked(true);
+        Control<QCheckBox>(*v, "cbSASToODS")->setChecked(true);
         Fechas(*v, kPrimero, kPrimero);
         v->show();
 
         QSignalSpy fin(v.get(), &TForm1::trabajoTerminado);
-        v->btGenerarSeries->click();
-        QVERIFY(!v->btGenerarSeries->isEnabled());
-        QVERIFY(!v->GENERAR_TODAS->isEnabled());
-        QVERIFY(!v->miArchivo->menuAction()->isEnabled());
-        QVERIFY(v->pLog->isVisible());
+        Control<QPushButton>(*v, "btGenerarSeries")->click();
+        QVERIFY(!Control<QPushButton>(*v, "btGenerarSeries")->isEnabled());
+        QVERIFY(!Control<QPushButton>(*v, "GENERAR_TODAS")->isEnabled());
+        QVERIFY(!Control<QMenu>(*v, "miArchivo")->menuAction()->isEnabled());
+        QVERIFY(Control<QGroupBox>(*v, "pLog")->isVisible());
         // The bar's total is fixed at the start: 3 measures, each checking
         // the day before, the day and the day after. It never goes back.
-        QCOMPARE(v->pbDias->maximum(), 9);
+        QCOMPARE(Control<QProgressBar>(*v, "pbDias")->maximum(), 9);
         QList<int> valores;
-        connect(v->pbDias, &QProgressBar::valueChanged, v.get(), [&valores, &v](int x) {
-            valores << x;
-            QCOMPARE(v->pbDias->maximum(), 9);
-        });
-        QTRY_VERIFY_WITH_TIMEOUT(v->pbDias->value() > 0, 20000);  // days known
-        QVERIFY(v->lProgreso->text().startsWith("medida "));
+        connect(Control<QProgressBar>(*v, "pbDias"), &QProgressBar::valueChanged, v.get(),
+                [&valores, &v](int x) {
+                    valores << x;
+                    QCOMPARE(Control<QProgressBar>(*v, "pbDias")->maximum(), 9);
+                });
+        QTRY_VERIFY_WITH_TIMEOUT(Control<QProgressBar>(*v, "pbDias")->value() > 0,
+                                 20000);  // days known
+        QVERIFY(Control<QLabel>(*v, "lProgreso")->text().startsWith("medida "));
         Capturar(*v, "ventana_trabajando");
         QVERIFY(fin.wait(60000));
         VerificarOciosa(*v, true);
         QVERIFY(!valores.isEmpty());
         for (qsizetype i = 1; i < valores.size(); ++i) QVERIFY(valores[i - 1] <= valores[i]);
-        QCOMPARE(v->pbDias->value(), 9);
+        QCOMPARE(Control<QProgressBar>(*v, "pbDias")->value(), 9);
 
         const fs::path serie = fs::path(salida) / "c10_horaria.sas";
         const fs::path params = fs::path(salida) / "c10_params.txt";
@@ -648,7 +673,7 @@ class PruebaVentana : public QObject {
         const std::vector<TCuentaPasos> cuentas = ContarPasos(contenido, filas);
         QCOMPARE(filas, 24);
         QCOMPARE(cuentas.size(), size_t{3});
-        const auto& curvas = v->ts_grafico->curvas();
+        const auto& curvas = Control<TGraficoSeries>(*v, "ts_grafico")->curvas();
         QCOMPARE(curvas.size(), size_t{4});
         const QStringList nombres{"Potencia_activa_(MW)", "Velocidad_del_viento_(m/s)",
                                   "Dirección_del_viento_(°)", "Var(vel)"};
@@ -660,7 +685,7 @@ class PruebaVentana : public QObject {
 
         // The quality summary, beside the chart and in the log, as counted
         // from the file; every day was downloaded (the store was cold).
-        QTableWidget* tabla = v->ts_grafico->tablaCalidad;
+        QTableWidget* tabla = Control<TGraficoSeries>(*v, "ts_grafico")->tablaCalidad;
         QCOMPARE(tabla->rowCount(), 3);
         for (int j = 0; j < 3; ++j) {
             const TCuentaPasos& c = cuentas[static_cast<size_t>(j)];
@@ -672,7 +697,7 @@ class PruebaVentana : public QObject {
             QCOMPARE(tabla->item(j, 5)->text(), QStringLiteral("0"));
         }
         // The log stays after the box: its lines, the summary and every file.
-        const QString log = v->mlog__pasos->toPlainText();
+        const QString log = Control<QPlainTextEdit>(*v, "mlog__pasos")->toPlainText();
         // Each measure's holes: in a few words in the cell, and in its
         // tooltip and accessible description the log's lines about them,
         // right after the measure's own line.
@@ -708,15 +733,17 @@ class PruebaVentana : public QObject {
             qPrintable(log));
 
         QCoreApplication::processEvents();
-        v->Paginas->setCurrentWidget(v->ts_scada);
+        Control<QTabWidget>(*v, "Paginas")->setCurrentWidget(Control<QWidget>(*v, "ts_scada"));
         Capturar(*v, "ventana_tras_trabajo");  // the page with the last job's log kept
-        v->Paginas->setCurrentWidget(v->ts_grafico);
+        Control<QTabWidget>(*v, "Paginas")
+            ->setCurrentWidget(Control<TGraficoSeries>(*v, "ts_grafico"));
         Capturar(*v, "ventana_grafico");
 
         // The list beside the chart is its legend: every name whole, in its
         // series' colour; in the table beside it no name is cut either.
         for (size_t j = 0; j < curvas.size(); ++j) {
-            const QListWidgetItem* item = v->ts_grafico->listaSeries->item(static_cast<int>(j));
+            const QListWidgetItem* item =
+                Control<TGraficoSeries>(*v, "ts_grafico")->listaSeries->item(static_cast<int>(j));
             QCOMPARE(item->text(), nombres[static_cast<qsizetype>(j)]);
             QCOMPARE(item->icon().pixmap(16, 16).toImage().pixelColor(8, 8), curvas[j].color);
         }
@@ -725,7 +752,7 @@ class PruebaVentana : public QObject {
         }
 
         // Space on an item of the list hides its series, and shows it again.
-        QListWidget* lista = v->ts_grafico->listaSeries;
+        QListWidget* lista = Control<TGraficoSeries>(*v, "ts_grafico")->listaSeries;
         QListWidgetItem* direccionItem = lista->item(2);
         lista->setCurrentItem(direccionItem);
         QTest::keyClick(lista, Qt::Key_Space);
@@ -759,7 +786,7 @@ class PruebaVentana : public QObject {
         auto v = Ventana(Salida("abrir"));
         PresentadorLimpio().archivo = QString::fromStdString(ruta.string());
         QSignalSpy abierta(v.get(), &TForm1::serieAbierta);
-        v->miAbrirSerie->trigger();
+        Control<QAction>(*v, "miAbrirSerie")->trigger();
         QVERIFY(abierta.wait(20000));
         // The chooser opens in the output folder.
         const auto& presentador = static_cast<PresentadorDePrueba&>(Presentador());
@@ -767,15 +794,19 @@ class PruebaVentana : public QObject {
         // The filter offers every format the window can read.
         QVERIFY2(presentador.filtroArchivo.startsWith("Series (*.sas *.ods *.xlsx *.xls)"),
                  qPrintable(presentador.filtroArchivo));
-        const auto& curvas = v->ts_grafico->curvas();
+        const auto& curvas = Control<TGraficoSeries>(*v, "ts_grafico")->curvas();
         if (valido) {
-            QCOMPARE(v->Paginas->currentWidget(), static_cast<QWidget*>(v->ts_grafico));
+            QCOMPARE(Control<QTabWidget>(*v, "Paginas")->currentWidget(),
+                     static_cast<QWidget*>(Control<TGraficoSeries>(*v, "ts_grafico")));
             QCOMPARE(curvas.size(), size_t{4});
             QVERIFY(curvas[2].angulo);  // "(°)" at the end of its name
             QVERIFY(!curvas[0].angulo);
-            QCOMPARE(v->ts_grafico->tablaCalidad->rowCount(), 3);  // Var(vel) is no measure
-            QCOMPARE(v->ts_grafico->tablaCalidad->item(0, 4)->text(), QStringLiteral("—"));
-            QVERIFY(v->ts_grafico->tablaCalidad->isColumnHidden(6));  // no holes known
+            QCOMPARE(Control<TGraficoSeries>(*v, "ts_grafico")->tablaCalidad->rowCount(),
+                     3);  // Var(vel) is no measure
+            QCOMPARE(Control<TGraficoSeries>(*v, "ts_grafico")->tablaCalidad->item(0, 4)->text(),
+                     QStringLiteral("—"));
+            QVERIFY(Control<TGraficoSeries>(*v, "ts_grafico")
+                        ->tablaCalidad->isColumnHidden(6));  // no holes known
         } else {
             QVERIFY(curvas.empty());
             QCOMPARE(cajas_->size(), 1);
@@ -787,8 +818,9 @@ class PruebaVentana : public QObject {
         QSettings().remove(QStringLiteral("ventana/division_log"));
         const auto abrir = [this] {
             auto v = Ventana(Salida("division"));
-            v->pLog->show();  // as after a job
-            v->Paginas->setCurrentWidget(v->ts_grafico);
+            Control<QGroupBox>(*v, "pLog")->show();  // as after a job
+            Control<QTabWidget>(*v, "Paginas")
+                ->setCurrentWidget(Control<TGraficoSeries>(*v, "ts_grafico"));
             v->show();
             QCoreApplication::processEvents();
             return v;
@@ -799,8 +831,9 @@ class PruebaVentana : public QObject {
             auto* division = v->findChild<QSplitter*>(QStringLiteral("divisionLog"));
             QVERIFY(division);
             // With the log kept below, the chart has room to read.
-            QVERIFY2(v->ts_grafico->vista->height() >= 300,
-                     qPrintable(QString::number(v->ts_grafico->vista->height())));
+            QVERIFY2(Control<TGraficoSeries>(*v, "ts_grafico")->vista->height() >= 300,
+                     qPrintable(QString::number(
+                         Control<TGraficoSeries>(*v, "ts_grafico")->vista->height())));
             // Dragging the division down gives the pages more room.
             QSplitterHandle* asa = division->handle(1);
             const QPoint centro = asa->rect().center();
@@ -834,7 +867,7 @@ class PruebaVentana : public QObject {
         // The folder is missing, with its parent: the press creates both.
         const std::string falta = (fs::path(carpeta) / "nueva" / "sub").string();
         v->configuracion().datos_scada_archivo = falta;
-        v->btGenerarSeries->click();
+        Control<QPushButton>(*v, "btGenerarSeries")->click();
         const auto& cajas = *cajas_;
         QCOMPARE(cajas.size(), 1);
         QCOMPARE(cajas[0].tipo, QStringLiteral("mensaje"));
@@ -848,16 +881,17 @@ class PruebaVentana : public QObject {
         const std::string salida = Salida("cancelar");
         auto v = VentanaConCentral(salida);
         QVERIFY(v);
-        v->btSeleccionarTodas->click();
+        Control<QPushButton>(*v, "btSeleccionarTodas")->click();
         QSignalSpy fin(v.get(), &TForm1::trabajoTerminado);
-        v->btGenerarSeries->click();
-        QCOMPARE(v->mlog__pasos->toPlainText(), QStringLiteral("descargando medidas..."));
-        v->blog__cancelar->click();
+        Control<QPushButton>(*v, "btGenerarSeries")->click();
+        QCOMPARE(Control<QPlainTextEdit>(*v, "mlog__pasos")->toPlainText(),
+                 QStringLiteral("descargando medidas..."));
+        Control<QPushButton>(*v, "blog__cancelar")->click();
         QVERIFY(fin.wait(20000));
         VerificarOciosa(*v, true);
         QVERIFY(cajas_->isEmpty());
         QVERIFY(fs::is_empty(salida));  // no parameters or series file
-        QCOMPARE(v->mlog__pasos->toPlainText(),
+        QCOMPARE(Control<QPlainTextEdit>(*v, "mlog__pasos")->toPlainText(),
                  QStringLiteral("descargando medidas...\ncancelando: el trabajo se detiene al "
                                 "terminar el día en curso\nTrabajo cancelado: no se escribió ni "
                                 "se reemplazó ningún archivo; los días ya bajados quedan en el "
@@ -882,30 +916,34 @@ class PruebaVentana : public QObject {
         auto v = VentanaConCentral(salida);
         if (!v) restaurar();
         QVERIFY(v);
-        v->btSeleccionarTodas->click();
+        Control<QPushButton>(*v, "btSeleccionarTodas")->click();
         Fechas(*v, kPrimero - 3, kPrimero);
         const fs::path serie = fs::path(salida) / "c10_series10min.sas";
         prueba::EscribirArchivo(serie, "serie anterior");
         PresentadorLimpio().respuesta = true;  // replace it: asked, and answered Sí
         QSignalSpy fin(v.get(), &TForm1::trabajoTerminado);
-        v->btGenerarSeries->click();
+        Control<QPushButton>(*v, "btGenerarSeries")->click();
         const bool enDescarga = QTest::qWaitFor(
-            [&] { return v->mlog__pasos->toPlainText().contains("descargando medidas para:"); },
+            [&] {
+                return Control<QPlainTextEdit>(*v, "mlog__pasos")
+                    ->toPlainText()
+                    .contains("descargando medidas para:");
+            },
             20000);
-        const bool habilitado = v->blog__cancelar->isEnabled();
-        v->blog__cancelar->click();
+        const bool habilitado = Control<QPushButton>(*v, "blog__cancelar")->isEnabled();
+        Control<QPushButton>(*v, "blog__cancelar")->click();
         const bool terminado = fin.wait(20000);
         restaurar();
         QVERIFY(enDescarga);
         QVERIFY(habilitado);
         QVERIFY(terminado);
         VerificarOciosa(*v, true);
-        const QString log = v->mlog__pasos->toPlainText();
+        const QString log = Control<QPlainTextEdit>(*v, "mlog__pasos")->toPlainText();
         QVERIFY2(log.endsWith("Trabajo cancelado: no se escribió ni se reemplazó ningún archivo; "
                               "los días ya bajados quedan en el almacén"),
                  qPrintable(log));
         QVERIFY2(!log.contains("generando archivo"), qPrintable(log));
-        QCOMPARE(v->lProgreso->text(), QStringLiteral("Trabajo cancelado"));
+        QCOMPARE(Control<QLabel>(*v, "lProgreso")->text(), QStringLiteral("Trabajo cancelado"));
         QCOMPARE(prueba::NombresEn(salida), std::vector<std::string>{"c10_series10min.sas"});
         QCOMPARE(LeerArchivo(serie), std::string("serie anterior"));
         QCOMPARE(cajas_->size(), 1);  // the question only
@@ -927,11 +965,11 @@ class PruebaVentana : public QObject {
         QVERIFY(v);
         Marcar(*v, {0});
         Fechas(*v, kPrimero - 1, kPrimero);
-        v->cbSASToODS->setChecked(true);
-        v->cbFecharSalidas->setChecked(true);
+        Control<QCheckBox>(*v, "cbSASToODS")->setChecked(true);
+        Control<QCheckBox>(*v, "cbFecharSalidas")->setChecked(true);
         fs::create_directories(salida);
         prueba::EscribirArchivo(fs::path(salida) / "c10_series10min.sas", "semana anterior");
-        QVERIFY(Generar(*v, v->btGenerarSeries));
+        QVERIFY(Generar(*v, Control<QPushButton>(*v, "btGenerarSeries")));
         VerificarOciosa(*v, true);
         QCOMPARE(
             prueba::NombresEn(salida),
@@ -941,16 +979,16 @@ class PruebaVentana : public QObject {
         QCOMPARE(LeerArchivo(fs::path(salida) / "c10_series10min.sas"),
                  std::string("semana anterior"));
         auto otra = Ventana(salida);
-        QVERIFY(otra->cbFecharSalidas->isChecked());
+        QVERIFY(Control<QCheckBox>(*otra, "cbFecharSalidas")->isChecked());
     }
 
     void cerrarDuranteUnTrabajo() {
         auto v = VentanaConCentral(Salida("cerrar"));
         QVERIFY(v);
-        v->btSeleccionarTodas->click();
+        Control<QPushButton>(*v, "btSeleccionarTodas")->click();
         v->show();
         QSignalSpy fin(v.get(), &TForm1::trabajoTerminado);
-        v->btGenerarSeries->click();
+        Control<QPushButton>(*v, "btGenerarSeries")->click();
         QVERIFY(!v->close());  // the job ends first
         QVERIFY(v->isVisible());
         QVERIFY(fin.wait(20000));
@@ -963,20 +1001,22 @@ class PruebaVentana : public QObject {
         QVERIFY(v);
         Marcar(*v, {0});
         Fechas(*v, kPrimero, kPrimero);
-        QVERIFY(Generar(*v, v->btGenerarSeries));
+        QVERIFY(Generar(*v, Control<QPushButton>(*v, "btGenerarSeries")));
         const fs::path serie = fs::path(salida) / "c10_series10min.sas";
         const std::string antes = LeerArchivo(serie);
         QVERIFY(!antes.empty());
         // Its days were downloaded by an earlier job: all current now.
-        QCOMPARE(v->ts_grafico->tablaCalidad->item(0, 4)->text(), QStringLiteral("0"));
-        QCOMPARE(v->ts_grafico->tablaCalidad->item(0, 5)->text(), QStringLiteral("3"));
+        QCOMPARE(Control<TGraficoSeries>(*v, "ts_grafico")->tablaCalidad->item(0, 4)->text(),
+                 QStringLiteral("0"));
+        QCOMPARE(Control<TGraficoSeries>(*v, "ts_grafico")->tablaCalidad->item(0, 5)->text(),
+                 QStringLiteral("3"));
 
         // The next job needs the day the archive service fails to give; it
         // would replace the files of the first: asked, and answered Sí.
         cajas_->clear();
         PresentadorLimpio().respuesta = true;
         Fechas(*v, kPrimero + 1, kPrimero + 1);
-        QVERIFY(Generar(*v, v->btGenerarSeries));
+        QVERIFY(Generar(*v, Control<QPushButton>(*v, "btGenerarSeries")));
         VerificarOciosa(*v, true);
         const auto& cajas = *cajas_;
         QCOMPARE(cajas.size(), 2);
@@ -996,7 +1036,9 @@ class PruebaVentana : public QObject {
         QCOMPARE(LeerParametros((fs::path(salida) / "c10_params.txt").string()).diaDesde,
                  kPrimero + 1);
         // The error stays in the log after its box.
-        QVERIFY(v->mlog__pasos->toPlainText().endsWith("error: " + cajas[1].texto));
+        QVERIFY(Control<QPlainTextEdit>(*v, "mlog__pasos")
+                    ->toPlainText()
+                    .endsWith("error: " + cajas[1].texto));
     }
 
     void potenciaDeTodas() {
@@ -1005,11 +1047,11 @@ class PruebaVentana : public QObject {
         QSignalSpy centrales(v.get(), &TForm1::centralesCargadas);
         QVERIFY(centrales.wait(20000));
         Fechas(*v, kPrimero, kPrimero);
-        v->rbDiezminutal->setChecked(true);
-        QVERIFY(Generar(*v, v->GENERAR_TODAS, 180000));
+        Control<QRadioButton>(*v, "rbDiezminutal")->setChecked(true);
+        QVERIFY(Generar(*v, Control<QPushButton>(*v, "GENERAR_TODAS"), 180000));
         VerificarOciosa(*v, true);
 
-        const QStringList plantas = Items(v->cb_centrales);
+        const QStringList plantas = Items(Control<QComboBox>(*v, "cb_centrales"));
         for (const QString& planta : plantas) {
             std::string nombre = "c";  // appended: GCC 12 -O3 warns falsely on chains of +
             nombre += std::to_string(idDeItem(planta.toStdString()));
@@ -1027,13 +1069,16 @@ class PruebaVentana : public QObject {
             // Read back, the file has its two names (a name with blanks
             // would read as several and shift the ones after it).
             const auto leida = TSeriesDeDatos::CreateFromArchivo(f.string());
-            QCOMPARE(leida->nSeries, 2);
-            QCOMPARE(leida->nombres, (TDAofString{"Gen_Potencia_Activa", "Var(vel)"}));
+            QCOMPARE(leida->NSeries(), 2);
+            QCOMPARE(leida->Nombres(), (TDAofString{"Gen_Potencia_Activa", "Var(vel)"}));
             // Every file written is named in the log that stays.
-            QVERIFY(v->mlog__pasos->toPlainText().split('\n').contains(
-                "  " + QString::fromStdString(f.string())));
+            QVERIFY(Control<QPlainTextEdit>(*v, "mlog__pasos")
+                        ->toPlainText()
+                        .split('\n')
+                        .contains("  " + QString::fromStdString(f.string())));
         }
-        QCOMPARE(v->ts_grafico->tablaCalidad->rowCount(), plantas.size());
+        QCOMPARE(Control<TGraficoSeries>(*v, "ts_grafico")->tablaCalidad->rowCount(),
+                 plantas.size());
         const auto& cajas = *cajas_;
         // The demand "90: Demanda Ciudad Capital" has no active power: the
         // job ends with a warning naming it; the box keeps the file's line
@@ -1078,7 +1123,9 @@ class PruebaVentana : public QObject {
         Fechas(*v, kPrimero, kPrimero);
         static_cast<PresentadorDePrueba&>(Presentador()).respuesta = respuesta;
         QSignalSpy fin(v.get(), &TForm1::trabajoTerminado);
-        (todas ? v->GENERAR_TODAS : v->btGenerarSeries)->click();
+        (todas ? Control<QPushButton>(*v, "GENERAR_TODAS")
+               : Control<QPushButton>(*v, "btGenerarSeries"))
+            ->click();
         const auto& cajas = *cajas_;
         QVERIFY(!cajas.isEmpty());
         QCOMPARE(cajas[0].tipo, QStringLiteral("pregunta"));
@@ -1096,7 +1143,7 @@ class PruebaVentana : public QObject {
             QCOMPARE(cajas.size(), 1);
             QVERIFY(!v->Ocupada());
             VerificarOciosa(*v);
-            QVERIFY(v->mlog__pasos->toPlainText().isEmpty());
+            QVERIFY(Control<QPlainTextEdit>(*v, "mlog__pasos")->toPlainText().isEmpty());
             QTest::qWait(300);
             QCOMPARE(fin.size(), 0);  // no job started
             for (const fs::path& f : {serie, libro, params}) QCOMPARE(LeerArchivo(f), "anterior");
@@ -1160,7 +1207,7 @@ class PruebaVentana : public QObject {
         Marcar(*v, {0, 1});
         const int32_t dia = DiaDeFecha(2023, 1, 1);
         Fechas(*v, dia, dia);
-        QVERIFY(Generar(*v, v->btGenerarSeries));
+        QVERIFY(Generar(*v, Control<QPushButton>(*v, "btGenerarSeries")));
         const auto& cajas = *cajas_;
         QCOMPARE(cajas.size(), 1);
         QCOMPARE(cajas[0].tipo, QStringLiteral("advertencia"));
@@ -1182,10 +1229,10 @@ class PruebaVentana : public QObject {
         auto v = VentanaConCentral(salida);
         QVERIFY(v);
         Marcar(*v, {0});
-        v->rbHoraria->setChecked(true);
+        Control<QRadioButton>(*v, "rbHoraria")->setChecked(true);
         Fechas(*v, kDiaQueFalla - 1, kDiaQueFalla);
         v->show();
-        const bool terminado = Generar(*v, v->btGenerarSeries);
+        const bool terminado = Generar(*v, Control<QPushButton>(*v, "btGenerarSeries"));
         QSettings().remove(QStringLiteral("politica_huecos"));
         QVERIFY(terminado);
         VerificarOciosa(*v, true);
@@ -1194,7 +1241,7 @@ class PruebaVentana : public QObject {
         QCOMPARE(cajas[0].tipo, QStringLiteral("advertencia"));
         QVERIFY2(cajas[0].texto.contains("no se pudo bajar el día 2024-03-03 ("),
                  qPrintable(cajas[0].texto));
-        const QString log = v->mlog__pasos->toPlainText();
+        const QString log = Control<QPlainTextEdit>(*v, "mlog__pasos")->toPlainText();
         QVERIFY2(log.contains("  política de huecos: dia_fallido = marcar"), qPrintable(log));
 
         const fs::path params = fs::path(salida) / "c10_params.txt";
@@ -1215,16 +1262,19 @@ class PruebaVentana : public QObject {
         QVERIFY(comunes >= 4);  // policy, two lines of holes, the failed day, its warning
         // Beside the chart: the failed day counted, in bold (it has a
         // warning), and named in the cell's tooltip.
-        const QTableWidgetItem* huecos = v->ts_grafico->tablaCalidad->item(0, 6);
+        const QTableWidgetItem* huecos =
+            Control<TGraficoSeries>(*v, "ts_grafico")->tablaCalidad->item(0, 6);
         QVERIFY2(huecos->text().startsWith("1 día"), qPrintable(huecos->text()));
         QVERIFY(huecos->font().bold());
         QVERIFY2(
             huecos->toolTip().contains("\ndías que no se pudieron bajar (sin datos): 2024-03-03 ("),
             qPrintable(huecos->toolTip()));
-        QVERIFY(!v->ts_grafico->tablaCalidad->item(0, 4)->font().bold());
-        v->Paginas->setCurrentWidget(v->ts_grafico);
+        QVERIFY(
+            !Control<TGraficoSeries>(*v, "ts_grafico")->tablaCalidad->item(0, 4)->font().bold());
+        Control<QTabWidget>(*v, "Paginas")
+            ->setCurrentWidget(Control<TGraficoSeries>(*v, "ts_grafico"));
         Capturar(*v, "ventana_grafico_huecos");
-        v->Paginas->setCurrentWidget(v->ts_scada);
+        Control<QTabWidget>(*v, "Paginas")->setCurrentWidget(Control<QWidget>(*v, "ts_scada"));
         Capturar(*v, "ventana_huecos");
 
         // "Generar potencia de todas las centrales" under the same policy:
@@ -1233,18 +1283,19 @@ class PruebaVentana : public QObject {
                              QStringLiteral("marcar"));
         cajas_->clear();
         Fechas(*v, kDiaQueFalla, kDiaQueFalla);
-        const bool todas = Generar(*v, v->GENERAR_TODAS, 120000);
+        const bool todas = Generar(*v, Control<QPushButton>(*v, "GENERAR_TODAS"), 120000);
         QSettings().remove(QStringLiteral("politica_huecos"));
         QVERIFY(todas);
         QCOMPARE(cajas.size(), 1);
         QVERIFY2(cajas[0].tipo != QStringLiteral("error"), qPrintable(cajas[0].texto));
-        QVERIFY(v->mlog__pasos->toPlainText().contains(
-            "    días que no se pudieron bajar (sin datos): 2024-03-03 ("));
+        QVERIFY(Control<QPlainTextEdit>(*v, "mlog__pasos")
+                    ->toPlainText()
+                    .contains("    días que no se pudieron bajar (sin datos): 2024-03-03 ("));
         const auto demo =
             TSeriesDeDatos::CreateFromArchivo((fs::path(salida) / "c10_series10min.sas").string());
-        QCOMPARE(demo->nPuntos, 24);
-        for (int i = 1; i <= demo->nPuntos; ++i) {
-            QCOMPARE((*demo->seriesActuales[0])[i], -121111.0);
+        QCOMPARE(demo->NPuntos(), 24);
+        for (int i = 1; i <= demo->NPuntos(); ++i) {
+            QCOMPARE(demo->Serie(0)[i], -121111.0);
         }
     }
 
@@ -1258,13 +1309,14 @@ class PruebaVentana : public QObject {
             QVERIFY(v);
             const std::string cfgAntes = LeerArchivo(cfg);
             Marcar(*v, {1, 3});
-            v->rbHoraria->setChecked(true);
-            QVERIFY(!v->cbFormatoLibro->isEnabled());  // only with "sas->ods"
-            v->cbSASToODS->setChecked(true);
-            QVERIFY(v->cbFormatoLibro->isEnabled());
-            v->cbFormatoLibro->setCurrentText(QStringLiteral(".xlsx"));
+            Control<QRadioButton>(*v, "rbHoraria")->setChecked(true);
+            QVERIFY(
+                !Control<QComboBox>(*v, "cbFormatoLibro")->isEnabled());  // only with "sas->ods"
+            Control<QCheckBox>(*v, "cbSASToODS")->setChecked(true);
+            QVERIFY(Control<QComboBox>(*v, "cbFormatoLibro")->isEnabled());
+            Control<QComboBox>(*v, "cbFormatoLibro")->setCurrentText(QStringLiteral(".xlsx"));
             Fechas(*v, kPrimero, kPrimero);
-            QVERIFY(Generar(*v, v->btGenerarSeries));
+            QVERIFY(Generar(*v, Control<QPushButton>(*v, "btGenerarSeries")));
             QCOMPARE(cajas_->size(), 1);
             QVERIFY2((*cajas_)[0].texto.endsWith(
                          "\r\n    c10_horaria.sas\r\n    c10_horaria.xlsx\r\n    c10_params.txt"),
@@ -1300,19 +1352,19 @@ class PruebaVentana : public QObject {
         cfgNueva->archivo = cfg;
         TForm1 v(std::move(cfgNueva));
         // Step and workbook at once; the plant and its ticks once the list is there.
-        QVERIFY(v.rbHoraria->isChecked());
-        QVERIFY(v.cbSASToODS->isChecked());
-        QCOMPARE(v.cbFormatoLibro->currentText(), QStringLiteral(".xlsx"));
+        QVERIFY(Control<QRadioButton>(v, "rbHoraria")->isChecked());
+        QVERIFY(Control<QCheckBox>(v, "cbSASToODS")->isChecked());
+        QCOMPARE(Control<QComboBox>(v, "cbFormatoLibro")->currentText(), QStringLiteral(".xlsx"));
         QSignalSpy tipos(&v, &TForm1::tiposCargados);
         QVERIFY(tipos.wait(20000));
-        QCOMPARE(v.cb_centrales->currentText(), QStringLiteral("10: Parque Eólico Cerro Alto"));
-        QCOMPARE(v.idCentral, 10);
-        QCOMPARE(Items(v.clb_TiposMedidaScada, true),
+        QCOMPARE(Control<QComboBox>(v, "cb_centrales")->currentText(),
+                 QStringLiteral("10: Parque Eólico Cerro Alto"));
+        QCOMPARE(Items(Control<QListWidget>(v, "clb_TiposMedidaScada"), true),
                  QStringList({"2: Potencia reactiva (MVAr)", "4: Dirección del viento (°)"}));
         // The fixed dates chosen come back as they were.
-        QVERIFY(!v.cbIntervaloMovil->isChecked());
-        QCOMPARE(TForm1::DiaDe(v.de_Desde, false), kPrimero);
-        QCOMPARE(TForm1::DiaDe(v.de_Hasta, true), kPrimero);
+        QVERIFY(!Control<QCheckBox>(v, "cbIntervaloMovil")->isChecked());
+        QCOMPARE(TForm1::DiaDe(Control<QDateTimeEdit>(v, "de_Desde"), false), kPrimero);
+        QCOMPARE(TForm1::DiaDe(Control<QDateTimeEdit>(v, "de_Hasta"), true), kPrimero);
         QVERIFY(cajas_->isEmpty());
     }
 
@@ -1328,22 +1380,25 @@ class PruebaVentana : public QObject {
             v->show();
             QVERIFY(QTest::qWaitForWindowActive(v.get()));
             Marcar(*v, {0, 2});
-            QCOMPARE(v->lVarVel->text(),
+            QCOMPARE(Control<QLabel>(*v, "lVarVel")->text(),
                      QStringLiteral("Var(vel) será la desviación de: Potencia activa (MW) (la "
                                     "primera marcada; «Subir» pone otra antes)"));
             // Velocidad del viento first: chosen in the list, Ctrl+Up, then Alt+U.
-            QListWidget* lista = v->clb_TiposMedidaScada;
+            QListWidget* lista = Control<QListWidget>(*v, "clb_TiposMedidaScada");
             lista->setFocus();
             lista->setCurrentRow(2);
-            QVERIFY(v->btSubirMedida->isEnabled());
+            QVERIFY(Control<QPushButton>(*v, "btSubirMedida")->isEnabled());
             QTest::keyClick(lista, Qt::Key_Up, Qt::ControlModifier);
             QCOMPARE(lista->currentRow(), 1);
             QTest::keyClick(v.get(), Qt::Key_U, Qt::AltModifier);
             QTRY_COMPARE(lista->currentRow(), 0);
-            QVERIFY(!v->btSubirMedida->isEnabled());  // nothing above the first
+            QVERIFY(!Control<QPushButton>(*v, "btSubirMedida")
+                         ->isEnabled());  // nothing above the first
             QCOMPARE(Items(lista, true),
                      QStringList({"3: Velocidad del viento (m/s)", "1: Potencia activa (MW)"}));
-            QVERIFY(v->lVarVel->text().contains(": Velocidad del viento (m/s) (la primera"));
+            QVERIFY(Control<QLabel>(*v, "lVarVel")
+                        ->text()
+                        .contains(": Velocidad del viento (m/s) (la primera"));
             // Down and back: the tick moves with its item.
             lista->setCurrentRow(1);
             QTest::keyClick(lista, Qt::Key_Down, Qt::ControlModifier);
@@ -1355,19 +1410,21 @@ class PruebaVentana : public QObject {
             // An angle first is named as such: its spread is no deviation.
             lista->item(3)->setCheckState(Qt::Checked);
             lista->setCurrentRow(3);
-            for (int i = 0; i < 3; ++i) v->btSubirMedida->click();
-            QVERIFY2(v->lVarVel->text().endsWith(
-                         ": Dirección del viento (°) (la primera marcada; «Subir» pone otra "
-                         "antes). Es un ángulo: ponga primero una medida que no lo sea."),
-                     qPrintable(v->lVarVel->text()));
+            for (int i = 0; i < 3; ++i) Control<QPushButton>(*v, "btSubirMedida")->click();
+            QVERIFY2(
+                Control<QLabel>(*v, "lVarVel")
+                    ->text()
+                    .endsWith(": Dirección del viento (°) (la primera marcada; «Subir» pone otra "
+                              "antes). Es un ángulo: ponga primero una medida que no lo sea."),
+                qPrintable(Control<QLabel>(*v, "lVarVel")->text()));
             v->BajarMedida();
             lista->item(1)->setCheckState(Qt::Unchecked);
             QCOMPARE(Items(lista, true),
                      QStringList({"3: Velocidad del viento (m/s)", "1: Potencia activa (MW)"}));
 
-            v->rbHoraria->setChecked(true);
+            Control<QRadioButton>(*v, "rbHoraria")->setChecked(true);
             Fechas(*v, kPrimero, kPrimero);
-            QVERIFY(Generar(*v, v->btGenerarSeries));
+            QVERIFY(Generar(*v, Control<QPushButton>(*v, "btGenerarSeries")));
             SimuladorEnMarcha& sim = SimVentana();
             const std::string params = LeerArchivo(fs::path(salida) / "c10_params.txt");
             QVERIFY2(params.find("\r\n0\t" + std::to_string(sim.Demo("velocidad")) +
@@ -1383,9 +1440,9 @@ class PruebaVentana : public QObject {
         cajas_->clear();
         auto v = Ventana(salida);
         QVERIFY(QSignalSpy(v.get(), &TForm1::tiposCargados).wait(20000));
-        QCOMPARE(Items(v->clb_TiposMedidaScada, true),
+        QCOMPARE(Items(Control<QListWidget>(*v, "clb_TiposMedidaScada"), true),
                  QStringList({"3: Velocidad del viento (m/s)", "1: Potencia activa (MW)"}));
-        QCOMPARE(Items(v->clb_TiposMedidaScada).size(), 4);
+        QCOMPARE(Items(Control<QListWidget>(*v, "clb_TiposMedidaScada")).size(), 4);
     }
 
     // "últimos N días", ending yesterday: the dates follow today and cannot be
@@ -1397,22 +1454,24 @@ class PruebaVentana : public QObject {
         {
             auto v = VentanaConCentral(salida);
             QVERIFY(v);
-            QVERIFY(!v->cbIntervaloMovil->isChecked());
-            QVERIFY(!v->sbDiasMovil->isEnabled());
+            QVERIFY(!Control<QCheckBox>(*v, "cbIntervaloMovil")->isChecked());
+            QVERIFY(!Control<QSpinBox>(*v, "sbDiasMovil")->isEnabled());
             v->show();
             QVERIFY(QTest::qWaitForWindowActive(v.get()));
             QTest::keyClick(v.get(), Qt::Key_V, Qt::AltModifier);  // "móvil"
-            QTRY_VERIFY(v->cbIntervaloMovil->isChecked());
-            QVERIFY(v->sbDiasMovil->isEnabled());
-            QVERIFY(!v->de_Desde->isEnabled() && !v->de_Hasta->isEnabled());
-            QCOMPARE(v->de_Desde->date(), hoy.addDays(-31));  // as the window starts
-            v->sbDiasMovil->setValue(3);
-            QCOMPARE(v->de_Desde->date(), hoy.addDays(-3));
-            QCOMPARE(v->de_Hasta->date(), hoy.addDays(-1));
+            QTRY_VERIFY(Control<QCheckBox>(*v, "cbIntervaloMovil")->isChecked());
+            QVERIFY(Control<QSpinBox>(*v, "sbDiasMovil")->isEnabled());
+            QVERIFY(!Control<QDateTimeEdit>(*v, "de_Desde")->isEnabled() &&
+                    !Control<QDateTimeEdit>(*v, "de_Hasta")->isEnabled());
+            QCOMPARE(Control<QDateTimeEdit>(*v, "de_Desde")->date(),
+                     hoy.addDays(-31));  // as the window starts
+            Control<QSpinBox>(*v, "sbDiasMovil")->setValue(3);
+            QCOMPARE(Control<QDateTimeEdit>(*v, "de_Desde")->date(), hoy.addDays(-3));
+            QCOMPARE(Control<QDateTimeEdit>(*v, "de_Hasta")->date(), hoy.addDays(-1));
             Capturar(*v, "ventana_intervalo_movil");
             Marcar(*v, {0});
-            v->rbHoraria->setChecked(true);
-            QVERIFY(Generar(*v, v->btGenerarSeries, 120000));
+            Control<QRadioButton>(*v, "rbHoraria")->setChecked(true);
+            QVERIFY(Generar(*v, Control<QPushButton>(*v, "btGenerarSeries"), 120000));
             const std::string params = LeerArchivo(fs::path(salida) / "c10_params.txt");
             const QString desde = hoy.addDays(-3).toString(Qt::ISODate);
             const QString hasta = hoy.addDays(-1).toString(Qt::ISODate);
@@ -1423,15 +1482,16 @@ class PruebaVentana : public QObject {
         QCOMPARE(ajustes.value("ultimo_trabajo/intervalo_movil_dias").toInt(), 3);
         QVERIFY(!ajustes.contains("ultimo_trabajo/desde"));  // no fixed date to go stale
         auto v = Ventana(salida);
-        QVERIFY(v->cbIntervaloMovil->isChecked());
-        QCOMPARE(v->sbDiasMovil->value(), 3);
-        QCOMPARE(v->de_Desde->date(), hoy.addDays(-3));
-        QCOMPARE(v->de_Hasta->date(), hoy.addDays(-1));
-        QVERIFY(!v->de_Desde->isEnabled());
+        QVERIFY(Control<QCheckBox>(*v, "cbIntervaloMovil")->isChecked());
+        QCOMPARE(Control<QSpinBox>(*v, "sbDiasMovil")->value(), 3);
+        QCOMPARE(Control<QDateTimeEdit>(*v, "de_Desde")->date(), hoy.addDays(-3));
+        QCOMPARE(Control<QDateTimeEdit>(*v, "de_Hasta")->date(), hoy.addDays(-1));
+        QVERIFY(!Control<QDateTimeEdit>(*v, "de_Desde")->isEnabled());
         // Unticked, the dates are free again and stay where they were.
-        v->cbIntervaloMovil->setChecked(false);
-        QVERIFY(v->de_Desde->isEnabled() && v->de_Hasta->isEnabled());
-        QCOMPARE(v->de_Desde->date(), hoy.addDays(-3));
+        Control<QCheckBox>(*v, "cbIntervaloMovil")->setChecked(false);
+        QVERIFY(Control<QDateTimeEdit>(*v, "de_Desde")->isEnabled() &&
+                Control<QDateTimeEdit>(*v, "de_Hasta")->isEnabled());
+        QCOMPARE(Control<QDateTimeEdit>(*v, "de_Desde")->date(), hoy.addDays(-3));
     }
 
     // "Abrir trabajo…" (Ctrl+Shift+O) fills the form from a past job's
@@ -1444,10 +1504,15 @@ class PruebaVentana : public QObject {
         const std::string salida = Salida("abrir_trabajo");
         fs::create_directories(salida);
         const fs::path pasado = fs::path(salida) / "c10_params.txt";
-        EscribirParametros(
-            pasado.string(), kPrimero - 1, kPrimero, 60, true, {false, true, false, false},
-            {sim.Demo("velocidad"), sim.Demo("direccion"), 999999, sim.Demo("potencia")},
-            {"Velocidad a mano", "Dirección del viento (°)", "Presión", "Potencia activa (MW)"});
+        EscribirParametros(pasado.string(),
+                           {.diaDesde = kPrimero - 1,
+                            .diaHasta = kPrimero,
+                            .minutos = 60,
+                            .medidas = {{sim.Demo("velocidad"), "Velocidad a mano"},
+                                        {sim.Demo("direccion"), "Dirección del viento (°)", true},
+                                        {999999, "Presión"},
+                                        {sim.Demo("potencia"), "Potencia activa (MW)"}},
+                            .generarLibro = true});
         EscribirArchivo(fs::path(salida) / "c10_horaria.xlsx", "the job's copy");
         auto v = Ventana(salida);
         QVERIFY(QSignalSpy(v.get(), &TForm1::centralesCargadas).wait(20000));
@@ -1461,16 +1526,17 @@ class PruebaVentana : public QObject {
         QVERIFY(abierto.wait(20000));
         QCOMPARE(presentador.filtroArchivo,
                  QStringLiteral("Trabajos (*_params.txt);;Todos los archivos (*)"));
-        QCOMPARE(v->cb_centrales->currentText(), QStringLiteral("10: Parque Eólico Cerro Alto"));
-        QCOMPARE(Items(v->clb_TiposMedidaScada, true),
+        QCOMPARE(Control<QComboBox>(*v, "cb_centrales")->currentText(),
+                 QStringLiteral("10: Parque Eólico Cerro Alto"));
+        QCOMPARE(Items(Control<QListWidget>(*v, "clb_TiposMedidaScada"), true),
                  QStringList({"3: Velocidad del viento (m/s)", "4: Dirección del viento (°)",
                               "1: Potencia activa (MW)"}));
-        QVERIFY(v->rbHoraria->isChecked());
-        QVERIFY(v->cbSASToODS->isChecked());
-        QCOMPARE(v->cbFormatoLibro->currentText(), QStringLiteral(".xlsx"));
-        QVERIFY(!v->cbIntervaloMovil->isChecked());
-        QCOMPARE(TForm1::DiaDe(v->de_Desde, false), kPrimero - 1);
-        QCOMPARE(TForm1::DiaDe(v->de_Hasta, true), kPrimero);
+        QVERIFY(Control<QRadioButton>(*v, "rbHoraria")->isChecked());
+        QVERIFY(Control<QCheckBox>(*v, "cbSASToODS")->isChecked());
+        QCOMPARE(Control<QComboBox>(*v, "cbFormatoLibro")->currentText(), QStringLiteral(".xlsx"));
+        QVERIFY(!Control<QCheckBox>(*v, "cbIntervaloMovil")->isChecked());
+        QCOMPARE(TForm1::DiaDe(Control<QDateTimeEdit>(*v, "de_Desde"), false), kPrimero - 1);
+        QCOMPARE(TForm1::DiaDe(Control<QDateTimeEdit>(*v, "de_Hasta"), true), kPrimero);
         QCOMPARE(cajas_->size(), 1);
         QCOMPARE((*cajas_)[0].tipo, QStringLiteral("informacion"));
         QCOMPARE((*cajas_)[0].texto,
@@ -1481,7 +1547,7 @@ class PruebaVentana : public QObject {
         // Run again: the same measures in the same order.
         cajas_->clear();
         presentador.respuesta = true;  // replace the earlier files
-        QVERIFY(Generar(*v, v->btGenerarSeries));
+        QVERIFY(Generar(*v, Control<QPushButton>(*v, "btGenerarSeries")));
         const std::string params = LeerArchivo(pasado);
         const size_t vel = params.find("\t" + std::to_string(sim.Demo("velocidad")) + "\t");
         const size_t dir = params.find("\t" + std::to_string(sim.Demo("direccion")) + "\t");
@@ -1493,29 +1559,35 @@ class PruebaVentana : public QObject {
         // A name that does not give the plant: the rest is filled, the box
         // asks for the plant, and choosing it ticks the job's measures.
         const fs::path sinCentral = fs::path(salida) / "semana_params.txt";
-        EscribirParametros(sinCentral.string(), kPrimero, kPrimero, 10, false, {false},
-                           {sim.Demo("potencia")}, {"Potencia activa (MW)"});
+        EscribirParametros(sinCentral.string(),
+                           {.diaDesde = kPrimero,
+                            .diaHasta = kPrimero,
+                            .minutos = 10,
+                            .medidas = {{sim.Demo("potencia"), "Potencia activa (MW)"}}});
         QSettings().remove(QStringLiteral("ultimo_trabajo"));  // no plant chosen at start
         auto w = Ventana(salida);
         QVERIFY(QSignalSpy(w.get(), &TForm1::centralesCargadas).wait(20000));
         PresentadorLimpio().archivo = QString::fromStdString(sinCentral.string());
         QSignalSpy abiertoW(w.get(), &TForm1::trabajoAbierto);
-        w->miAbrirTrabajo->trigger();
+        Control<QAction>(*w, "miAbrirTrabajo")->trigger();
         QCOMPARE(abiertoW.count(), 1);
-        QVERIFY(w->rbDiezminutal->isChecked());
+        QVERIFY(Control<QRadioButton>(*w, "rbDiezminutal")->isChecked());
         QCOMPARE(cajas_->size(), 1);
         QVERIFY2((*cajas_)[0].texto.startsWith("El nombre del archivo no indica la central"),
                  qPrintable((*cajas_)[0].texto));
-        w->cb_centrales->setCurrentIndex(
-            w->cb_centrales->findText(QStringLiteral("10: Parque Eólico Cerro Alto")));
+        Control<QComboBox>(*w, "cb_centrales")
+            ->setCurrentIndex(Control<QComboBox>(*w, "cb_centrales")
+                                  ->findText(QStringLiteral("10: Parque Eólico Cerro Alto")));
         QVERIFY(abiertoW.wait(20000));
-        QCOMPARE(Items(w->clb_TiposMedidaScada, true), QStringList({"1: Potencia activa (MW)"}));
+        QCOMPARE(Items(Control<QListWidget>(*w, "clb_TiposMedidaScada"), true),
+                 QStringList({"1: Potencia activa (MW)"}));
         // With a plant chosen, the job's measures are ticked in it at once.
         w->lNoneClick();
         PresentadorLimpio().archivo = QString::fromStdString(sinCentral.string());
-        w->miAbrirTrabajo->trigger();
+        Control<QAction>(*w, "miAbrirTrabajo")->trigger();
         QVERIFY(abiertoW.wait(20000));
-        QCOMPARE(Items(w->clb_TiposMedidaScada, true), QStringList({"1: Potencia activa (MW)"}));
+        QCOMPARE(Items(Control<QListWidget>(*w, "clb_TiposMedidaScada"), true),
+                 QStringList({"1: Potencia activa (MW)"}));
         QCOMPARE(cajas_->size(), 1);
         QVERIFY2((*cajas_)[0].texto.endsWith(
                      "Sus medidas se marcan en la central elegida, «10: Parque Eólico Cerro "
@@ -1526,11 +1598,12 @@ class PruebaVentana : public QObject {
         const fs::path malo = fs::path(salida) / "c10_roto_params.txt";
         EscribirArchivo(malo, "09/12/2026\tDía_Desde.\r\n");
         PresentadorLimpio().archivo = QString::fromStdString(malo.string());
-        w->miAbrirTrabajo->trigger();
+        Control<QAction>(*w, "miAbrirTrabajo")->trigger();
         QCOMPARE(cajas_->size(), 1);
         QCOMPARE((*cajas_)[0].tipo, QStringLiteral("error"));
         QVERIFY2((*cajas_)[0].texto.contains("línea 1"), qPrintable((*cajas_)[0].texto));
-        QCOMPARE(Items(w->clb_TiposMedidaScada, true), QStringList({"1: Potencia activa (MW)"}));
+        QCOMPARE(Items(Control<QListWidget>(*w, "clb_TiposMedidaScada"), true),
+                 QStringList({"1: Potencia activa (MW)"}));
     }
 
     // Typing any part of a name filters the plant list; only a whole item
@@ -1540,10 +1613,10 @@ class PruebaVentana : public QObject {
         QVERIFY(QSignalSpy(v.get(), &TForm1::centralesCargadas).wait(20000));
         v->show();
         QVERIFY(QTest::qWaitForWindowActive(v.get()));
-        QLineEdit* texto = v->cb_centrales->lineEdit();
+        QLineEdit* texto = Control<QComboBox>(*v, "cb_centrales")->lineEdit();
         texto->setFocus();
         QTest::keyClicks(texto, QStringLiteral("EOLICO"));  // "Eólico", any case, no accent
-        QCompleter* buscador = v->cb_centrales->completer();
+        QCompleter* buscador = Control<QComboBox>(*v, "cb_centrales")->completer();
         QTRY_VERIFY(buscador->popup()->isVisible());
         QStringList halladas;
         for (int i = 0; buscador->setCurrentRow(i); ++i) halladas << buscador->currentCompletion();
@@ -1551,7 +1624,8 @@ class PruebaVentana : public QObject {
                  QStringList({"12: Parque Eólico Arroyo Seco", "10: Parque Eólico Cerro Alto",
                               "11: Parque Eólico Las Lomas", "14: Parque Eólico Punta Brava",
                               "13: Parque Eólico Sierra Azul"}));
-        CapturarConEmergente(*v, *v->cb_centrales, *buscador->popup(), "ventana_buscar_central");
+        CapturarConEmergente(*v, *Control<QComboBox>(*v, "cb_centrales"), *buscador->popup(),
+                             "ventana_buscar_central");
 
         // "sierra" leaves one; Down and Enter choose it, and its types load.
         texto->clear();
@@ -1561,13 +1635,22 @@ class PruebaVentana : public QObject {
         QTest::keyClick(buscador->popup(), Qt::Key_Down);
         QTest::keyClick(buscador->popup(), Qt::Key_Return);
         QVERIFY(tipos.wait(20000));
-        QCOMPARE(v->cb_centrales->currentText(), QStringLiteral("13: Parque Eólico Sierra Azul"));
-        QCOMPARE(v->idCentral, 13);
+        QCOMPARE(Control<QComboBox>(*v, "cb_centrales")->currentText(),
+                 QStringLiteral("13: Parque Eólico Sierra Azul"));
+        // The list shows the chosen plant's types (which are not plant 10's).
+        TukestroController catalogo(v->conexion());
+        const auto TiposDe = [&catalogo](int32_t central) {
+            QStringList r;
+            for (const std::string& t : catalogo.ListaTiposMedida(central)) r << Texto(t);
+            return r;
+        };
+        QVERIFY(TiposDe(13) != TiposDe(10));
+        QCOMPARE(Items(Control<QListWidget>(*v, "clb_TiposMedidaScada")), TiposDe(13));
 
         // A text that names no plant is no choice, whatever was chosen before.
         Marcar(*v, {0});
         texto->setText(QStringLiteral("Parque Inexistente"));
-        v->btGenerarSeries->click();
+        Control<QPushButton>(*v, "btGenerarSeries")->click();
         QCOMPARE(cajas_->size(), 1);
         QCOMPARE((*cajas_)[0].texto,
                  QStringLiteral("Debe seleccionar primero la central generadora."));
@@ -1588,7 +1671,9 @@ class PruebaVentana : public QObject {
             if (auto* x = qobject_cast<QAbstractButton*>(w)) t = x->text();
             if (auto* x = qobject_cast<QGroupBox*>(w)) t = x->title();
             const qsizetype i = t.indexOf(QRegularExpression("&[^&]"));
-            if (i < 0 || (!v->ts_scada->isAncestorOf(w) && !v->pLog->isAncestorOf(w))) continue;
+            if (i < 0 || (!Control<QWidget>(*v, "ts_scada")->isAncestorOf(w) &&
+                          !Control<QGroupBox>(*v, "pLog")->isAncestorOf(w)))
+                continue;
             const QString letra = t.mid(i + 1, 1).toLower();
             QVERIFY2(!letras.contains(letra), qPrintable(w->objectName() + ": " + letra));
             letras << letra;
@@ -1598,32 +1683,34 @@ class PruebaVentana : public QObject {
         const auto alt = [&](Qt::Key k) { QTest::keyClick(v.get(), k, Qt::AltModifier); };
         const auto foco = [&] {
             QWidget* f = QApplication::focusWidget();
-            return f == v->cb_centrales->lineEdit() ? v->cb_centrales : f;
+            return f == Control<QComboBox>(*v, "cb_centrales")->lineEdit()
+                       ? Control<QComboBox>(*v, "cb_centrales")
+                       : f;
         };
         struct {
             Qt::Key tecla;
             QWidget* destino;
-        } focos[] = {{Qt::Key_C, v->cb_centrales},
-                     {Qt::Key_M, v->clb_TiposMedidaScada},
-                     {Qt::Key_D, v->de_Desde},
-                     {Qt::Key_H, v->de_Hasta}};
+        } focos[] = {{Qt::Key_C, Control<QComboBox>(*v, "cb_centrales")},
+                     {Qt::Key_M, Control<QListWidget>(*v, "clb_TiposMedidaScada")},
+                     {Qt::Key_D, Control<QDateTimeEdit>(*v, "de_Desde")},
+                     {Qt::Key_H, Control<QDateTimeEdit>(*v, "de_Hasta")}};
         for (const auto& f : focos) {
             alt(f.tecla);
             QCOMPARE(foco(), f.destino);
         }
         // A button's mnemonic presses it (Qt animates the press first).
         alt(Qt::Key_R);
-        QTRY_VERIFY(v->rbHoraria->isChecked());
+        QTRY_VERIFY(Control<QRadioButton>(*v, "rbHoraria")->isChecked());
         alt(Qt::Key_Z);
-        QTRY_VERIFY(v->rbDiezminutal->isChecked());
+        QTRY_VERIFY(Control<QRadioButton>(*v, "rbDiezminutal")->isChecked());
         alt(Qt::Key_O);
-        QTRY_VERIFY(v->cbSASToODS->isChecked());
+        QTRY_VERIFY(Control<QCheckBox>(*v, "cbSASToODS")->isChecked());
         alt(Qt::Key_F);
-        QCOMPARE(foco(), v->cbFormatoLibro);
+        QCOMPARE(foco(), Control<QComboBox>(*v, "cbFormatoLibro"));
         alt(Qt::Key_T);
-        QTRY_COMPARE(Items(v->clb_TiposMedidaScada, true).size(), 4);
+        QTRY_COMPARE(Items(Control<QListWidget>(*v, "clb_TiposMedidaScada"), true).size(), 4);
         alt(Qt::Key_N);
-        QTRY_VERIFY(Items(v->clb_TiposMedidaScada, true).isEmpty());
+        QTRY_VERIFY(Items(Control<QListWidget>(*v, "clb_TiposMedidaScada"), true).isEmpty());
 
         QTest::keyClick(v.get(), Qt::Key_Return, Qt::ControlModifier);
         QCOMPARE(cajas_->size(), 1);
@@ -1655,7 +1742,7 @@ class PruebaVentana : public QObject {
                 d->eproxy_pass->setText(conClave ? "secreta" : "");
                 d->bGuardar->click();
             });
-            v->miConfiguracion->trigger();
+            Control<QAction>(*v, "miConfiguracion")->trigger();
         };
         responder(false);  // a proxy without password: saved and applied at once
         TConfiguracion leida(std::make_shared<AlmacenClavesEnMemoria>());
@@ -1689,7 +1776,7 @@ class PruebaVentana : public QObject {
             c.proxy_puerto = puerto;
         });
         QVERIFY(QSignalSpy(v.get(), &TForm1::centralesCargadas).wait(20000));
-        QVERIFY(v->cb_centrales->count() > 0);
+        QVERIFY(Control<QComboBox>(*v, "cb_centrales")->count() > 0);
         QVERIFY(cajas_->isEmpty());
         int recibidas = proxy.Peticiones();
         QVERIFY2(recibidas >= 1, "the plant list went direct");
@@ -1700,8 +1787,11 @@ class PruebaVentana : public QObject {
         int fila = 0;
         const auto pedirTipos = [&] {
             QSignalSpy tipos(v.get(), &TForm1::tiposCargados);
-            v->cb_centrales->setCurrentIndex(v->cb_centrales->findText(parques[fila++]));
-            return tipos.wait(20000) && v->clb_TiposMedidaScada->count() > 0;
+            Control<QComboBox>(*v, "cb_centrales")
+                ->setCurrentIndex(
+                    Control<QComboBox>(*v, "cb_centrales")->findText(parques[fila++]));
+            return tipos.wait(20000) &&
+                   Control<QListWidget>(*v, "clb_TiposMedidaScada")->count() > 0;
         };
         const auto guardar = [&](const QString& host, const QString& puertoProxy, bool probar) {
             QTimer::singleShot(0, v.get(), [=] {
@@ -1718,7 +1808,7 @@ class PruebaVentana : public QObject {
                 QVERIFY(terminada.wait(20000));
                 d->bCancelar->click();
             });
-            v->miConfiguracion->trigger();
+            Control<QAction>(*v, "miConfiguracion")->trigger();
         };
 
         guardar("", "", false);  // cleared: direct from now on
@@ -1751,9 +1841,9 @@ class PruebaVentana : public QObject {
             d->ePassword->setText(kClaveSim);
             d->bLogin->click();
         });
-        v->miInicioDeSesion->trigger();
+        Control<QAction>(*v, "miInicioDeSesion")->trigger();
         QCOMPARE(v->conexion().psp, std::string(kTokenSim));
-        QVERIFY(!v->mlog__pasos->toPlainText().contains(kTokenSim));
+        QVERIFY(!Control<QPlainTextEdit>(*v, "mlog__pasos")->toPlainText().contains(kTokenSim));
         QVERIFY(LeerArchivo(v->configuracion().archivo).find(kTokenSim) == std::string::npos);
     }
 };
@@ -1782,7 +1872,7 @@ class PruebaVentanaReal : public QObject {
         v.show();
         QVERIFY(QTest::qWaitForWindowExposed(&v));
         QVERIFY(centrales.wait(20000));
-        QVERIFY(v.cb_centrales->count() > 0);
+        QVERIFY(Control<QComboBox>(v, "cb_centrales")->count() > 0);
         QTest::qWait(300);  // let the window manager-less server paint it
         const QPixmap pantalla = v.screen()->grabWindow(0);
         QVERIFY(!pantalla.isNull());

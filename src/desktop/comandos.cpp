@@ -76,24 +76,23 @@ bool EsUnidadDeAngulo(const std::string& unidades) { return Recortar(unidades) =
 
 TResultadoComando GenerarSeriesDeVentana(TDBrosxCon& conexion, const TPedidoSeries& pedido,
                                          const std::atomic<bool>& procesando,
-                                         const TAvisosComando& avisos) {
+                                         const TSeguimientoTrabajo& seguimiento) {
     TResultadoComando r;
     TukestroController controlador(conexion);
-    const size_t n = pedido.tiposMarcados.size();
-    TDAofNInt nidMedida(n);
-    TDAofString nombreSerie(n);
-    TDAOfBoolean esAngulo(n);
-    for (size_t j = 0; j < n; ++j) {
+    TSolicitudSeries solicitud = pedido.solicitud;
+    solicitud.medidas.clear();
+    for (const std::string& item : pedido.tiposMarcados) {
         if (!procesando) {
             r.cancelado = true;
             return r;
         }
-        const std::string& item = pedido.tiposMarcados[j];
         const int32_t tipo = idDeItem(item);
-        nombreSerie[j] = textoDeItem(item);
+        TMedidaSolicitada m;
+        m.nombre = textoDeItem(item);
         const std::string unidades = controlador.Unidades(tipo);
-        nidMedida[j] = controlador.NidMedida(pedido.idCentral, tipo);
-        esAngulo[j] = EsUnidadDeAngulo(unidades);
+        m.nidMedida = controlador.NidMedida(pedido.idCentral, tipo);
+        m.esAngulo = EsUnidadDeAngulo(unidades);
+        solicitud.medidas.push_back(std::move(m));
     }
     if (!procesando) {
         r.cancelado = true;
@@ -103,29 +102,20 @@ TResultadoComando GenerarSeriesDeVentana(TDBrosxCon& conexion, const TPedidoSeri
     // The job runs as its parameters file reads back (names with '_' for
     // blanks), but the file itself is written only once the job has ended:
     // a cancelled job writes and replaces nothing. A job that fails for any
-    // other reason still leaves its parameters file, to be run again.
-    const std::string parametros =
-        TextoParametros(pedido.kDiaDesde, pedido.kDiaHasta, pedido.minutos, pedido.generarODS,
-                        esAngulo, nidMedida, nombreSerie);
-    const TParametrosLote p = LeerParametrosDeTexto(pedido.archivoParametros, parametros);
+    // other reason still leaves its parameters file, to be run again. What
+    // the file does not hold (the workbook format, the policy) is the
+    // window's.
+    const std::string parametros = TextoParametros(solicitud);
+    TSolicitudSeries releida = LeerParametrosDeTexto(pedido.archivoParametros, parametros);
+    releida.extensionLibro = solicitud.extensionLibro;
+    releida.politica = solicitud.politica;
     const auto escribirParametros = [&] {
         EscribirArchivoAtomico(RutaDeTexto(pedido.archivoParametros), parametros,
                                {.crearCarpetas = true});
     };
-    TSeguimientoTrabajo seguimiento;
-    seguimiento.informar = avisos.logPaso;
-    seguimiento.medida = avisos.medida;
-    seguimiento.dias = avisos.dias;
-    seguimiento.extensionLibro = pedido.extensionLibro;
-    seguimiento.escribiendo = avisos.escribiendo;
-    seguimiento.calidad = &r.calidad;
-    seguimiento.politica = pedido.politica;
-    r.politica = pedido.politica;
-    seguimiento.cancelado = avisos.cancelado;
+    r.politica = solicitud.politica;
     try {
-        GenerarSeriesConSeguimiento(conexion, pedido.archivoSeries, p.diaDesde, p.diaHasta,
-                                    p.minutos, p.generarODS, p.esAngulo, p.nidMedida, p.nombreSerie,
-                                    seguimiento);
+        r.calidad = GenerarSeries(conexion, pedido.archivoSeries, releida, seguimiento);
     } catch (const ErrorTrabajoCancelado&) {
         r.cancelado = true;
         return r;
@@ -141,7 +131,7 @@ TResultadoComando GenerarSeriesDeVentana(TDBrosxCon& conexion, const TPedidoSeri
 
     r.archivo = pedido.archivoSeries;
     r.archivos = ArchivosDelPedido(pedido);
-    r.esAngulo = esAngulo;
+    for (const TMedidaSolicitada& m : solicitud.medidas) r.esAngulo.push_back(m.esAngulo);
     LeerParaGrafico(r);
     return r;
 }
@@ -149,21 +139,21 @@ TResultadoComando GenerarSeriesDeVentana(TDBrosxCon& conexion, const TPedidoSeri
 TResultadoComando GenerarPotenciaDeTodas(TDBrosxCon& conexion,
                                          const std::vector<std::string>& centrales,
                                          const std::string& carpeta, int32_t kDiaDesde,
-                                         int32_t kDiaHasta, const TAvisosComando& avisos,
+                                         int32_t kDiaHasta, const TSeguimientoTrabajo& seguimiento,
                                          const TPoliticaTrabajo& politica) {
     TResultadoComando r;
     r.politica = politica;
     TukestroController controlador(conexion);
-    TProgresoAcumulado dias(avisos.dias);
+    TProgresoAcumulado dias(seguimiento.dias);
     for (size_t i = 0; i < centrales.size(); ++i) {
         const int32_t idCentral = idDeItem(centrales[i]);
-        if (avisos.medida) avisos.medida(i, centrales.size());
+        if (seguimiento.medida) seguimiento.medida(i, centrales.size());
         const std::string archivo = NombreArchivoCentral(carpeta, idCentral, kSufijoDiezminutal);
         CrearCarpetaDe(archivo);
-        Avisar(avisos.consola, "Central: " + std::to_string(idCentral));
-        Avisar(avisos.logPaso, "descargando medidas...");
+        Avisar(seguimiento.consola, "Central: " + std::to_string(idCentral));
+        Avisar(seguimiento.informar, "descargando medidas...");
         const int32_t nid = controlador.NidMedida(idCentral, kTipoPotenciaActiva);
-        Avisar(avisos.consola, "Medida: " + std::to_string(nid));
+        Avisar(seguimiento.consola, "Medida: " + std::to_string(nid));
 
         TCalidadMedida calidad;
         calidad.nombre =
@@ -180,7 +170,7 @@ TResultadoComando GenerarPotenciaDeTodas(TDBrosxCon& conexion,
         calidad.diasAlDia = sincronizacion.diasAlDia;
         calidad.diasFallidos = sincronizacion.diasFallidos;
 
-        if (avisos.escribiendo) avisos.escribiendo();
+        if (seguimiento.escribiendo) seguimiento.escribiendo();
         TOpcionesEscritura opciones;
         opciones.politica = politica.Huecos();
         opciones.diasOmitidos.emplace_back();
@@ -208,7 +198,9 @@ TResultadoComando GenerarPotenciaDeTodas(TDBrosxCon& conexion,
 
 std::vector<std::string> ArchivosDelPedido(const TPedidoSeries& pedido) {
     std::vector<std::string> archivos{pedido.archivoSeries};
-    if (pedido.generarODS) archivos.push_back(LibroDe(pedido.archivoSeries, pedido.extensionLibro));
+    if (pedido.solicitud.generarLibro) {
+        archivos.push_back(LibroDe(pedido.archivoSeries, pedido.solicitud.extensionLibro));
+    }
     archivos.push_back(pedido.archivoParametros);
     return archivos;
 }

@@ -4,15 +4,16 @@
 // functions that the window runs on a worker thread.
 //
 //   TPedidoSeries p = ...;            // read from the window's controls
-//   TResultadoComando r = GenerarSeriesDeVentana(conexion, p, procesando, avisos);
+//   TResultadoComando r = GenerarSeriesDeVentana(conexion, p, procesando, seguimiento);
 //   if (!r.cancelado) MostrarExito(r.archivo);
 //
 // A command uses only what it is given: a connection of its own (the window
 // hands it a copy of its connection, so the window can keep querying the
-// catalogue meanwhile), its request, the cancel flag and its notices. The
-// notices are called on the command's thread; the window forwards them to
-// its own thread. Errors are not caught here: the first one ends the command
-// and reaches the caller.
+// catalogue meanwhile), its request, the cancel flag and how it is followed
+// (a TSeguimientoTrabajo, as a series job is). Those routines are called on
+// the command's thread; the window forwards them to its own thread. Errors
+// are not caught here: the first one ends the command and reaches the
+// caller.
 #pragma once
 
 #include <atomic>
@@ -26,6 +27,7 @@
 #include "series/generador_series.h"
 #include "series/resumen_calidad.h"
 #include "series/series_datos.h"
+#include "series/solicitud_series.h"
 #include "support/xmatdefs.h"
 
 namespace varn {
@@ -55,46 +57,24 @@ std::string textoDeItem(const std::string& item);
 // True when a measure type's units, trimmed of blanks, are exactly "°".
 bool EsUnidadDeAngulo(const std::string& unidades);
 
-// What a command reports while it runs, on its own thread. Any may be empty.
-struct TAvisosComando {
-    // A progress line for the log panel and standard output.
-    std::function<void(const std::string&)> logPaso;
-    // A line for standard output only.
-    std::function<void(const std::string&)> consola;
-    // Measure i (from 0) of n is about to be synchronised.
-    std::function<void(size_t i, size_t n)> medida;
-    // Days downloaded so far and days to download, across the command's
-    // measures (the total grows as each measure's days become known).
-    std::function<void(size_t hechos, size_t total)> dias;
-    // The series file (or its workbook copy) is being written.
-    std::function<void()> escribiendo;
-    // True once the user asked to cancel the running job ("CANCELAR"): the
-    // series job stops at its next day or measure (TSeguimientoTrabajo).
-    std::function<bool()> cancelado;
-};
-
 // "GENERAR SERIES" as the window read it from its controls.
 struct TPedidoSeries {
     int32_t idCentral = 0;
     std::vector<std::string> tiposMarcados;  // the ticked measure-type items, in list order
-    int32_t kDiaDesde = 0;
-    int32_t kDiaHasta = 0;
-    int32_t minutos = 10;
-    bool generarODS = false;
-    // The workbook copy's extension when generarODS: ".ods" or ".xlsx".
-    std::string extensionLibro = ".ods";
+    // The job's interval, step, workbook copy (".ods" or ".xlsx") and policy
+    // for holes. Its measures are left empty here: the command fills them
+    // from the ticked types and the catalogue.
+    TSolicitudSeries solicitud;
     std::string archivoSeries;
     std::string archivoParametros;
     // The output names carry the interval (NombreFechado); the two names
     // above already have it.
     bool fechar = false;
-    // The analyst's policy for holes (off by default).
-    TPoliticaTrabajo politica;
 };
 
 struct TResultadoComando {
     // "CANCELAR" was pressed while the measures were being gathered or the
-    // series job ran (avisos.cancelado): nothing was written or replaced;
+    // series job ran (seguimiento.cancelado): nothing was written or replaced;
     // the days already downloaded stay in the store.
     bool cancelado = false;
     // The series file named in the success box (the last one for every
@@ -119,14 +99,14 @@ struct TResultadoComando {
 // The work of "GENERAR SERIES" once the window has checked the plant and the
 // ticked measures: for each ticked type, while `procesando` stays true, its
 // units (an angle when they are "°") and the plant's measure id; then the
-// parameters file and the job through the series driver, reporting through
-// avisos; then the series file read back. Returns cancelado when
+// parameters file and the job through the series driver, followed through
+// `seguimiento`; then the series file read back. Returns cancelado when
 // `procesando` was false while the measures were gathered, or when
-// avisos.cancelado said so during the job (the parameters file is then not
-// written either).
+// seguimiento.cancelado said so during the job (the parameters file is then
+// not written either).
 TResultadoComando GenerarSeriesDeVentana(TDBrosxCon& conexion, const TPedidoSeries& pedido,
                                          const std::atomic<bool>& procesando,
-                                         const TAvisosComando& avisos);
+                                         const TSeguimientoTrabajo& seguimiento);
 
 // The work of "Generar potencia de todas las centrales": for each plant item,
 // first to last, its active-power measure synchronised over kDiaDesde ..
@@ -134,11 +114,13 @@ TResultadoComando GenerarSeriesDeVentana(TDBrosxCon& conexion, const TPedidoSeri
 // from midnight of kDiaDesde to midnight ending kDiaHasta, the missing folders
 // created. A plant without that measure (id -1) still gets its file. Each
 // file is written under `politica`, and each plant's holes are named in its
-// quality entry, as a series job does.
+// quality entry, as a series job does. Its progress goes through
+// seguimiento's informar, consola, medida (plant i of n), dias and
+// escribiendo; it is not cancelled.
 TResultadoComando GenerarPotenciaDeTodas(TDBrosxCon& conexion,
                                          const std::vector<std::string>& centrales,
                                          const std::string& carpeta, int32_t kDiaDesde,
-                                         int32_t kDiaHasta, const TAvisosComando& avisos,
+                                         int32_t kDiaHasta, const TSeguimientoTrabajo& seguimiento,
                                          const TPoliticaTrabajo& politica = {});
 
 // The files "GENERAR SERIES" writes for the request: the series file, its

@@ -94,8 +94,8 @@ TEST(Comandos, ArchivosQueSeEscriben) {
     pedido.archivoParametros = TextoDeRuta(RutaDeTexto("salida") / "c7_params.txt");
     EXPECT_EQ(ArchivosDelPedido(pedido),
               (std::vector<std::string>{pedido.archivoSeries, pedido.archivoParametros}));
-    pedido.generarODS = true;
-    pedido.extensionLibro = ".xlsx";
+    pedido.solicitud.generarLibro = true;
+    pedido.solicitud.extensionLibro = ".xlsx";
     EXPECT_EQ(ArchivosDelPedido(pedido),
               (std::vector<std::string>{pedido.archivoSeries,
                                         TextoDeRuta(RutaDeTexto("salida") / "c7_horaria.xlsx"),

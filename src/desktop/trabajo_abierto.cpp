@@ -31,17 +31,18 @@ std::string NombreSerieDeItem(const std::string& item) {
     return nombre;
 }
 
-std::vector<int> ItemsDelTrabajo(const TParametrosLote& trabajo,
+std::vector<int> ItemsDelTrabajo(const TSolicitudSeries& trabajo,
                                  const std::vector<std::string>& items,
                                  const std::vector<int32_t>& nidsDeItems) {
-    const size_t n = trabajo.nidMedida.size();
+    const size_t n = trabajo.medidas.size();
     std::vector<int> encontrado(n, -1);
     std::vector<bool> usado(items.size(), false);
     // By the measure's identifier first: it is what the store knows.
     if (nidsDeItems.size() == items.size()) {
         for (size_t m = 0; m < n; ++m) {
             for (size_t i = 0; i < items.size(); ++i) {
-                if (!usado[i] && nidsDeItems[i] >= 0 && nidsDeItems[i] == trabajo.nidMedida[m]) {
+                if (!usado[i] && nidsDeItems[i] >= 0 &&
+                    nidsDeItems[i] == trabajo.medidas[m].nidMedida) {
                     encontrado[m] = static_cast<int>(i);
                     usado[i] = true;
                     break;
@@ -50,10 +51,10 @@ std::vector<int> ItemsDelTrabajo(const TParametrosLote& trabajo,
         }
     }
     // Then by name, for what the identifiers did not settle.
-    for (size_t m = 0; m < n && m < trabajo.nombreSerie.size(); ++m) {
+    for (size_t m = 0; m < n; ++m) {
         if (encontrado[m] >= 0) continue;
         for (size_t i = 0; i < items.size(); ++i) {
-            if (!usado[i] && NombreSerieDeItem(items[i]) == trabajo.nombreSerie[m]) {
+            if (!usado[i] && NombreSerieDeItem(items[i]) == trabajo.medidas[m].nombre) {
                 encontrado[m] = static_cast<int>(i);
                 usado[i] = true;
                 break;

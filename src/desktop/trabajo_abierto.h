@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "series/parametros.h"
+#include "series/solicitud_series.h"
 
 namespace varn {
 
@@ -31,7 +31,7 @@ std::string NombreSerieDeItem(const std::string& item);
 // nid_Medida among `nidsDeItems` (one per item, -1 for an item without a
 // measure; may be empty when unknown), else by its name (NombreSerieDeItem).
 // No item is given to two measures.
-std::vector<int> ItemsDelTrabajo(const TParametrosLote& trabajo,
+std::vector<int> ItemsDelTrabajo(const TSolicitudSeries& trabajo,
                                  const std::vector<std::string>& items,
                                  const std::vector<int32_t>& nidsDeItems);
 

@@ -40,18 +40,18 @@ TEST(TrabajoAbierto, MedidasDelTrabajoEntreLosItems) {
         "1: Potencia activa (MW)", "3: Velocidad del viento (m/s)", "4: Dirección del viento (°)",
         "6: Temperatura ambiente (°C)"};
     const std::vector<int32_t> nids = {1201, 1203, 1204, -1};
-    TParametrosLote t;
+    TSolicitudSeries t;
     // Out of the list's order; one renamed by hand (found by its id); one
     // whose id is unknown (found by its name); one that is not there.
-    t.nidMedida = {1204, 1201, 9999, 7777};
-    t.nombreSerie = {"Dirección_del_viento_(°)", "Potencia_a_mano", "Temperatura_ambiente_(°C)",
-                     "Presión"};
+    t.medidas = {{1204, "Dirección_del_viento_(°)"},
+                 {1201, "Potencia_a_mano"},
+                 {9999, "Temperatura_ambiente_(°C)"},
+                 {7777, "Presión"}};
     EXPECT_EQ(ItemsDelTrabajo(t, items, nids), (std::vector<int>{2, 0, 3, -1}));
     // Without the identifiers only names match.
     EXPECT_EQ(ItemsDelTrabajo(t, items, {}), (std::vector<int>{2, -1, 3, -1}));
     // The same measure twice takes its item once.
-    t.nidMedida = {1203, 1203};
-    t.nombreSerie = {"a", "b"};
+    t.medidas = {{1203, "a"}, {1203, "b"}};
     EXPECT_EQ(ItemsDelTrabajo(t, items, nids), (std::vector<int>{1, -1}));
     EXPECT_EQ(NombreSerieDeItem("3:  Velocidad del\tviento (m/s) "), "Velocidad_del_viento_(m/s)");
 }

@@ -9,7 +9,6 @@
 #include "scada_store/hilos_trabajo.h"
 #include "scada_store/sincronizacion.h"
 #include "series/libro_opencalc.h"
-#include "series/parametros.h"
 #include "series/resumen_calidad.h"
 #include "series/series_datos.h"
 #include "support/ajustes_despliegue.h"
@@ -43,21 +42,26 @@ ProgresoDescargas TProgresoAcumulado::Siguiente() {
     };
 }
 
-void GenerarSeries(TDBrosxCon& conexion, const std::string& archivoSeries, int32_t diaDesde,
-                   int32_t diaHasta, int32_t minutos, bool generarODS, const TDAOfBoolean& esAngulo,
-                   const TDAofNInt& nidMedida, const TDAofString& nombreSerie,
-                   const TInformar& informar) {
-    TSeguimientoTrabajo seguimiento;
-    seguimiento.informar = informar;
-    GenerarSeriesConSeguimiento(conexion, archivoSeries, diaDesde, diaHasta, minutos, generarODS,
-                                esAngulo, nidMedida, nombreSerie, seguimiento);
-}
-
-void GenerarSeriesConSeguimiento(TDBrosxCon& conexion, const std::string& archivoSeries,
-                                 int32_t diaDesde, int32_t diaHasta, int32_t minutos,
-                                 bool generarODS, const TDAOfBoolean& esAngulo,
-                                 const TDAofNInt& nidMedida, const TDAofString& nombreSerie,
-                                 const TSeguimientoTrabajo& seguimiento) {
+std::vector<TCalidadMedida> GenerarSeries(TDBrosxCon& conexion, const std::string& archivoSeries,
+                                          const TSolicitudSeries& solicitud,
+                                          const TSeguimientoTrabajo& seguimiento) {
+    const int32_t diaDesde = solicitud.diaDesde;
+    const int32_t diaHasta = solicitud.diaHasta;
+    const bool generarLibro = solicitud.generarLibro;
+    const std::string& extensionLibro = solicitud.extensionLibro;
+    // The writer and the synchronisation take a measure's parts as lists.
+    const size_t n = solicitud.medidas.size();
+    TDAofNInt nidMedida;
+    TDAofString nombreSerie;
+    TDAOfBoolean esAngulo;
+    nidMedida.reserve(n);
+    nombreSerie.reserve(n);
+    esAngulo.reserve(n);
+    for (const TMedidaSolicitada& m : solicitud.medidas) {
+        nidMedida.push_back(m.nidMedida);
+        nombreSerie.push_back(m.nombre);
+        esAngulo.push_back(m.esAngulo);
+    }
     const TInformar& informar = seguimiento.informar;
     // Everything that can be checked before downloading is checked first: the
     // series file's arguments (step, interval, measures and names) once, by
@@ -65,21 +69,21 @@ void GenerarSeriesConSeguimiento(TDBrosxCon& conexion, const std::string& archiv
     // file is refused before any work is done. The file runs from midnight
     // starting the first day to midnight ending the last.
     const TEscritorSeries escritor(nidMedida, nombreSerie, diaDesde, diaHasta + 1.0,
-                                   PasoEnDias(minutos), esAngulo);
+                                   PasoEnDias(solicitud.minutos), esAngulo);
     // A folder where the result cannot be written is found now, not after
     // the whole download (the workbook copy goes to the same folder).
     PrepararCarpetaDeSalida(archivoSeries, "el archivo de series");
     TArchivoAtomico serie(RutaDeTexto(archivoSeries), {.crearCarpetas = true});
     const std::string archivoODS =
-        TextoDeRuta(RutaDeTexto(archivoSeries).replace_extension(seguimiento.extensionLibro));
-    if (generarODS) FromatOfExt(seguimiento.extensionLibro);  // an unknown one fails first
+        TextoDeRuta(RutaDeTexto(archivoSeries).replace_extension(extensionLibro));
+    if (generarLibro) FromatOfExt(extensionLibro);  // an unknown one fails first
     // A series file named like its copy would be replaced by it.
-    if (generarODS && archivoODS == archivoSeries) {
+    if (generarLibro && archivoODS == archivoSeries) {
         throw Excepcion("El archivo de series no puede tener la extensión de su copia en libro: " +
                         archivoSeries);
     }
     std::optional<TArchivoAtomico> libro;
-    if (generarODS) libro.emplace(RutaDeTexto(archivoODS));
+    if (generarLibro) libro.emplace(RutaDeTexto(archivoODS));
 
     // The cancellation checks. Thrown from the progress routine, the error
     // stops the synchronisation at its next day (the transfers in flight
@@ -87,7 +91,7 @@ void GenerarSeriesConSeguimiento(TDBrosxCon& conexion, const std::string& archiv
     const auto comprobarCancelacion = [&seguimiento] {
         if (seguimiento.cancelado && seguimiento.cancelado()) throw ErrorTrabajoCancelado();
     };
-    const TPoliticaTrabajo& politica = seguimiento.politica;
+    const TPoliticaTrabajo& politica = solicitud.politica;
     std::vector<TCalidadMedida> calidad(nidMedida.size());
     std::vector<std::vector<int32_t>> listados(nidMedida.size());
     TOpcionesEscritura opciones;
@@ -171,7 +175,7 @@ void GenerarSeriesConSeguimiento(TDBrosxCon& conexion, const std::string& archiv
         const auto datos = TSeriesDeDatos::CreateFromArchivo(TextoDeRuta(serie.Temporal()));
         // The legend names the series file the user gets, not the transient
         // it was read back from.
-        datos->archivo = archivoSeries;
+        datos->FijarArchivo(archivoSeries);
         if (informar) informar("generando archivo: " + archivoODS);
         if (seguimiento.escribiendo) seguimiento.escribiendo();
         TSeriesDeDatos::TNotasLibro notas;
@@ -188,24 +192,7 @@ void GenerarSeriesConSeguimiento(TDBrosxCon& conexion, const std::string& archiv
         comprobarCancelacion();
         serie.Instalar();
     }
-    if (seguimiento.calidad) *seguimiento.calidad = std::move(calidad);
-}
-
-void GenerarSeriesDesdeParametros(TDBrosxCon& conexion, const std::string& archivoSeries,
-                                  const std::string& archivoParametros, const TInformar& informar) {
-    TSeguimientoTrabajo seguimiento;
-    seguimiento.informar = informar;
-    GenerarSeriesDesdeParametrosConSeguimiento(conexion, archivoSeries, archivoParametros,
-                                               seguimiento);
-}
-
-void GenerarSeriesDesdeParametrosConSeguimiento(TDBrosxCon& conexion,
-                                                const std::string& archivoSeries,
-                                                const std::string& archivoParametros,
-                                                const TSeguimientoTrabajo& seguimiento) {
-    const TParametrosLote p = LeerParametros(archivoParametros);
-    GenerarSeriesConSeguimiento(conexion, archivoSeries, p.diaDesde, p.diaHasta, p.minutos,
-                                p.generarODS, p.esAngulo, p.nidMedida, p.nombreSerie, seguimiento);
+    return calidad;
 }
 
 }  // namespace varn

@@ -1,7 +1,9 @@
 // The series job driver: brings the local daily store up to date for every
 // measure of a job, writes the series file and, when asked, its workbook copy
-// (same name, extension ".ods", or another workbook format when the caller
-// asks). Both programs run their jobs through it.
+// (same name, extension ".ods", or another workbook format when the request
+// asks). Both programs run their jobs through it: what a job produces is a
+// TSolicitudSeries (solicitud_series.h), how it is followed a
+// TSeguimientoTrabajo.
 //
 // Progress is reported through `informar` (may be empty) in this order:
 //   "descargando medidas para: <name>"   after each measure's synchronisation
@@ -27,38 +29,14 @@
 #include "scada_store/cursor_scada.h"
 #include "scada_store/escritor_series.h"
 #include "scada_store/sincronizacion.h"
+#include "series/solicitud_series.h"
 #include "support/errores.h"
-#include "support/xmatdefs.h"
 
 namespace varn {
 
 class TDBrosxCon;
 
 using TInformar = std::function<void(const std::string&)>;
-
-// The analyst's policy for holes in a job, off by default: with every part
-// off the job writes exactly what it writes without one. The series and
-// parameters files do not record it (their formats are fixed); the quality
-// summary and the workbook's legend do.
-struct TPoliticaTrabajo {
-    // A step that uses a value older than this many minutes is written as
-    // no data (-121111); 0 = no limit.
-    int32_t huecoMaximoMinutos = 0;
-    // A step touched by invalid samples is averaged over its valid time when
-    // that covers at least this percentage of it; 0 = off (-555555).
-    int32_t coberturaMinima = 0;
-    // dia_fallido = marcar: a day that cannot be downloaded leaves its steps
-    // without data instead of stopping the job.
-    bool marcarDiasFallidos = false;
-
-    bool Activa() const {
-        return huecoMaximoMinutos > 0 || coberturaMinima > 0 || marcarDiasFallidos;
-    }
-    TPoliticaHuecos Huecos() const {
-        return {huecoMaximoMinutos / 1440.0, coberturaMinima / 100.0};
-    }
-    bool operator==(const TPoliticaTrabajo&) const = default;
-};
 
 // The policy the deployment settings ask for (hueco_maximo_minutos,
 // cobertura_minima, dia_fallido; Ajustes(), with its errors).
@@ -83,10 +61,15 @@ struct TCalidadMedida {
     int64_t pasosArrastrados = 0;
 };
 
-// What a caller can follow of a job besides its progress lines. Every member
-// may be empty; all are called on the job's thread.
+// How a job is followed: its progress lines and counts, and its
+// cancellation (what it produces is a TSolicitudSeries). Every member may be
+// empty; all are called on the job's thread.
 struct TSeguimientoTrabajo {
+    // A progress line, for a log panel and standard output.
     TInformar informar;
+    // A line for standard output only. The series job writes none; the
+    // desktop's every-plant command does.
+    TInformar consola;
     // Called before each measure's synchronisation: measure i (from 0) of n.
     std::function<void(size_t i, size_t n)> medida;
     // Days downloaded so far and days to download, added up over the
@@ -95,11 +78,6 @@ struct TSeguimientoTrabajo {
     // Called before the series file, and again before its workbook copy, is
     // written.
     std::function<void()> escribiendo;
-    // When given, receives one entry per measure once the job ends.
-    std::vector<TCalidadMedida>* calidad = nullptr;
-    // The extension, and so the format, of the workbook copy: ".ods" (what
-    // the parameters file's "Generar ODS." asks for), ".xlsx" or ".xls".
-    std::string extensionLibro = ".ods";
     // When given and it returns true (it may look at a flag set from any
     // thread, or from a signal handler), the job stops at its next check: before each measure,
     // after each day downloaded, and before each output is written and installed. The
@@ -109,8 +87,6 @@ struct TSeguimientoTrabajo {
     // throws ErrorTrabajoCancelado. Once the outputs are installed the job
     // is done and the flag no longer matters. Called on the job's thread.
     std::function<bool()> cancelado;
-    // The analyst's policy for holes (off unless the caller sets it).
-    TPoliticaTrabajo politica;
 };
 
 // The error that ends a job whose cancellation was asked for
@@ -136,33 +112,23 @@ class TProgresoAcumulado {
     size_t hechosAntes_ = 0, totalAntes_ = 0, hechos_ = 0, total_ = 0;
 };
 
-// Runs a job. The step (minutos) must be at least one minute, diaHasta not
-// before diaDesde, and the job must name at least one measure, with as many
-// names as measures and no name holding a TAB, CR or LF; the series file (and
-// the workbook when asked) must be absent or regular files, and their folder
-// is created and must accept new files (PrepararCarpetaDeSalida). Otherwise
-// Excepcion (ErrorEntradaSalida for the files), before anything is
-// downloaded or written.
-void GenerarSeries(TDBrosxCon& conexion, const std::string& archivoSeries, int32_t diaDesde,
-                   int32_t diaHasta, int32_t minutos, bool generarODS, const TDAOfBoolean& esAngulo,
-                   const TDAofNInt& nidMedida, const TDAofString& nombreSerie,
-                   const TInformar& informar);
-
-// The same, followed through `seguimiento`; its progress lines are those of
-// informar above.
-void GenerarSeriesConSeguimiento(TDBrosxCon& conexion, const std::string& archivoSeries,
-                                 int32_t diaDesde, int32_t diaHasta, int32_t minutos,
-                                 bool generarODS, const TDAOfBoolean& esAngulo,
-                                 const TDAofNInt& nidMedida, const TDAofString& nombreSerie,
-                                 const TSeguimientoTrabajo& seguimiento);
-
-// Reads the job from a parameters file and runs it.
-void GenerarSeriesDesdeParametros(TDBrosxCon& conexion, const std::string& archivoSeries,
-                                  const std::string& archivoParametros, const TInformar& informar);
-void GenerarSeriesDesdeParametrosConSeguimiento(TDBrosxCon& conexion,
-                                                const std::string& archivoSeries,
-                                                const std::string& archivoParametros,
-                                                const TSeguimientoTrabajo& seguimiento);
+// Runs the job `solicitud`, writing the series file `archivoSeries` (and,
+// when solicitud.generarLibro, its copy beside it with the extension
+// solicitud.extensionLibro), under solicitud.politica. The step (minutos)
+// must be at least one minute, diaHasta not before diaDesde, and the job must
+// name at least one measure, no name holding a TAB, CR or LF; the workbook
+// format must be known and its copy must not be named like the series file;
+// the series file (and the workbook when asked) must be absent or regular
+// files, and their folder is created and must accept new files
+// (PrepararCarpetaDeSalida). Otherwise Excepcion (ErrorEntradaSalida for the
+// files), before anything is downloaded or written. Returns one entry per
+// measure, in the request's order: its steps by class, its days and its holes.
+//   TSeguimientoTrabajo seguimiento;
+//   seguimiento.informar = [](const std::string& linea) { std::cout << linea << '\n'; };
+//   std::vector<TCalidadMedida> calidad = GenerarSeries(con, "c10_horaria.sas", s, seguimiento);
+std::vector<TCalidadMedida> GenerarSeries(TDBrosxCon& conexion, const std::string& archivoSeries,
+                                          const TSolicitudSeries& solicitud,
+                                          const TSeguimientoTrabajo& seguimiento = {});
 
 // The step of a job in days: minutos / 1440 computed in single precision and
 // widened (10 minutes give 0.0069444444961845875), as series files record it.

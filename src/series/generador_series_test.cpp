@@ -46,6 +46,23 @@ struct IndiceVacio {
     }
 };
 
+// A job of one day of kDia, hourly unless said, with the measures
+// {nidMedida, nombre} and, when `libro`, its .ods copy.
+TSolicitudSeries UnDia(std::vector<TMedidaSolicitada> medidas, bool libro, int32_t minutos = 60) {
+    return {.diaDesde = kDia,
+            .diaHasta = kDia,
+            .minutos = minutos,
+            .medidas = std::move(medidas),
+            .generarLibro = libro};
+}
+
+// Followed only through its progress lines.
+TSeguimientoTrabajo Informando(TInformar informar) {
+    TSeguimientoTrabajo seguimiento;
+    seguimiento.informar = std::move(informar);
+    return seguimiento;
+}
+
 // A name from outside reaches the console and the log panel with the bytes
 // that cannot be shown escaped; the series file keeps it as it is.
 TEST(GeneradorSeries, ProgresoMuestraElNombreSinBytesDeControl) {
@@ -56,11 +73,11 @@ TEST(GeneradorSeries, ProgresoMuestraElNombreSinBytesDeControl) {
         "Pot\x7f\xc2\x9b"
         "2J\xf1";
     std::vector<std::string> lineas;
-    GenerarSeries(*indice.conexion, sas, kDia, kDia, 60, false, {0}, {1201}, {nombre},
-                  [&](const std::string& l) { lineas.push_back(l); });
+    GenerarSeries(*indice.conexion, sas, UnDia({{1201, nombre}}, false),
+                  Informando([&](const std::string& l) { lineas.push_back(l); }));
     ASSERT_FALSE(lineas.empty());
     EXPECT_EQ(lineas[0], "descargando medidas para: Pot\\x7f\\xc2\\x9b2J\\xf1");
-    EXPECT_EQ(TSeriesDeDatos::CreateFromArchivo(sas)->nombres[0], nombre);
+    EXPECT_EQ(TSeriesDeDatos::CreateFromArchivo(sas)->Nombres()[0], nombre);
 }
 
 TEST(GeneradorSeries, ProgresoArchivoYCopiaEnLibro) {
@@ -73,8 +90,8 @@ TEST(GeneradorSeries, ProgresoArchivoYCopiaEnLibro) {
 
     const std::string sas = (almacen.home() / "out" / "c7_horaria.sas").string();
     std::vector<std::string> lineas;
-    GenerarSeries(*indice.conexion, sas, kDia, kDia, 60, true, {0}, {1201}, {"P"},
-                  [&](const std::string& l) { lineas.push_back(l); });
+    GenerarSeries(*indice.conexion, sas, UnDia({{1201, "P"}}, true),
+                  Informando([&](const std::string& l) { lineas.push_back(l); }));
     const std::string ods = (almacen.home() / "out" / "c7_horaria.ods").string();
     EXPECT_EQ(lineas,
               (std::vector<std::string>{"descargando medidas para: P", "generando archivo: " + sas,
@@ -86,23 +103,22 @@ TEST(GeneradorSeries, ProgresoArchivoYCopiaEnLibro) {
 
     const auto texto = TSeriesDeDatos::CreateFromArchivo(sas);
     const auto libro = TSeriesDeDatos::CreateFromArchivo(ods);
-    ASSERT_EQ(texto->nSeries, 2);
-    ASSERT_EQ(libro->nSeries, 2);
-    ASSERT_EQ(texto->nPuntos, 24);
-    ASSERT_EQ(libro->nPuntos, 24);
-    EXPECT_EQ(libro->nombres, (TDAofString{"P", "Var(vel)"}));
+    ASSERT_EQ(texto->NSeries(), 2);
+    ASSERT_EQ(libro->NSeries(), 2);
+    ASSERT_EQ(texto->NPuntos(), 24);
+    ASSERT_EQ(libro->NPuntos(), 24);
+    EXPECT_EQ(libro->Nombres(), (TDAofString{"P", "Var(vel)"}));
     for (int j = 0; j < 2; ++j) {
         for (int i = 1; i <= 24; ++i) {
-            EXPECT_EQ((*libro->seriesActuales[j])[i], (*texto->seriesActuales[j])[i])
-                << j << " " << i;
+            EXPECT_EQ(libro->Serie(j)[i], texto->Serie(j)[i]) << j << " " << i;
         }
     }
-    EXPECT_EQ((*texto->seriesActuales[0])[1], 3.0);   // held from the previous day
-    EXPECT_EQ((*texto->seriesActuales[0])[24], 5.0);  // 05:00 onwards holds 5
+    EXPECT_EQ(texto->Serie(0)[1], 3.0);   // held from the previous day
+    EXPECT_EQ(texto->Serie(0)[24], 5.0);  // 05:00 onwards holds 5
 
     // Run again over the existing workbook: both files are replaced, and no
     // temporary file is left beside them.
-    GenerarSeries(*indice.conexion, sas, kDia, kDia, 60, true, {0}, {1201}, {"P"}, {});
+    GenerarSeries(*indice.conexion, sas, UnDia({{1201, "P"}}, true));
     EXPECT_EQ(prueba::NombresEn(almacen.home() / "out"),
               (std::vector<std::string>{"c7_horaria.ods", "c7_horaria.sas"}));
 }
@@ -120,30 +136,32 @@ TEST(GeneradorSeries, TrabajosInvalidosSeRechazanAntesDeEmpezar) {
     const std::string xods = (salida / "x.ods").string();
     const std::string invertido =
         "Intervalo invertido: el primer día (2023-01-02) es posterior al último (2023-01-01)";
+    TSolicitudSeries invertida = UnDia({{1201, "P"}}, false, 10);
+    invertida.diaDesde = kDia + 1;
+    TSolicitudSeries desconocido = UnDia({{1201, "P"}}, true, 10);
+    desconocido.extensionLibro = ".csv";
     struct Caso {
         std::string archivo;
-        int32_t desde, hasta, minutos;
-        bool ods;
-        TDAofNInt nid;
-        TDAofString nombres;
+        TSolicitudSeries solicitud;
         std::string mensaje;
     } casos[] = {
-        {sas, kDia, kDia, 0, false, {1201}, {"P"}, "al menos un minuto"},
-        {sas, kDia, kDia, 10, false, {}, {}, "no tiene medidas"},
-        {sas, kDia + 1, kDia, 10, false, {1201}, {"P"}, invertido},
-        {sas, kDia, kDia, 10, false, {1201, 1305}, {"P", "Dir\tv"}, "serie 2 contiene un tab"},
+        {sas, UnDia({{1201, "P"}}, false, 0), "al menos un minuto"},
+        {sas, UnDia({}, false, 10), "no tiene medidas"},
+        {sas, invertida, invertido},
+        {sas, UnDia({{1201, "P"}, {1305, "Dir\tv"}}, false, 10), "serie 2 contiene un tab"},
         // Opening a FIFO would block the job; it is refused and left alone.
-        {fifo, kDia, kDia, 10, false, {1201}, {"P"}, "no es un archivo común: " + fifo},
+        {fifo, UnDia({{1201, "P"}}, false, 10), "no es un archivo común: " + fifo},
         // A workbook path that is a folder.
-        {sas, kDia, kDia, 10, true, {1201}, {"P"}, "no es un archivo común: " + ods},
+        {sas, UnDia({{1201, "P"}}, true, 10), "no es un archivo común: " + ods},
         // A copy that would replace the series file it was made from.
-        {xods, kDia, kDia, 10, true, {1201}, {"P"}, "la extensión de su copia en libro"},
+        {xods, UnDia({{1201, "P"}}, true, 10), "la extensión de su copia en libro"},
+        // A workbook format that is not known.
+        {sas, desconocido, "No se reconoce la extensión: .csv"},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.mensaje);
         try {
-            GenerarSeries(*indice.conexion, c.archivo, c.desde, c.hasta, c.minutos, c.ods, {},
-                          c.nid, c.nombres, {});
+            GenerarSeries(*indice.conexion, c.archivo, c.solicitud);
             ADD_FAILURE() << "accepted";
         } catch (const Excepcion& e) {
             EXPECT_NE(std::string(e.what()).find(c.mensaje), std::string::npos) << e.what();
@@ -173,7 +191,7 @@ TEST(GeneradorSeries, SiLaCopiaFallaNoSeInstalaNingunArchivo) {
         }
     };
     EXPECT_THROW(
-        GenerarSeries(*indice.conexion, sas, kDia, kDia, 60, true, {0}, {1201}, {"P"}, informar),
+        GenerarSeries(*indice.conexion, sas, UnDia({{1201, "P"}}, true), Informando(informar)),
         ErrorEntradaSalida);
     EXPECT_EQ(LeerArchivo(sas), "serie anterior");
     EXPECT_TRUE(std::filesystem::is_directory(ods));
@@ -192,7 +210,7 @@ TEST(GeneradorSeries, IndiceInalcanzableNoEscribeNada) {
     const std::string sas = (almacen.home() / "s.sas").string();
     prueba::EscribirArchivo(sas, "anterior");
     try {
-        GenerarSeries(conexion, sas, kDia, kDia, 10, false, {0}, {1201}, {"P"}, {});
+        GenerarSeries(conexion, sas, UnDia({{1201, "P"}}, false, 10));
         FAIL() << "the job must not run on a cache it could not check";
     } catch (const Excepcion& e) {
         EXPECT_NE(std::string(e.what()).find("1201"), std::string::npos) << e.what();
@@ -252,8 +270,7 @@ TEST(GeneradorSeries, IndicesDeTodasLasMedidasAlaVezYErroresEnOrden) {
         RecargarAjustes();
         orden.clear();
         try {
-            GenerarSeries(conexion, sas, kDia, kDia, 10, false, {}, {1201, 1202, 1203},
-                          {"a", "b", "c"}, {});
+            GenerarSeries(conexion, sas, UnDia({{1201, "a"}, {1202, "b"}, {1203, "c"}}, false, 10));
             ADD_FAILURE() << "the first measure's day could not be downloaded";
         } catch (const Excepcion& e) {
             EXPECT_NE(std::string(e.what()).find("No fue posible bajar el archivo Medida: 1201"),
@@ -277,14 +294,12 @@ TEST(GeneradorSeries, SeguimientoDeCalidadYEscritura) {
     const TRecMedida m[] = {{kDia + 0.25, 5.0, 0}, {kDia + 0.5, 6.0, -1}, {kDia + 0.75, 7.0, 0}};
     almacen.Dia(1201, kDia, m);
     const std::string sas = (almacen.home() / "c7_horaria.sas").string();
-    std::vector<TCalidadMedida> calidad;
     int escrituras = 0;
     TSeguimientoTrabajo seguimiento;
     seguimiento.escribiendo = [&] { ++escrituras; };
-    seguimiento.calidad = &calidad;
     seguimiento.dias = [](size_t, size_t) { ADD_FAILURE() << "nothing to download"; };
-    GenerarSeriesConSeguimiento(*indice.conexion, sas, kDia, kDia, 60, true, {0, 0}, {1201, -150},
-                                {"P", "K"}, seguimiento);
+    const std::vector<TCalidadMedida> calidad =
+        GenerarSeries(*indice.conexion, sas, UnDia({{1201, "P"}, {-150, "K"}}, true), seguimiento);
     EXPECT_EQ(escrituras, 2);  // the series file, then its workbook
     ASSERT_EQ(calidad.size(), 2u);
     EXPECT_EQ(calidad[0].nombre, "P");
@@ -295,8 +310,8 @@ TEST(GeneradorSeries, SeguimientoDeCalidadYEscritura) {
     const auto leida = TSeriesDeDatos::CreateFromArchivo(sas);
     for (size_t j = 0; j < 2; ++j) {
         TCuentaPasos enArchivo;
-        for (int32_t i = 1; i <= leida->nPuntos; ++i) {
-            enArchivo.Contar(ClasificarValor((*leida->seriesActuales[j])[i]));
+        for (int32_t i = 1; i <= leida->NPuntos(); ++i) {
+            enArchivo.Contar(ClasificarValor(leida->Serie(static_cast<int32_t>(j))[i]));
         }
         EXPECT_EQ(calidad[j].pasos, enArchivo) << j;
     }
@@ -319,9 +334,9 @@ TEST(GeneradorSeries, LibroXlsxYAvisoDeMedida) {
     std::vector<std::pair<size_t, size_t>> medidas;
     TSeguimientoTrabajo seguimiento;
     seguimiento.medida = [&](size_t i, size_t n) { medidas.emplace_back(i, n); };
-    seguimiento.extensionLibro = ".xlsx";
-    GenerarSeriesConSeguimiento(*indice.conexion, sas.string(), kDia, kDia, 60, true, {0, 0},
-                                {1201, -150}, {"P", "K"}, seguimiento);
+    TSolicitudSeries solicitud = UnDia({{1201, "P"}, {-150, "K"}}, true);
+    solicitud.extensionLibro = ".xlsx";
+    GenerarSeries(*indice.conexion, sas.string(), solicitud, seguimiento);
     EXPECT_EQ(medidas, (std::vector<std::pair<size_t, size_t>>{{0, 2}, {1, 2}}));
     const std::filesystem::path xlsx = std::filesystem::path(sas).replace_extension(".xlsx");
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(sas).replace_extension(".ods")));
@@ -344,14 +359,6 @@ TEST(GeneradorSeries, LibroXlsxYAvisoDeMedida) {
         if (b.rfind("P\tK\t", 0) == 0) datos = true;
     }
     EXPECT_EQ(conValores, 24);
-
-    // An unknown workbook format is refused before anything is written.
-    std::filesystem::remove(sas);
-    seguimiento.extensionLibro = ".csv";
-    EXPECT_THROW(GenerarSeriesConSeguimiento(*indice.conexion, sas.string(), kDia, kDia, 60, true,
-                                             {0}, {1201}, {"P"}, seguimiento),
-                 Excepcion);
-    EXPECT_FALSE(std::filesystem::exists(sas));
 }
 
 // The download progress of several synchronisations added into one count.
@@ -375,7 +382,7 @@ TEST(GeneradorSeries, LeyendaNombraLaSerieNoElTemporal) {
     AlmacenPrueba almacen;
     IndiceVacio indice;
     const std::string sas = (almacen.home() / "out" / "c7_horaria.sas").string();
-    GenerarSeries(*indice.conexion, sas, kDia, kDia, 60, true, {0}, {1201}, {"P"}, {});
+    GenerarSeries(*indice.conexion, sas, UnDia({{1201, "P"}}, true));
     const std::string contenido =
         TZipLectura(almacen.home() / "out" / "c7_horaria.ods", "prueba").Leer("content.xml");
     EXPECT_NE(contenido.find("<text:p>" + sas + "</text:p>"), std::string::npos);
@@ -418,8 +425,8 @@ TEST(GeneradorSeries, CanceladoNoEscribeNiReemplazaNada) {
             if (++escrituras == c.escrituras) cancelado = true;
         };
         seguimiento.cancelado = [&cancelado] { return cancelado.load(); };
-        EXPECT_THROW(GenerarSeriesConSeguimiento(*indice.conexion, sas, kDia, kDia, 60, true,
-                                                 {0, 0}, {1201, 1305}, {"P", "Q"}, seguimiento),
+        EXPECT_THROW(GenerarSeries(*indice.conexion, sas, UnDia({{1201, "P"}, {1305, "Q"}}, true),
+                                   seguimiento),
                      ErrorTrabajoCancelado);
         EXPECT_EQ(lineas.size(), c.lineas);
         EXPECT_EQ(LeerArchivo(salida / "c7_horaria.sas"), "serie anterior");

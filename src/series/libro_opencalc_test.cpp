@@ -44,29 +44,30 @@ double ValorPrueba(int serie, int i) {
 }
 
 // The two-measure hourly day: names, kinds and values, version 3 layout.
-std::unique_ptr<TSeriesDeDatos> SerieHoraria(int nSeries = 3, int nPuntos = 24) {
-    auto s = std::make_unique<TSeriesDeDatos>();
-    s->version = 3;
-    s->nSeries = nSeries;
-    s->anio = 2023;
-    s->mes = 1;
-    s->dia = 1;
-    s->periodoHoras = 1;
-    s->nPuntos = nPuntos;
-    s->puntosPorCiclo = 1;
-    s->nCronicas = 1;
-    s->tipos.assign(static_cast<size_t>(nSeries), TIPO_SERIE::SALIDA);
-    s->cronicas.resize(1);
+TSeriesDeDatos::TContenido ContenidoHorario(int nSeries = 3, int nPuntos = 24) {
+    TSeriesDeDatos::TContenido c;
+    c.version = 3;
+    c.anio = 2023;
+    c.mes = 1;
+    c.dia = 1;
+    c.periodoHoras = 1;
+    c.nPuntos = nPuntos;
+    c.puntosPorCiclo = 1;
+    c.tipos.assign(static_cast<size_t>(nSeries), TIPO_SERIE::SALIDA);
+    c.cronicas.resize(1);
     for (int j = 0; j < nSeries; ++j) {
-        s->nombres.push_back(j == 0             ? "P_activa"
-                             : j == nSeries - 1 ? "Var(vel)"
-                                                : "Vel_" + std::to_string(j));
+        c.nombres.push_back(j == 0             ? "P_activa"
+                            : j == nSeries - 1 ? "Var(vel)"
+                                               : "Vel_" + std::to_string(j));
         TVectR v(nPuntos);
         for (int i = 1; i <= nPuntos; ++i) v[i] = ValorPrueba(j, i);
-        s->cronicas[0].push_back(std::move(v));
+        c.cronicas[0].push_back(std::move(v));
     }
-    s->Clasificar();
-    return s;
+    return c;
+}
+
+std::unique_ptr<TSeriesDeDatos> SerieHoraria(int nSeries = 3, int nPuntos = 24) {
+    return std::make_unique<TSeriesDeDatos>(ContenidoHorario(nSeries, nPuntos));
 }
 
 // A ZIP package at `ruta` holding the given entries; returns its path as text.
@@ -146,23 +147,24 @@ TEST(LibroOpenCalc, LibroDeSeriesIgualEnCadaFormato) {
 // from (a .xlsx or .xls was once read as text and failed at line 1).
 TEST(LibroOpenCalc, LibroDeSeriesSeReleeExactamenteEnCadaFormato) {
     CarpetaTemporal d("libro");
-    auto s = SerieHoraria();
-    s->descripcion = "prueba & <año>";
+    TSeriesDeDatos::TContenido c = ContenidoHorario();
+    c.descripcion = "prueba & <año>";
+    const auto s = std::make_unique<TSeriesDeDatos>(std::move(c));
     for (const auto& ext : kExtensiones) {
         SCOPED_TRACE(ext);
         const std::string archivo = (d / ("s" + ext)).string();
         s->EscribirLibro(archivo);
         auto r = TSeriesDeDatos::CreateFromArchivo(archivo);
-        EXPECT_EQ(r->version, 3);
-        EXPECT_EQ(r->nSeries, 3);
-        EXPECT_EQ(r->nCronicas, 1);
-        EXPECT_EQ(r->nPuntos, 24);
-        EXPECT_EQ(r->descripcion, "\tprueba & <año>");
-        EXPECT_EQ(r->nombres, s->nombres);
-        EXPECT_EQ(r->primeraMuestra, s->primeraMuestra);
+        EXPECT_EQ(r->Version(), 3);
+        EXPECT_EQ(r->NSeries(), 3);
+        EXPECT_EQ(r->NCronicas(), 1);
+        EXPECT_EQ(r->NPuntos(), 24);
+        EXPECT_EQ(r->Descripcion(), "\tprueba & <año>");
+        EXPECT_EQ(r->Nombres(), s->Nombres());
+        EXPECT_EQ(r->PrimeraMuestra(), s->PrimeraMuestra());
         for (int j = 0; j < 3; ++j) {
             for (int i = 1; i <= 24; ++i) {
-                EXPECT_EQ((*r->seriesActuales[j])[i], ValorPrueba(j, i)) << j << "," << i;
+                EXPECT_EQ(r->Serie(j)[i], ValorPrueba(j, i)) << j << "," << i;
             }
         }
     }
@@ -225,16 +227,16 @@ TEST(LibroOpenCalc, TextosIntactosEnCadaFormato) {
 
 TEST(LibroOpenCalc, NombresLargosYMuchasSeriesSeReleen) {
     CarpetaTemporal d("libro");
-    auto s = SerieHoraria(300, 3);
-    s->nombres[1] = std::string(300, 'L');
-    s->Clasificar();
+    TSeriesDeDatos::TContenido c = ContenidoHorario(300, 3);
+    c.nombres[1] = std::string(300, 'L');
+    const auto s = std::make_unique<TSeriesDeDatos>(std::move(c));
     const std::string ods = (d / "m.ods").string();
     s->EscribirLibro(ods);
     auto r = TSeriesDeDatos::CreateFromArchivo(ods);
-    ASSERT_EQ(r->nSeries, 300);
-    EXPECT_EQ(r->nombres, s->nombres);
-    EXPECT_EQ(r->tipos.size(), 300u);
-    EXPECT_EQ((*r->seriesActuales[299])[3], ValorPrueba(299, 3));
+    ASSERT_EQ(r->NSeries(), 300);
+    EXPECT_EQ(r->Nombres(), s->Nombres());
+    EXPECT_EQ(r->Tipos().size(), 300u);
+    EXPECT_EQ(r->Serie(299)[3], ValorPrueba(299, 3));
 
     const std::string xlsx = (d / "m.xlsx").string();
     s->EscribirLibro(xlsx);
@@ -484,17 +486,17 @@ std::string Entrada(const std::string& archivo, const std::string& nombre) {
 // first sheet only, and read every value back exactly.
 TEST(LibroOpenCalc, LibroDeSeriesMuestraAnchosCabeceraFijaMarcasYLeyenda) {
     CarpetaTemporal d("libro");
-    auto s = SerieHoraria(4, 6);
-    s->nombres[1] = "Velocidad_del_viento_media";
+    TSeriesDeDatos::TContenido conMarcas = ContenidoHorario(4, 6);
+    conMarcas.nombres[1] = "Velocidad_del_viento_media";
+    TDAOfVectR& v = conMarcas.cronicas[0];
     for (int j = 0; j < 4; ++j) {
-        for (int i = 1; i <= 6; ++i) (*s->seriesActuales[j])[i] = 10.0 * j + i + 0.5;
+        for (int i = 1; i <= 6; ++i) v[j][i] = 10.0 * j + i + 0.5;
     }
     const std::vector<double> marcas = {-555555.0, -222222.0, -121111.0, -111111.0};
-    for (size_t i = 0; i < marcas.size(); ++i)
-        (*s->seriesActuales[1])[static_cast<int>(i) + 1] = marcas[i];
-    (*s->seriesActuales[0])[1] = 1.0;
-    (*s->seriesActuales[0])[2] = -555555.5;  // near a mark, not a mark
-    s->Clasificar();
+    for (size_t i = 0; i < marcas.size(); ++i) v[1][static_cast<int>(i) + 1] = marcas[i];
+    v[0][1] = 1.0;
+    v[0][2] = -555555.5;  // near a mark, not a mark
+    const auto s = std::make_unique<TSeriesDeDatos>(std::move(conMarcas));
     const size_t kFilasLibro = 11 + 6;
 
     for (const auto& ext : kExtensiones) {

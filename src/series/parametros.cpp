@@ -98,50 +98,45 @@ bool LeerInterruptor(LectorParametros& l, const std::string& que, std::string& l
 
 }  // namespace
 
-void EscribirParametros(const std::string& archivo, int32_t diaDesde, int32_t diaHasta,
-                        int32_t minutos, bool generarODS, const TDAOfBoolean& esAngulo,
-                        const TDAofNInt& nidMedida, const TDAofString& nombreSerie) {
-    EscribirArchivoAtomico(
-        RutaDeTexto(archivo),
-        TextoParametros(diaDesde, diaHasta, minutos, generarODS, esAngulo, nidMedida, nombreSerie));
+void EscribirParametros(const std::string& archivo, const TSolicitudSeries& solicitud) {
+    EscribirArchivoAtomico(RutaDeTexto(archivo), TextoParametros(solicitud));
 }
 
-std::string TextoParametros(int32_t diaDesde, int32_t diaHasta, int32_t minutos, bool generarODS,
-                            const TDAOfBoolean& esAngulo, const TDAofNInt& nidMedida,
-                            const TDAofString& nombreSerie) {
+std::string TextoParametros(const TSolicitudSeries& solicitud) {
     // A name is the rest of its line: a line end inside it would break the
     // file, a TAB would come back as '_'.
-    ComprobarNombresSerie(nombreSerie);
+    TDAofString nombres;
+    nombres.reserve(solicitud.medidas.size());
+    for (const TMedidaSolicitada& m : solicitud.medidas) nombres.push_back(m.nombre);
+    ComprobarNombresSerie(nombres);
     std::ostringstream f;
-    f << FechaHoraAIso(diaDesde) << "\tDía_Desde." << kFinLinea;
-    f << FechaHoraAIso(diaHasta) << "\tDías Hasta (inclusive)." << kFinLinea;
-    f << minutos << "\tminutos entre muestras." << kFinLinea;
-    f << (generarODS ? 1 : 0) << "\tGenerar ODS." << kFinLinea;
-    f << nidMedida.size() << "\tCantidad de medidas." << kFinLinea;
+    f << FechaHoraAIso(solicitud.diaDesde) << "\tDía_Desde." << kFinLinea;
+    f << FechaHoraAIso(solicitud.diaHasta) << "\tDías Hasta (inclusive)." << kFinLinea;
+    f << solicitud.minutos << "\tminutos entre muestras." << kFinLinea;
+    f << (solicitud.generarLibro ? 1 : 0) << "\tGenerar ODS." << kFinLinea;
+    f << solicitud.medidas.size() << "\tCantidad de medidas." << kFinLinea;
     f << "Para cada medida un renglón con:" << kFinLinea;
     f << "EsAngulo{0|1}\tnid_Medida\tNombre_Serie" << kFinLinea;
-    for (size_t i = 0; i < nidMedida.size(); ++i) {
-        const bool angulo = i < esAngulo.size() && esAngulo[i];
-        f << (angulo ? 1 : 0) << '\t' << nidMedida[i] << '\t'
-          << (i < nombreSerie.size() ? nombreSerie[i] : std::string{}) << kFinLinea;
+    for (const TMedidaSolicitada& m : solicitud.medidas) {
+        f << (m.esAngulo ? 1 : 0) << '\t' << m.nidMedida << '\t' << m.nombre << kFinLinea;
     }
     return std::move(f).str();
 }
 
-TParametrosLote LeerParametros(const std::string& archivo) {
+TSolicitudSeries LeerParametros(const std::string& archivo) {
     return LeerParametrosDeTexto(
         archivo, LeerTextoEntrada(RutaDeTexto(archivo), "el archivo de parámetros"));
 }
 
-TParametrosLote LeerParametrosDeTexto(const std::string& archivo, std::string_view texto) {
+TSolicitudSeries LeerParametrosDeTexto(const std::string& archivo, std::string_view texto) {
     LectorParametros l(archivo, texto);
-    TParametrosLote p;
+    TSolicitudSeries p;
     p.diaDesde = LeerDia(l, "primer día");
     p.diaHasta = LeerDia(l, "último día");
     p.minutos = LeerEntero(l, "minutos entre muestras");
     {
         std::string linea = l.Linea("Generar ODS, 0 o 1");
-        p.generarODS = LeerInterruptor(l, {}, linea);
+        p.generarLibro = LeerInterruptor(l, {}, linea);
     }
     const int32_t n = LeerEntero(l, "cantidad de medidas");
     if (n < 0) {
@@ -151,24 +146,24 @@ TParametrosLote LeerParametrosDeTexto(const std::string& archivo, std::string_vi
     // measures may end before them).
     l.Linea("Para cada medida un renglón con:", false);
     l.Linea("EsAngulo{0|1} nid_Medida Nombre_Serie", false);
-    // The arrays grow line by line: a count larger than the file fails at the
-    // first missing line instead of reserving room for it.
+    // The measures grow line by line: a count larger than the file fails at
+    // the first missing line instead of reserving room for it.
     for (int32_t i = 0; i < n; ++i) {
         const std::string medida =
             "medida " + std::to_string(i + 1) + " de " + std::to_string(n) + ": ";
         std::string linea = l.Linea(medida + "EsAngulo{0|1} nid_Medida Nombre_Serie");
-        p.esAngulo.push_back(LeerInterruptor(l, medida + "EsAngulo{0|1}", linea));
-        p.nidMedida.push_back(
-            l.Valor(medida + "nid_Medida", [&] { return SiguienteEntero(linea); }));
+        TMedidaSolicitada m;
+        m.esAngulo = LeerInterruptor(l, medida + "EsAngulo{0|1}", linea);
+        m.nidMedida = l.Valor(medida + "nid_Medida", [&] { return SiguienteEntero(linea); });
         // Blanks become '_'. So do TABs and other control characters left
         // inside the name (a hand-edited line "0<TAB>1201<TAB>Potencia<TAB>
         // activa"): they separate words here as blanks do, and in a series
         // file a TAB or a line end would break the header's columns.
-        std::string nombre(Recortar(linea));
-        for (char& c : nombre) {
+        m.nombre = std::string(Recortar(linea));
+        for (char& c : m.nombre) {
             if (c == ' ' || static_cast<unsigned char>(c) < 32) c = '_';
         }
-        p.nombreSerie.push_back(std::move(nombre));
+        p.medidas.push_back(std::move(m));
     }
     // A measure line past the count would be dropped without a word: the
     // count was not raised when a line was added, or a line was left behind.

@@ -15,41 +15,29 @@
 // Reading is positional: labels are never looked at, tokens may be separated
 // by TAB, blank, ',' or ';', and the name is the rest of its line with blanks,
 // TABs and other control characters turned into '_'.
+//
+// The file holds a TSolicitudSeries without its workbook format and its
+// policy for holes: a request read back has extensionLibro ".ods" and no
+// policy, and writing ignores both.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "support/xmatdefs.h"
+#include "series/solicitud_series.h"
 
 namespace varn {
 
-struct TParametrosLote {
-    int32_t diaDesde = 0;     // first day, whole day number
-    int32_t diaHasta = 0;     // last day, inclusive
-    int32_t minutos = 0;      // minutes between samples
-    bool generarODS = false;  // also write the workbook copy
-    TDAOfBoolean esAngulo;    // per measure: averaged as an angle in degrees
-    TDAofNInt nidMedida;      // per measure: identifier in the daily store
-    TDAofString nombreSerie;  // per measure: column name in the series file
-};
-
 // Creates or replaces the file with the job (TArchivoAtomico: an earlier file
-// is replaced only by a complete one). n is taken from nidMedida; the caller
-// keeps the three arrays the same length. A name holding a TAB, CR or LF
+// is replaced only by a complete one). A name holding a TAB, CR or LF
 // throws Excepcion (ComprobarNombresSerie) before anything is written. A file
 // that cannot be written, or a name that exists and is not a regular file,
 // throws ErrorEntradaSalida naming it.
-void EscribirParametros(const std::string& archivo, int32_t diaDesde, int32_t diaHasta,
-                        int32_t minutos, bool generarODS, const TDAOfBoolean& esAngulo,
-                        const TDAofNInt& nidMedida, const TDAofString& nombreSerie);
+void EscribirParametros(const std::string& archivo, const TSolicitudSeries& solicitud);
 
 // The file's content as EscribirParametros writes it (and with its check of
 // the names), for a caller that installs it itself.
-std::string TextoParametros(int32_t diaDesde, int32_t diaHasta, int32_t minutos, bool generarODS,
-                            const TDAOfBoolean& esAngulo, const TDAofNInt& nidMedida,
-                            const TDAofString& nombreSerie);
+std::string TextoParametros(const TSolicitudSeries& solicitud);
 
 // Reads a job back. The file is read whole through LeerArchivoEntrada: a
 // missing file, a folder, a device or FIFO, or a file over 1 MiB throws
@@ -70,10 +58,10 @@ std::string TextoParametros(int32_t diaDesde, int32_t diaHasta, int32_t minutos,
 // negative measure count throws Excepcion. Quoted text has its control bytes
 // escaped. No range is checked otherwise: a reversed interval passes through
 // (the job driver refuses it), and so does an unknown measure.
-TParametrosLote LeerParametros(const std::string& archivo);
+TSolicitudSeries LeerParametros(const std::string& archivo);
 
 // LeerParametros over a content already in memory (UTF-8); `archivo` names
 // it in the errors.
-TParametrosLote LeerParametrosDeTexto(const std::string& archivo, std::string_view texto);
+TSolicitudSeries LeerParametrosDeTexto(const std::string& archivo, std::string_view texto);
 
 }  // namespace varn

@@ -16,8 +16,15 @@ using prueba::LeerArchivo;
 TEST(Parametros, EjemploEscritoByteAByteYLeido) {
     CarpetaTemporal dir("parametros");
     const std::string archivo = (dir / "c25_params.txt").string();
-    EscribirParametros(archivo, DiaDeFecha(2023, 1, 1), DiaDeFecha(2023, 1, 31), 10, true, {0, 1},
-                       {1201, 1305}, {"Potencia activa", "Dir viento"});
+    TSolicitudSeries escrita{.diaDesde = DiaDeFecha(2023, 1, 1),
+                             .diaHasta = DiaDeFecha(2023, 1, 31),
+                             .minutos = 10,
+                             .medidas = {{1201, "Potencia activa"}, {1305, "Dir viento", true}},
+                             .generarLibro = true,
+                             .extensionLibro = ".xlsx",
+                             .politica = {.huecoMaximoMinutos = 30}};
+    // The workbook format and the policy are not part of the file.
+    EscribirParametros(archivo, escrita);
     EXPECT_EQ(LeerArchivo(archivo),
               "2023-01-01\tDía_Desde.\r\n"
               "2023-01-31\tDías Hasta (inclusive).\r\n"
@@ -28,14 +35,15 @@ TEST(Parametros, EjemploEscritoByteAByteYLeido) {
               "EsAngulo{0|1}\tnid_Medida\tNombre_Serie\r\n"
               "0\t1201\tPotencia activa\r\n"
               "1\t1305\tDir viento\r\n");
-    const TParametrosLote p = LeerParametros(archivo);
+    const TSolicitudSeries p = LeerParametros(archivo);
     EXPECT_EQ(p.diaDesde, 44927);
     EXPECT_EQ(p.diaHasta, 44957);
     EXPECT_EQ(p.minutos, 10);
-    EXPECT_TRUE(p.generarODS);
-    EXPECT_EQ(p.esAngulo, (TDAOfBoolean{0, 1}));
-    EXPECT_EQ(p.nidMedida, (TDAofNInt{1201, 1305}));
-    EXPECT_EQ(p.nombreSerie, (TDAofString{"Potencia_activa", "Dir_viento"}));
+    EXPECT_TRUE(p.generarLibro);
+    EXPECT_EQ(p.medidas, (std::vector<TMedidaSolicitada>{{1201, "Potencia_activa", false},
+                                                         {1305, "Dir_viento", true}}));
+    EXPECT_EQ(p.extensionLibro, ".ods");
+    EXPECT_FALSE(p.politica.Activa());
 }
 
 TEST(Parametros, LineasEditadasAMano) {
@@ -50,25 +58,22 @@ TEST(Parametros, LineasEditadasAMano) {
                     "60 minutos\n0\n2\nx\ny\n"
                     "0 1201   Potencia  activa  \n"
                     "1\t1305\tDir\tdel\rviento\t\r\n");
-    const TParametrosLote p = LeerParametros(archivo.string());
+    const TSolicitudSeries p = LeerParametros(archivo.string());
     EXPECT_EQ(p.diaDesde, DiaDeFecha(2023, 1, 5));
     EXPECT_EQ(p.diaHasta, DiaDeFecha(2023, 1, 6));
     EXPECT_EQ(p.minutos, 60);
-    EXPECT_FALSE(p.generarODS);
-    EXPECT_EQ(p.nidMedida, (TDAofNInt{1201, 1305}));
-    EXPECT_EQ(p.esAngulo, (TDAOfBoolean{0, 1}));
-    EXPECT_EQ(p.nombreSerie, (TDAofString{"Potencia__activa", "Dir_del_viento"}));
+    EXPECT_FALSE(p.generarLibro);
+    EXPECT_EQ(p.medidas, (std::vector<TMedidaSolicitada>{{1201, "Potencia__activa", false},
+                                                         {1305, "Dir_del_viento", true}}));
 }
 
 TEST(Parametros, SinMedidas) {
     CarpetaTemporal dir("parametros");
     const std::string archivo = (dir / "p.txt").string();
-    EscribirParametros(archivo, 44927, 44927, 10, false, {}, {}, {});
+    EscribirParametros(archivo, {.diaDesde = 44927, .diaHasta = 44927, .minutos = 10});
     const std::string texto = LeerArchivo(archivo);
     EXPECT_EQ(std::count(texto.begin(), texto.end(), '\n'), 7);
-    const TParametrosLote p = LeerParametros(archivo);
-    EXPECT_TRUE(p.nidMedida.empty());
-    EXPECT_TRUE(p.nombreSerie.empty());
+    EXPECT_TRUE(LeerParametros(archivo).medidas.empty());
 }
 
 TEST(Parametros, ArchivosMalFormados) {
@@ -90,11 +95,13 @@ TEST(Parametros, ArchivosMalFormados) {
     EscribirArchivo(dir / "p.txt", cabecera + "-1\tx\r\na\r\nb\r\n");
     EXPECT_THROW(LeerParametros((dir / "p.txt").string()), Excepcion);
     EXPECT_THROW(LeerParametros((dir / "no_existe.txt").string()), ErrorEntradaSalida);
-    EXPECT_THROW(EscribirParametros((dir / "falta" / "p.txt").string(), 1, 1, 1, false, {}, {}, {}),
+    const TSolicitudSeries sinMedidas{.diaDesde = 1, .diaHasta = 1, .minutos = 1};
+    EXPECT_THROW(EscribirParametros((dir / "falta" / "p.txt").string(), sinMedidas),
                  ErrorEntradaSalida);
     // A line end inside a name would break the file: refused, nothing written.
-    EXPECT_THROW(EscribirParametros((dir / "n.txt").string(), 1, 1, 1, false, {0}, {1}, {"a\nb"}),
-                 Excepcion);
+    TSolicitudSeries conSalto = sinMedidas;
+    conSalto.medidas = {{1, "a\nb"}};
+    EXPECT_THROW(EscribirParametros((dir / "n.txt").string(), conSalto), Excepcion);
     EXPECT_FALSE(std::filesystem::exists(dir / "n.txt"));
 }
 
@@ -116,7 +123,7 @@ TEST(Parametros, FechasInexistentesSonErroresQueNombranElTexto) {
         EscribirArchivo(dir / "p.txt",
                         std::string(c.desde) + "\tx\r\n" + c.hasta + "\tx\r\n" + resto);
         try {
-            const TParametrosLote p = LeerParametros((dir / "p.txt").string());
+            const TSolicitudSeries p = LeerParametros((dir / "p.txt").string());
             EXPECT_EQ(c.error, nullptr) << "accepted";
             EXPECT_EQ(FechaHoraAIso(p.diaDesde), c.desde);
         } catch (const ErrorConversion& e) {
@@ -183,10 +190,10 @@ TEST(Parametros, ErroresNombranArchivoLineaYContenido) {
     }
     // A file of a job without measures may end before the two label lines.
     EscribirArchivo(archivo, cabecera + "0\tx\r\n");
-    EXPECT_TRUE(LeerParametros(archivo).nidMedida.empty());
+    EXPECT_TRUE(LeerParametros(archivo).medidas.empty());
     // Blank lines after the last measure are no measure.
     EscribirArchivo(archivo, cabecera + "1\tx\r\na\r\nb\r\n0\t1\tP\r\n\r\n \t\r\n");
-    EXPECT_EQ(LeerParametros(archivo).nidMedida, (TDAofNInt{1}));
+    EXPECT_EQ(LeerParametros(archivo).medidas, (std::vector<TMedidaSolicitada>{{1, "P"}}));
 }
 
 // Saved by Notepad: UTF-8 with a byte-order mark reads as without it; a file
@@ -211,10 +218,11 @@ TEST(Parametros, ArchivosGuardadosConElBlocDeNotas) {
         SCOPED_TRACE(c.nombre);
         EscribirArchivo(archivo, c.texto);
         testing::internal::CaptureStderr();
-        const TParametrosLote p = LeerParametros(archivo);
+        const TSolicitudSeries p = LeerParametros(archivo);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.aviso);
         EXPECT_EQ(p.diaDesde, DiaDeFecha(2023, 1, 1));
-        EXPECT_EQ(p.nombreSerie, (TDAofString{c.nombre}));
+        ASSERT_EQ(p.medidas.size(), 1u);
+        EXPECT_EQ(p.medidas[0].nombre, c.nombre);
     }
 }
 

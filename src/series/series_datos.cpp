@@ -151,7 +151,7 @@ double Valor(std::string_view token) {
 
 class Lector {
   public:
-    Lector(FuenteLineas& fuente, TSeriesDeDatos& s) : fuente_(fuente), s_(s) {}
+    Lector(FuenteLineas& fuente, TSeriesDeDatos::TContenido& s) : fuente_(fuente), s_(s) {}
 
     void Leer() {
         std::string_view l = Linea();
@@ -163,12 +163,12 @@ class Lector {
             primera.SiguientePalabraHasta(sas::kSeparadorDescripcion);
             s_.descripcion = std::string(primera.Resto());
             LectorLinea segunda(Linea());
-            s_.nSeries = segunda.SiguienteEntero();
+            nSeries_ = segunda.SiguienteEntero();
         } else {
             s_.version = 0;
-            s_.nSeries = primera.SiguienteEntero();
+            nSeries_ = primera.SiguienteEntero();
         }
-        Comprobar(s_.nSeries >= 0 && fuente_.PuedeContener(0, s_.nSeries));
+        Comprobar(nSeries_ >= 0 && fuente_.PuedeContener(0, nSeries_));
 
         LectorLinea fecha(Linea());
         s_.anio = fecha.SiguienteEntero();
@@ -180,21 +180,21 @@ class Lector {
         s_.periodoHoras = LectorLinea(Linea()).SiguienteReal();
         s_.nPuntos = LectorLinea(Linea()).SiguienteEntero();
         Comprobar(s_.nPuntos >= 0 &&
-                  fuente_.PuedeContener(s_.nPuntos, static_cast<double>(s_.nSeries) * s_.nPuntos));
+                  fuente_.PuedeContener(s_.nPuntos, static_cast<double>(nSeries_) * s_.nPuntos));
         s_.puntosPorCiclo = LectorLinea(Linea()).SiguienteReal();
-        s_.nCronicas = 1;
+        int32_t nCronicas = 1;
         if (sas::TieneCronicas(s_.version)) {
-            s_.nCronicas = LectorLinea(Linea()).SiguienteEntero();
+            nCronicas = LectorLinea(Linea()).SiguienteEntero();
             // Each chronicle takes its two heading lines and its names line
             // besides its points: so even chronicles without points cannot
             // outnumber what is left of the source.
-            const double puntos = static_cast<double>(s_.nCronicas) * s_.nPuntos;
-            const double lineas = puntos + 3.0 * s_.nCronicas;
-            Comprobar(s_.nCronicas >= 1 &&
-                      fuente_.PuedeContener(lineas, puntos * static_cast<double>(s_.nSeries)));
+            const double puntos = static_cast<double>(nCronicas) * s_.nPuntos;
+            const double lineas = puntos + 3.0 * nCronicas;
+            Comprobar(nCronicas >= 1 &&
+                      fuente_.PuedeContener(lineas, puntos * static_cast<double>(nSeries_)));
         }
 
-        s_.tipos.assign(static_cast<size_t>(s_.nSeries), TIPO_SERIE::SALIDA);
+        s_.tipos.assign(static_cast<size_t>(nSeries_), TIPO_SERIE::SALIDA);
         if (sas::TieneTipos(s_.version)) {
             std::string_view tipos = Linea();
             for (auto& t : s_.tipos) {
@@ -208,33 +208,33 @@ class Lector {
         }
 
         s_.cronicas.clear();
-        s_.cronicas.reserve(static_cast<size_t>(s_.nCronicas));
-        for (int32_t k = 0; k < s_.nCronicas; ++k) {
+        s_.cronicas.reserve(static_cast<size_t>(nCronicas));
+        for (int32_t k = 0; k < nCronicas; ++k) {
             TDAOfVectR serie;
-            serie.reserve(static_cast<size_t>(s_.nSeries));
-            for (int32_t j = 0; j < s_.nSeries; ++j) serie.emplace_back(s_.nPuntos);
+            serie.reserve(static_cast<size_t>(nSeries_));
+            for (int32_t j = 0; j < nSeries_; ++j) serie.emplace_back(s_.nPuntos);
             s_.cronicas.push_back(std::move(serie));
         }
         s_.nombres.clear();
 
-        std::vector<double*> columnas(static_cast<size_t>(s_.nSeries));
-        for (int32_t k = 1; k <= s_.nCronicas; ++k) {
+        std::vector<double*> columnas(static_cast<size_t>(nSeries_));
+        for (int32_t k = 1; k <= nCronicas; ++k) {
             if (sas::TieneCronicas(s_.version)) {
                 Linea();
                 Linea();
             }
             LectorLinea nombres(Linea());
             if (k == 1) {
-                for (int32_t j = 0; j < s_.nSeries; ++j) {
+                for (int32_t j = 0; j < nSeries_; ++j) {
                     s_.nombres.emplace_back(nombres.SiguientePalabra());
                 }
             }
             auto& cronica = s_.cronicas[static_cast<size_t>(k - 1)];
-            for (int32_t j = 0; j < s_.nSeries; ++j) columnas[j] = cronica[j].datos();
+            for (int32_t j = 0; j < nSeries_; ++j) columnas[j] = cronica[j].datos();
             for (int32_t i = 1; i <= s_.nPuntos; ++i) {
                 LectorLinea muestra(Linea());
                 muestra.SiguientePalabra();  // the instant
-                for (int32_t j = 0; j < s_.nSeries; ++j) {
+                for (int32_t j = 0; j < nSeries_; ++j) {
                     columnas[j][i] = Valor(muestra.SiguientePalabra());
                 }
             }
@@ -253,7 +253,8 @@ class Lector {
     }
 
     FuenteLineas& fuente_;
-    TSeriesDeDatos& s_;
+    TSeriesDeDatos::TContenido& s_;
+    int32_t nSeries_ = 0;
     int64_t lineas_ = 0;
 };
 
@@ -314,15 +315,14 @@ void EscribirLeyenda(TLibroOpenCalc& libro, const TSeriesDeDatos& s,
     }
     anchoA = std::max(anchoA, kAnchoMinimoValores);
     libro.NuevaFila();
-    for (int32_t j = 0; j < s.nSeries; ++j) {
+    for (int32_t j = 0; j < s.NSeries(); ++j) {
         if (j == 0) {
             rotulo("Series");
         } else {
             libro.EscribirTexto("");
         }
-        const std::string& nombre =
-            static_cast<size_t>(j) < s.nombres.size() ? s.nombres[j] : std::string();
-        if (j == s.nSeries - 1 && nombre == sas::kNombreDesvio) {
+        const std::string& nombre = s.Nombres()[static_cast<size_t>(j)];
+        if (j == s.NSeries() - 1 && nombre == sas::kNombreDesvio) {
             libro.EscribirTextoYSaltar(nombre +
                                        ": desviación estándar de la primera serie dentro del paso");
         } else {
@@ -333,20 +333,20 @@ void EscribirLeyenda(TLibroOpenCalc& libro, const TSeriesDeDatos& s,
     // at its far right, away from its label.
     rotulo("Paso (horas)");
     char texto[64];
-    std::snprintf(texto, sizeof texto, "%.14g", s.periodoHoras);
+    std::snprintf(texto, sizeof texto, "%.14g", s.PeriodoHoras());
     libro.EscribirTextoYSaltar(texto);
-    std::snprintf(texto, sizeof texto, "%.6g minutos", s.periodoHoras * 60.0);
+    std::snprintf(texto, sizeof texto, "%.6g minutos", s.PeriodoHoras() * 60.0);
     libro.EscribirTexto("");
     libro.EscribirTextoYSaltar(texto);
     rotulo("Primera muestra");
-    const PartesFechaHora p = DescomponerFechaHora(s.primeraMuestra);
+    const PartesFechaHora p = DescomponerFechaHora(s.PrimeraMuestra());
     std::snprintf(texto, sizeof texto, "%04d-%02d-%02d %02d:%02d:%02d", p.anio, p.mes, p.dia,
                   p.hora, p.minuto, p.segundo);
     libro.EscribirTextoYSaltar(texto);
     rotulo("Filas");
-    libro.EscribirTextoYSaltar(std::to_string(s.nPuntos));
+    libro.EscribirTextoYSaltar(std::to_string(s.NPuntos()));
     rotulo("Archivo de origen");
-    libro.EscribirTextoYSaltar(s.archivo);
+    libro.EscribirTextoYSaltar(s.Archivo());
     libro.NuevaFila();
     rotulo("Notas");
     libro.EscribirTextoYSaltar(
@@ -408,8 +408,8 @@ const char* FormatoInstantesLibro(double periodoHoras, int32_t minuto, int32_t s
 }
 
 std::unique_ptr<TSeriesDeDatos> TSeriesDeDatos::CreateFromArchivo(const std::string& archivo) {
-    auto s = std::make_unique<TSeriesDeDatos>();
-    s->archivo = archivo;
+    TContenido contenido;
+    contenido.archivo = archivo;
     std::unique_ptr<FuenteLineas> fuente;
     try {
         if (EsLibro(archivo)) {
@@ -423,108 +423,124 @@ std::unique_ptr<TSeriesDeDatos> TSeriesDeDatos::CreateFromArchivo(const std::str
         throw ErrorLinea(0);
     }
 
-    Lector lector(*fuente, *s);
+    Lector lector(*fuente, contenido);
     try {
         {
             SeccionFormatoEstandar seccion;
             lector.Leer();
         }
-        fuente.reset();  // close the source before the derived fields
-        s->CalcularDerivados();
+        fuente.reset();  // close the source before the derived values
+        return std::make_unique<TSeriesDeDatos>(std::move(contenido));
     } catch (const std::exception&) {
         throw ErrorLinea(lector.lineas());
     }
-    s->Clasificar();
-    return s;
+}
+
+TSeriesDeDatos::TSeriesDeDatos(TContenido contenido) : c_(std::move(contenido)) {
+    const size_t n = c_.nombres.size();
+    if (c_.cronicas.empty()) throw Excepcion("TSeriesDeDatos: sin crónicas");
+    if (c_.tipos.size() != n) {
+        throw Excepcion("TSeriesDeDatos: " + std::to_string(c_.tipos.size()) + " tipos para " +
+                        std::to_string(n) + " series");
+    }
+    if (c_.nPuntos < 0) throw Excepcion("TSeriesDeDatos: cantidad de puntos negativa");
+    for (size_t k = 0; k < c_.cronicas.size(); ++k) {
+        const TDAOfVectR& cronica = c_.cronicas[k];
+        bool completa = cronica.size() == n;
+        for (const TVectR& v : cronica) completa = completa && v.n() == c_.nPuntos;
+        if (!completa) {
+            throw Excepcion("TSeriesDeDatos: la crónica " + std::to_string(k + 1) + " no tiene " +
+                            std::to_string(n) + " series de " + std::to_string(c_.nPuntos) +
+                            " puntos");
+        }
+    }
+    CalcularDerivados();
+    Clasificar();
 }
 
 void TSeriesDeDatos::CalcularDerivados() {
     PartesFechaHora p;
-    p.anio = anio;
-    p.mes = mes;
-    p.dia = dia;
-    p.hora = hora;
-    p.minuto = minuto;
-    p.segundo = segundo;
-    primeraMuestra = ComponerFechaHora(p);
-    inicioAnio = DiaDeFecha(anio, 1, 1);
-    inicioDia = DiaDeFecha(anio, mes, dia);
-    dtEntreMuestras = periodoHoras / 24.0;
-    duracionCiclo = dtEntreMuestras * puntosPorCiclo;
-    if (duracionCiclo < 0.9) {
-        origenCiclo = primeraMuestra;
-        faseInicial = 0.0;
+    p.anio = c_.anio;
+    p.mes = c_.mes;
+    p.dia = c_.dia;
+    p.hora = c_.hora;
+    p.minuto = c_.minuto;
+    p.segundo = c_.segundo;
+    primeraMuestra_ = ComponerFechaHora(p);
+    inicioAnio_ = DiaDeFecha(c_.anio, 1, 1);
+    inicioDia_ = DiaDeFecha(c_.anio, c_.mes, c_.dia);
+    dtEntreMuestras_ = c_.periodoHoras / 24.0;
+    duracionCiclo_ = dtEntreMuestras_ * c_.puntosPorCiclo;
+    if (duracionCiclo_ < 0.9) {
+        origenCiclo_ = primeraMuestra_;
+        faseInicial_ = 0.0;
     } else {
-        origenCiclo = std::abs(duracionCiclo - 1.0) < 0.1 ? inicioDia : inicioAnio;
-        faseInicial = (primeraMuestra - origenCiclo) / duracionCiclo;
+        origenCiclo_ = std::abs(duracionCiclo_ - 1.0) < 0.1 ? inicioDia_ : inicioAnio_;
+        faseInicial_ = (primeraMuestra_ - origenCiclo_) / duracionCiclo_;
     }
 }
 
 void TSeriesDeDatos::Clasificar() {
-    nSalidas = 0;
-    nEntradas = 0;
-    nombresSalidas.clear();
-    nombresEntradas.clear();
-    for (size_t j = 0; j < tipos.size(); ++j) {
-        const std::string nombre = j < nombres.size() ? nombres[j] : std::string();
-        if (tipos[j] == TIPO_SERIE::ENTRADA) {
-            ++nEntradas;
-            nombresEntradas.push_back(nombre);
-        } else {
-            ++nSalidas;
-            nombresSalidas.push_back(nombre);
-        }
+    nombresSalidas_.clear();
+    nombresEntradas_.clear();
+    for (size_t j = 0; j < c_.tipos.size(); ++j) {
+        const bool entrada = c_.tipos[j] == TIPO_SERIE::ENTRADA;
+        (entrada ? nombresEntradas_ : nombresSalidas_).push_back(c_.nombres[j]);
     }
-    if (!cronicas.empty()) SeleccionarCronica(1);
+    SeleccionarCronica(1);
 }
 
 void TSeriesDeDatos::SeleccionarCronica(int32_t k) {
-    if (k < 1 || k > static_cast<int32_t>(cronicas.size())) throw ErrorIndiceLista::Fuera(k);
-    cronicaActual = k;
-    seriesActuales.clear();
-    salidas.clear();
-    entradas.clear();
-    auto& cronica = cronicas[static_cast<size_t>(k - 1)];
+    if (k < 1 || k > NCronicas()) throw ErrorIndiceLista::Fuera(k);
+    cronicaActual_ = k;
+    salidas_.clear();
+    entradas_.clear();
+    const TDAOfVectR& cronica = c_.cronicas[static_cast<size_t>(k - 1)];
     for (size_t j = 0; j < cronica.size(); ++j) {
-        TVectR* v = &cronica[j];
-        seriesActuales.push_back(v);
-        const bool entrada = j < tipos.size() && tipos[j] == TIPO_SERIE::ENTRADA;
-        (entrada ? entradas : salidas).push_back(v);
+        const bool entrada = c_.tipos[j] == TIPO_SERIE::ENTRADA;
+        (entrada ? entradas_ : salidas_).push_back(&cronica[j]);
     }
 }
 
-void TSeriesDeDatos::EscribirLibro(const std::string& destino) {
+const TVectR& TSeriesDeDatos::Serie(int32_t j) const {
+    if (j < 0 || j >= NSeries()) throw ErrorIndiceLista::Fuera(j);
+    return c_.cronicas[static_cast<size_t>(cronicaActual_ - 1)][static_cast<size_t>(j)];
+}
+
+void TSeriesDeDatos::EscribirLibro(const std::string& destino) const {
     TArchivoAtomico salida(RutaDeTexto(destino));
     EscribirLibro(salida);
     salida.Instalar();
 }
 
-void TSeriesDeDatos::EscribirLibro(TArchivoAtomico& salida) { EscribirLibro(salida, {}); }
+void TSeriesDeDatos::EscribirLibro(TArchivoAtomico& salida) const { EscribirLibro(salida, {}); }
 
-void TSeriesDeDatos::EscribirLibro(TArchivoAtomico& salida, const TNotasLibro& notas) {
+void TSeriesDeDatos::EscribirLibro(TArchivoAtomico& salida, const TNotasLibro& notas) const {
     TLibroOpenCalc libro(true, TextoDeRuta(salida.Destino()));
     SeccionFormatoEstandar seccion;
-    CalcularDerivados();
-    const char* const formatoInstante = FormatoInstantesLibro(periodoHoras, minuto, segundo);
+    const char* const formatoInstante =
+        FormatoInstantesLibro(c_.periodoHoras, c_.minuto, c_.segundo);
+    const int32_t nSeries = NSeries();
+    const TDAofString& nombres = c_.nombres;
 
     libro.EscribirTexto(sas::kRotuloVersion);
     libro.EscribirEntero(sas::kVersionEscrita);
     libro.EscribirTexto(sas::kSeparadorDescripcion);
-    libro.EscribirTextoYSaltar(descripcion);
+    libro.EscribirTextoYSaltar(c_.descripcion);
     libro.EscribirEnteroYSaltar(nSeries);
-    for (int32_t v : {anio, mes, dia, hora, minuto, segundo})
+    for (int32_t v : {c_.anio, c_.mes, c_.dia, c_.hora, c_.minuto, c_.segundo})
         libro.EscribirTexto(std::to_string(v));
     libro.EscribirTextoYSaltar(sas::kComentarioFechaVersion);
-    libro.EscribirReal(periodoHoras);
+    libro.EscribirReal(c_.periodoHoras);
     libro.EscribirTextoYSaltar(sas::kComentarioPeriodoVersion);
-    libro.EscribirEntero(nPuntos);
+    libro.EscribirEntero(c_.nPuntos);
     libro.EscribirTextoYSaltar(sas::kComentarioNPuntos);
-    libro.EscribirReal(puntosPorCiclo);
+    libro.EscribirReal(c_.puntosPorCiclo);
     libro.EscribirTextoYSaltar(sas::kComentarioPuntosPorCiclo);
-    libro.EscribirEntero(nCronicas);
+    libro.EscribirEntero(NCronicas());
     libro.EscribirTextoYSaltar(sas::kComentarioNCronicas);
     std::string letras;
-    for (TIPO_SERIE t : tipos) {
+    for (TIPO_SERIE t : c_.tipos) {
         letras.push_back(t == TIPO_SERIE::ENTRADA ? sas::kLetraEntrada : sas::kLetraSalida);
     }
     libro.EscribirTexto(letras);
@@ -535,30 +551,25 @@ void TSeriesDeDatos::EscribirLibro(TArchivoAtomico& salida, const TNotasLibro& n
     // and the date column frozen).
     libro.FijarAnchoColumna(0, AnchoFecha(formatoInstante));
     for (int32_t j = 0; j < nSeries; ++j) {
-        const std::string_view nombre =
-            static_cast<size_t>(j) < nombres.size() ? std::string_view(nombres[j]) : "";
-        libro.FijarAnchoColumna(j + 1, std::max(kAnchoMinimoValores, AnchoConMargen(nombre)));
+        libro.FijarAnchoColumna(j + 1, std::max(kAnchoMinimoValores, AnchoConMargen(nombres[j])));
     }
-    for (int32_t k = 1; k <= nCronicas; ++k) {
-        SeleccionarCronica(k);
+    for (int32_t k = 1; k <= NCronicas(); ++k) {
         libro.NuevaFila();
         libro.EscribirTexto(sas::kRotuloCronica);
         libro.EscribirEnteroYSaltar(k);
         libro.EscribirTexto("");
-        for (int32_t j = 0; j < nSeries; ++j) {
-            libro.EscribirTexto(static_cast<size_t>(j) < nombres.size() ? nombres[j]
-                                                                        : std::string());
-        }
+        for (const std::string& nombre : nombres) libro.EscribirTexto(nombre);
         if (k == 1) {
             libro.FijarPanelesFijos(libro.fila + 1, 1);
             // The names head every printed page.
             libro.FijarFilasTitulo(libro.fila, 1);
         }
         libro.NuevaFila();
-        for (int32_t i = 1; i <= nPuntos; ++i) {
-            libro.EscribirFechaHora(primeraMuestra + (i - 1) * dtEntreMuestras, formatoInstante);
-            for (TVectR* v : seriesActuales) {
-                const double x = (*v)[i];
+        const TDAOfVectR& cronica = c_.cronicas[static_cast<size_t>(k - 1)];
+        for (int32_t i = 1; i <= c_.nPuntos; ++i) {
+            libro.EscribirFechaHora(primeraMuestra_ + (i - 1) * dtEntreMuestras_, formatoInstante);
+            for (const TVectR& v : cronica) {
+                const double x = v[i];
                 // Marks keep their values (readers need them) but look apart.
                 libro.EscribirReal(x, ClasificarValor(x) == TClaseValor::Valor
                                           ? TEstiloCelda::Normal

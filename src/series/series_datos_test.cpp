@@ -71,27 +71,27 @@ TEST(SeriesDatos, ArchivoSimpleIdaYVueltaComoLoEscribeElGenerador) {
     const int profundidad = ProfundidadFormatoEstandar();
     auto s = TSeriesDeDatos::CreateFromArchivo((d / "s.sas").string());
     EXPECT_EQ(ProfundidadFormatoEstandar(), profundidad);
-    EXPECT_EQ(s->version, 0);
-    EXPECT_EQ(s->descripcion, "");
-    EXPECT_EQ(s->nSeries, 3);
-    EXPECT_EQ(s->nPuntos, 3);
-    EXPECT_EQ(s->nCronicas, 1);
-    EXPECT_EQ(s->nombres, (TDAofString{"P_activa", "Vel_viento", "Var(vel)"}));
-    EXPECT_EQ(s->tipos, TDAOfTipoSerie(3, TIPO_SERIE::SALIDA));
-    EXPECT_EQ(s->nSalidas, 3);
-    EXPECT_EQ(s->nEntradas, 0);
-    EXPECT_EQ(s->cronicaActual, 1);
-    EXPECT_DOUBLE_EQ(s->primeraMuestra, 44931.0 + 6.5 / 24);
-    EXPECT_DOUBLE_EQ(s->dtEntreMuestras, 1.0 / 144);
-    EXPECT_EQ(s->faseInicial, 0.0);
-    EXPECT_EQ(s->origenCiclo, s->primeraMuestra);
+    EXPECT_EQ(s->Version(), 0);
+    EXPECT_EQ(s->Descripcion(), "");
+    EXPECT_EQ(s->NSeries(), 3);
+    EXPECT_EQ(s->NPuntos(), 3);
+    EXPECT_EQ(s->NCronicas(), 1);
+    EXPECT_EQ(s->Nombres(), (TDAofString{"P_activa", "Vel_viento", "Var(vel)"}));
+    EXPECT_EQ(s->Tipos(), TDAOfTipoSerie(3, TIPO_SERIE::SALIDA));
+    EXPECT_EQ(s->NSalidas(), 3);
+    EXPECT_EQ(s->NEntradas(), 0);
+    EXPECT_EQ(s->CronicaActual(), 1);
+    EXPECT_DOUBLE_EQ(s->PrimeraMuestra(), 44931.0 + 6.5 / 24);
+    EXPECT_DOUBLE_EQ(s->DtEntreMuestras(), 1.0 / 144);
+    EXPECT_EQ(s->FaseInicial(), 0.0);
+    EXPECT_EQ(s->OrigenCiclo(), s->PrimeraMuestra());
     for (int i = 1; i <= 3; ++i) {
-        EXPECT_EQ((*s->seriesActuales[0])[i], a[i - 1]) << i;
-        EXPECT_EQ((*s->seriesActuales[1])[i], b[i - 1]) << i;
+        EXPECT_EQ(s->Serie(0)[i], a[i - 1]) << i;
+        EXPECT_EQ(s->Serie(1)[i], b[i - 1]) << i;
     }
-    EXPECT_EQ((*s->salidas[2])[1], 2.0);
-    EXPECT_EQ((*s->salidas[2])[2], -111111.0);
-    EXPECT_EQ((*s->salidas[2])[3], kValorError);
+    EXPECT_EQ((*s->Salidas()[2])[1], 2.0);
+    EXPECT_EQ((*s->Salidas()[2])[2], -111111.0);
+    EXPECT_EQ((*s->Salidas()[2])[3], kValorError);
 }
 
 TEST(SeriesDatos, ArchivoConVersionConBomYTiposEscritosAparteOJuntos) {
@@ -105,13 +105,13 @@ TEST(SeriesDatos, ArchivoConVersionConBomYTiposEscritosAparteOJuntos) {
             continue;
         }
         auto s = TSeriesDeDatos::CreateFromArchivo((d / "v3.sas").string());
-        EXPECT_EQ(s->version, 3);
-        EXPECT_EQ(s->descripcion, " mi descripción");
-        EXPECT_EQ(s->tipos, (TDAOfTipoSerie{TIPO_SERIE::ENTRADA, TIPO_SERIE::SALIDA})) << tipos;
-        EXPECT_EQ(s->nombresEntradas, TDAofString{"A"});
-        EXPECT_EQ(s->nombresSalidas, TDAofString{"B"});
-        EXPECT_EQ((*s->entradas[0])[2], 3.0);
-        EXPECT_EQ((*s->salidas[0])[2], 4.0);
+        EXPECT_EQ(s->Version(), 3);
+        EXPECT_EQ(s->Descripcion(), " mi descripción");
+        EXPECT_EQ(s->Tipos(), (TDAOfTipoSerie{TIPO_SERIE::ENTRADA, TIPO_SERIE::SALIDA})) << tipos;
+        EXPECT_EQ(s->NombresEntradas(), TDAofString{"A"});
+        EXPECT_EQ(s->NombresSalidas(), TDAofString{"B"});
+        EXPECT_EQ((*s->Entradas()[0])[2], 3.0);
+        EXPECT_EQ((*s->Salidas()[0])[2], 4.0);
     }
 }
 
@@ -122,12 +122,12 @@ TEST(SeriesDatos, VersionesUnoYDosNoTienenLineasDeCronica) {
                                              "2023 1 1 0 0 0", "1", "2", "1", "yx", "A B",
                                              "0 1.5 2*3", "0 (1+2)^2 -4"}));
         auto s = TSeriesDeDatos::CreateFromArchivo((d / "v.sas").string());
-        EXPECT_EQ(s->version, v);
-        EXPECT_EQ(s->nCronicas, 1);
-        EXPECT_EQ(s->nombres, (TDAofString{"A", "B"}));
-        EXPECT_EQ((*s->seriesActuales[1])[1], 6.0);
-        EXPECT_DOUBLE_EQ((*s->seriesActuales[0])[2], 9.0);  // power through exp(ln)
-        EXPECT_EQ(s->tipos[1], TIPO_SERIE::ENTRADA);
+        EXPECT_EQ(s->Version(), v);
+        EXPECT_EQ(s->NCronicas(), 1);
+        EXPECT_EQ(s->Nombres(), (TDAofString{"A", "B"}));
+        EXPECT_EQ(s->Serie(1)[1], 6.0);
+        EXPECT_DOUBLE_EQ(s->Serie(0)[2], 9.0);  // power through exp(ln)
+        EXPECT_EQ(s->Tipos()[1], TIPO_SERIE::ENTRADA);
     }
 }
 
@@ -138,12 +138,12 @@ TEST(SeriesDatos, VariasCronicasTomanLosNombresDeLaPrimera) {
     for (const char* x : {"", "kCron: 2", "\tC\tD", "0\t5\t6", "0\t7\t8"}) l.push_back(x);
     EscribirArchivo(d / "c.sas", Lineas(l));
     auto s = TSeriesDeDatos::CreateFromArchivo((d / "c.sas").string());
-    ASSERT_EQ(s->nCronicas, 2);
-    EXPECT_EQ(s->nombres, (TDAofString{"A", "B"}));
-    EXPECT_EQ((*s->seriesActuales[0])[1], 1.0);
+    ASSERT_EQ(s->NCronicas(), 2);
+    EXPECT_EQ(s->Nombres(), (TDAofString{"A", "B"}));
+    EXPECT_EQ(s->Serie(0)[1], 1.0);
     s->SeleccionarCronica(2);
-    EXPECT_EQ(s->cronicaActual, 2);
-    EXPECT_EQ((*s->seriesActuales[1])[2], 8.0);
+    EXPECT_EQ(s->CronicaActual(), 2);
+    EXPECT_EQ(s->Serie(1)[2], 8.0);
     EXPECT_THROW(s->SeleccionarCronica(3), ErrorIndiceLista);
 }
 
@@ -152,9 +152,63 @@ TEST(SeriesDatos, CicloDiarioDaLaFaseDesdeMedianoche) {
     EscribirArchivo(d / "d.sas",
                     Lineas({"1\tNSeries", "2023\t3\t10\t6\t0\t0", "1", "1", "24", "\tX", "0\t1"}));
     auto s = TSeriesDeDatos::CreateFromArchivo((d / "d.sas").string());
-    EXPECT_EQ(s->origenCiclo, DiaDeFecha(2023, 3, 10));
-    EXPECT_DOUBLE_EQ(s->faseInicial, 0.25);
-    EXPECT_EQ(s->inicioAnio, DiaDeFecha(2023, 1, 1));
+    EXPECT_EQ(s->OrigenCiclo(), DiaDeFecha(2023, 3, 10));
+    EXPECT_DOUBLE_EQ(s->FaseInicial(), 0.25);
+    EXPECT_EQ(s->InicioAnio(), DiaDeFecha(2023, 1, 1));
+}
+
+// A container made by hand is whole or not made: its counts come from what
+// it holds, and the derived values and the kinds' lists follow its header.
+TEST(SeriesDatos, ContenidoHechoAManoEsCoherenteOSeRechaza) {
+    const auto Contenido = [] {
+        TSeriesDeDatos::TContenido c;
+        c.anio = 2023;
+        c.mes = 3;
+        c.dia = 10;
+        c.hora = 6;
+        c.periodoHoras = 1;
+        c.puntosPorCiclo = 24;
+        c.nPuntos = 2;
+        c.nombres = {"A", "B"};
+        c.tipos = {TIPO_SERIE::ENTRADA, TIPO_SERIE::SALIDA};
+        for (int k = 0; k < 2; ++k) {
+            c.cronicas.emplace_back();
+            for (int j = 0; j < 2; ++j) {
+                c.cronicas.back().emplace_back(2);
+                c.cronicas.back().back()[1] = 10.0 * k + j;
+            }
+        }
+        return c;
+    };
+    const TSeriesDeDatos s(Contenido());
+    EXPECT_EQ(s.NSeries(), 2);
+    EXPECT_EQ(s.NCronicas(), 2);
+    EXPECT_EQ(s.CronicaActual(), 1);
+    EXPECT_EQ(s.OrigenCiclo(), DiaDeFecha(2023, 3, 10));
+    EXPECT_DOUBLE_EQ(s.FaseInicial(), 0.25);
+    EXPECT_EQ(s.NombresEntradas(), TDAofString{"A"});
+    EXPECT_EQ((*s.Salidas()[0])[1], 1.0);
+    EXPECT_EQ(s.Serie(1)[1], 1.0);
+    EXPECT_THROW(s.Serie(2), ErrorIndiceLista);
+
+    struct Caso {
+        const char* falta;
+        void (*romper)(TSeriesDeDatos::TContenido&);
+    } casos[] = {
+        {"sin crónicas", [](TSeriesDeDatos::TContenido& c) { c.cronicas.clear(); }},
+        {"un tipo de menos", [](TSeriesDeDatos::TContenido& c) { c.tipos.pop_back(); }},
+        {"una serie de menos", [](TSeriesDeDatos::TContenido& c) { c.cronicas[1].pop_back(); }},
+        {"un punto de más", [](TSeriesDeDatos::TContenido& c) { c.cronicas[1][0] = TVectR(3); }},
+        {"puntos negativos", [](TSeriesDeDatos::TContenido& c) { c.nPuntos = -1; }},
+    };
+    for (const Caso& c : casos) {
+        TSeriesDeDatos::TContenido roto = Contenido();
+        c.romper(roto);
+        EXPECT_THROW(TSeriesDeDatos{std::move(roto)}, Excepcion) << c.falta;
+    }
+    TSeriesDeDatos::TContenido fecha = Contenido();
+    fecha.mes = 13;
+    EXPECT_THROW(TSeriesDeDatos{std::move(fecha)}, ErrorConversion);
 }
 
 TEST(SeriesDatos, NombresConBlancosCorrenLosNombresSiguientes) {
@@ -162,8 +216,8 @@ TEST(SeriesDatos, NombresConBlancosCorrenLosNombresSiguientes) {
     EscribirArchivo(d / "n.sas", Lineas({"2\tNSeries", "2023\t1\t1\t0\t0\t0", "1", "1", "1",
                                          "\tGen Potencia Activa\tVar(vel)", "0\t1\t2"}));
     auto s = TSeriesDeDatos::CreateFromArchivo((d / "n.sas").string());
-    EXPECT_EQ(s->nombres, (TDAofString{"Gen", "Potencia"}));
-    EXPECT_EQ((*s->seriesActuales[1])[1], 2.0);
+    EXPECT_EQ(s->Nombres(), (TDAofString{"Gen", "Potencia"}));
+    EXPECT_EQ(s->Serie(1)[1], 2.0);
 }
 
 TEST(SeriesDatos, FallosNombranLaLinea) {

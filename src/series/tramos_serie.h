@@ -8,7 +8,7 @@
 // from one step to the next (across north): such a turn is drawn as a gap,
 // not as a sweep through every other direction. Pure; thread-safe.
 //
-//   const TRecorridoSerie r = RecorrerSerie(*serie.seriesActuales[j], esAngulo[j]);
+//   const TRecorridoSerie r = RecorrerSerie(serie.Serie(j), esAngulo[j]);
 //   for (const TTramo& t : r.tramos) { /* samples t.desde .. t.hasta */ }
 #pragma once
 

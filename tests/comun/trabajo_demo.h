@@ -11,6 +11,7 @@
 
 #include "comun/simulador.h"
 #include "series/parametros.h"
+#include "support/xmatdefs.h"
 
 namespace varn::prueba {
 
@@ -25,8 +26,13 @@ inline TDAofNInt MedidasDemo(const SimuladorEnMarcha& sim) {
 inline TDAofNInt EscribirParametrosDemo(const std::string& archivo, const SimuladorEnMarcha& sim,
                                         int32_t desde, int32_t hasta, bool ods) {
     TDAofNInt medidas = MedidasDemo(sim);
-    EscribirParametros(archivo, desde, hasta, 10, ods, {0, 0, 1}, medidas,
-                       {"Potencia activa", "Velocidad", "Direccion"});
+    EscribirParametros(archivo, {.diaDesde = desde,
+                                 .diaHasta = hasta,
+                                 .minutos = 10,
+                                 .medidas = {{medidas[0], "Potencia activa"},
+                                             {medidas[1], "Velocidad"},
+                                             {medidas[2], "Direccion", true}},
+                                 .generarLibro = ods});
     return medidas;
 }
 
