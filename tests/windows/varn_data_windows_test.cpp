@@ -9,6 +9,7 @@
 //    second start finds the proxy in VARN_DATA.cfg and the password in the
 //    Credential Manager (in no file), and its queries pass the proxy's
 //    authentication;
+//  - --version and --help print what the Linux program prints;
 //  - pictures of the window before, during and after the job, of the chart
 //    page and of both dialogs, in <build>/capturas/wine_*.png.
 // Not part of ctest: scripts/test --windows runs it on a virtual display with
@@ -199,6 +200,20 @@ class VarnDataWindows : public testing::Test {
         Sim();
     }
 };
+
+// --version and --help give the Linux program's bytes, although the program
+// is one with a window (no console of its own).
+TEST_F(VarnDataWindows, VersionYAyudaComoEnLinux) {
+    for (const char* opcion : {"--version", "--help"}) {
+        const ResultadoProceso l = Ejecutar("varn_data", {opcion}, {}, {}, 60);
+        const ResultadoProceso w =
+            prueba::EjecutarBajoWine((Carpeta() / "varn_data.exe").string(), {opcion}, {});
+        EXPECT_EQ(l.estado, 0) << opcion;
+        EXPECT_EQ(w.estado, 0) << opcion << ": " << w.error;
+        EXPECT_FALSE(l.salida.empty()) << opcion;
+        EXPECT_EQ(w.salida, l.salida) << opcion;
+    }
+}
 
 // One test, in the order a user goes: the job, the chart, the settings
 // dialog with a remembered proxy password, the login dialog, and a second
