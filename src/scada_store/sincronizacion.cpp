@@ -252,12 +252,14 @@ std::set<fs::path> CarpetasDelTrabajo(int32_t nid_Medida, int32_t kDiaDesde, int
 // that the run stops as for any failure; the synchronisation adds the hint
 // to check archive_code once it knows whether any day downloaded.
 struct FalloDeDia : Excepcion {
-    FalloDeDia(int32_t medida_, int32_t dia_, std::string causa_, size_t posPista_)
+    FalloDeDia(size_t plan_, int32_t medida_, int32_t dia_, std::string causa_, size_t posPista_)
         : Excepcion(NoFuePosibleBajar(medida_, dia_) + (causa_.empty() ? "" : ": " + causa_)),
+          plan(plan_),
           medida(medida_),
           dia(dia_),
           causa(std::move(causa_)),
           posPista(posPista_) {}
+    size_t plan;  // the measure of the synchronisation whose day it is
     int32_t medida, dia;
     std::string causa;
     size_t posPista;
@@ -267,6 +269,131 @@ struct FalloDeDia : Excepcion {
         return causa.substr(0, posPista) + kPistaCodigo + causa.substr(posPista);
     }
 };
+
+// One day to fetch: an index row's measure and day, and the row's stamp.
+struct Dia {
+    int32_t medida, dia;
+    double dtIndice;
+};
+
+// The work of one measure's synchronisation, decided on the caller's thread
+// from its index (Planificar), then done by its transfers (BajarDiaDelPlan,
+// on worker threads) and ended in the caller's thread (TerminarPlan).
+struct PlanMedida {
+    int32_t nid = 0;
+    std::vector<Dia> bajar;                          // index order
+    std::set<std::pair<int32_t, int32_t>> listados;  // every day the index lists
+    // Raised when the measure ends, after its days: the index could not be
+    // asked, or a row of it could not be read (the days before it are
+    // fetched first, as a walk that downloads as it goes would have done).
+    std::exception_ptr error;
+    std::atomic<size_t> bajados{0};
+    std::mutex mutexFallidos;
+    std::vector<std::pair<size_t, FalloDeDia>> fallidos;  // (index in bajar, failure)
+
+    // The hint to check archive_code, for an answer that is not a ZIP, only
+    // when no day of the measure came with this code: none downloaded now
+    // and none already current. Otherwise the code worked, and it is not
+    // the cause. Asked once the measure's transfers ended.
+    bool Pista() const { return bajados == 0 && bajar.size() == listados.size(); }
+};
+
+// Decides which days of the measure to fetch: those its index lists that
+// are missing or stale in the store, each once, in index order; and sweeps
+// what killed runs left in the measure's folders. Returns false when the
+// index could not be asked or read to its end (plan.error says why).
+bool Planificar(PlanMedida& plan, TIndiceConsultado consultado, int32_t nid_Medida,
+                int32_t kDiaDesde, int32_t kDiaHasta) {
+    plan.nid = nid_Medida;
+    const std::unique_ptr<TResultadoQuery> indice = std::move(consultado.resultado);
+    if (!indice) {
+        // Without the index nothing tells whether the cache is current: a job
+        // must not run on it unchecked.
+        plan.error = std::make_exception_ptr(
+            Excepcion("No fue posible consultar el índice de diarios de la medida " +
+                      std::to_string(nid_Medida) + ": " + SinFinDeLinea(consultado.error)));
+        return false;
+    }
+    std::set<std::pair<int32_t, int32_t>> vistos;  // a repeated row is fetched once
+    try {
+        while (!indice->Eof()) {
+            const int32_t dia = indice->Fields[0].AsInteger(0);
+            const double dtUltimaActualizacion = indice->Fields[1].AsDateTime(0);
+            const int32_t medida = indice->Fields[3].AsInteger(0);
+            plan.listados.emplace(medida, dia);
+            if (DiaViejo(NombreArchivoDiario(medida, dia, false), medida, dia,
+                         dtUltimaActualizacion) &&
+                vistos.emplace(medida, dia).second) {
+                plan.bajar.push_back({medida, dia, dtUltimaActualizacion});
+            }
+            indice->Next();
+        }
+    } catch (...) {
+        plan.error = std::current_exception();
+    }
+
+    // What killed runs left in the folders of the job goes first: every
+    // folder the job reads or writes, whether a day of it is downloaded or
+    // not, at one listing per folder.
+    for (const fs::path& c : CarpetasDelTrabajo(nid_Medida, kDiaDesde, kDiaHasta, plan.listados)) {
+        LimpiarTemporalesHuerfanos(c);
+    }
+    return !plan.error;
+}
+
+// Fetches day i of the plan (number `numPlan` of the synchronisation) under
+// the day's lock. A failed day either throws FalloDeDia or, with
+// marcarFallidos, is noted in the plan and the run goes on.
+void BajarDiaDelPlan(PlanMedida& plan, size_t numPlan, size_t i, const std::string& codigo,
+                     std::chrono::milliseconds espera, bool marcarFallidos) {
+    const Dia d = plan.bajar[i];
+    const fs::path dat = NombreArchivoDiario(d.medida, d.dia, true);
+    // One process at a time fetches a day; the others wait for it and then
+    // find the day current.
+    const auto bloqueo =
+        TBloqueoArchivo::Tomar(ArchivoBloqueoDiarios(), ByteBloqueoDia(d.medida, d.dia), espera);
+    const auto fallar = [&](std::string causa, size_t posPista) {
+        FalloDeDia fallo(numPlan, d.medida, d.dia, std::move(causa), posPista);
+        if (!marcarFallidos) throw fallo;
+        const std::lock_guard<std::mutex> cerrojo(plan.mutexFallidos);
+        plan.fallidos.emplace_back(i, std::move(fallo));
+    };
+    if (!bloqueo) {
+        return fallar("el almacén está ocupado: otro proceso baja ese día en " +
+                          TextoDeRuta(dat.parent_path()) + " desde hace más de " +
+                          std::to_string(espera.count() / 1000) +
+                          " s; espere a que termine y vuelva a intentarlo",
+                      std::string::npos);
+    }
+    if (!DiaViejo(dat, d.medida, d.dia, d.dtIndice)) return;  // fetched meanwhile
+    std::string causa;
+    size_t posPista = std::string::npos;
+    if (!BajarBajoBloqueo(codigo, d.medida, d.dia, causa, &posPista)) {
+        return fallar(std::move(causa), posPista);
+    }
+    ++plan.bajados;
+}
+
+// Once every transfer of the plan ended without stopping the run: raises
+// the plan's error, else fills `resumen` and returns true when nothing was
+// downloaded and no day failed.
+bool TerminarPlan(PlanMedida& plan, TResumenSincronizacion& resumen) {
+    if (plan.error) std::rethrow_exception(plan.error);
+    std::sort(plan.fallidos.begin(), plan.fallidos.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+    const size_t bajados = plan.bajados;
+    resumen.diasIndice = plan.listados.size();
+    resumen.diasBajados = bajados;
+    resumen.diasAlDia = plan.listados.size() - bajados - plan.fallidos.size();
+    resumen.diasListados.clear();
+    for (const auto& [medida, dia] : plan.listados) {
+        if (medida == plan.nid) resumen.diasListados.push_back(dia);
+    }
+    resumen.diasFallidos.clear();
+    const bool pista = plan.Pista();
+    for (const auto& [_, f] : plan.fallidos) resumen.diasFallidos.push_back({f.dia, f.Causa(pista)});
+    return bajados == 0 && plan.fallidos.empty();
+}
 
 }  // namespace
 
@@ -328,117 +455,68 @@ bool SincronizarDiarios(TDBrosxCon& conexion, int32_t nid_Medida, int32_t kDiaDe
 bool SincronizarDiarios(TDBrosxCon& /*conexion*/, TIndiceConsultado consultado, int32_t nid_Medida,
                         int32_t kDiaDesde, int32_t kDiaHasta, const ProgresoDescargas& progreso,
                         TResumenSincronizacion* resumen, bool marcarFallidos) {
-    AsegurarCarpeta(CarpetaDatosScada());
-    const std::unique_ptr<TResultadoQuery> indice = std::move(consultado.resultado);
-    if (!indice) {
-        // Without the index nothing tells whether the cache is current: a job
-        // must not run on it unchecked.
-        throw Excepcion("No fue posible consultar el índice de diarios de la medida " +
-                        std::to_string(nid_Medida) + ": " + SinFinDeLinea(consultado.error));
+    std::vector<TIndiceConsultado> indices;
+    indices.push_back(std::move(consultado));
+    bool nada = false;
+    TAvisosMedidas avisos;
+    if (progreso) {
+        avisos.progreso = [&](size_t, size_t hechos, size_t total) { progreso(hechos, total); };
     }
+    avisos.terminar = [&](size_t, TResumenSincronizacion& r) {
+        nada = r.diasBajados == 0 && r.diasFallidos.empty();
+        if (resumen) *resumen = std::move(r);
+    };
+    SincronizarMedidas(std::move(indices), {nid_Medida}, kDiaDesde, kDiaHasta, marcarFallidos,
+                       avisos);
+    return nada;
+}
+
+// Every measure is planned first, in order, on this thread; then all their
+// days are one list of tasks on one pool, in measure order, each measure's
+// days in index order. A measure whose index cannot be asked or read ends
+// the planning: the job stops at it, so later measures are not fetched.
+void SincronizarMedidas(std::vector<TIndiceConsultado> indices, const std::vector<int32_t>& medidas,
+                        int32_t kDiaDesde, int32_t kDiaHasta, bool marcarFallidos,
+                        const TAvisosMedidas& avisos) {
+    AsegurarCarpeta(CarpetaDatosScada());
     const std::string codigo = Ajustes().archive_code;
     const int simultaneas = Ajustes().descargas_simultaneas;
     const auto espera = EsperaBloqueo();
 
-    // Which days to fetch is decided first, here, in index order. An error
-    // while walking the index (a conversion) is kept and raised after the
-    // days before it were downloaded, as a walk that downloads as it goes
-    // would have done.
-    struct Dia {
-        int32_t medida, dia;
-        double dtIndice;
+    std::vector<PlanMedida> planes(medidas.size());  // never resized: the tasks refer to them
+    std::vector<size_t> tamanos(medidas.size(), 0);
+    std::vector<std::pair<size_t, size_t>> tareas;  // (plan, index in its bajar)
+    for (size_t m = 0; m < medidas.size(); ++m) {
+        const bool completo = Planificar(planes[m], std::move(indices.at(m)), medidas[m],
+                                         kDiaDesde, kDiaHasta);
+        tamanos[m] = planes[m].bajar.size();
+        for (size_t i = 0; i < tamanos[m]; ++i) tareas.emplace_back(m, i);
+        if (!completo) break;
+    }
+
+    TAvisosGrupos grupos;
+    grupos.empezar = avisos.empezar;
+    grupos.progreso = avisos.progreso;
+    grupos.comprobar = avisos.comprobar;
+    grupos.terminar = [&](size_t m) {
+        TResumenSincronizacion resumen;
+        TerminarPlan(planes[m], resumen);
+        if (avisos.terminar) avisos.terminar(m, resumen);
     };
-    std::vector<Dia> bajar;                          // index order
-    std::set<std::pair<int32_t, int32_t>> vistos;    // a repeated row is fetched once
-    std::set<std::pair<int32_t, int32_t>> listados;  // every day the index lists
-    std::exception_ptr errorIndice;
     try {
-        while (!indice->Eof()) {
-            const int32_t dia = indice->Fields[0].AsInteger(0);
-            const double dtUltimaActualizacion = indice->Fields[1].AsDateTime(0);
-            const int32_t medida = indice->Fields[3].AsInteger(0);
-            listados.emplace(medida, dia);
-            if (DiaViejo(NombreArchivoDiario(medida, dia, false), medida, dia,
-                         dtUltimaActualizacion) &&
-                vistos.emplace(medida, dia).second) {
-                bajar.push_back({medida, dia, dtUltimaActualizacion});
-            }
-            indice->Next();
-        }
-    } catch (...) {
-        errorIndice = std::current_exception();
-    }
-
-    // What killed runs left in the folders of the job goes first: every
-    // folder the job reads or writes, whether a day of it is downloaded or
-    // not, at one listing per folder.
-    for (const fs::path& c : CarpetasDelTrabajo(nid_Medida, kDiaDesde, kDiaHasta, listados)) {
-        LimpiarTemporalesHuerfanos(c);
-    }
-
-    std::atomic<size_t> bajados{0};
-    // The hint to check archive_code, for an answer that is not a ZIP, only
-    // when no day of the measure came with this code: none downloaded now
-    // and none already current. Otherwise the code worked, and it is not
-    // the cause.
-    const bool nadaAlDia = bajar.size() == listados.size();
-    const auto pista = [&] { return bajados == 0 && nadaAlDia; };
-    std::mutex mutexFallidos;
-    std::vector<std::pair<size_t, FalloDeDia>> fallidos;  // (index in bajar, failure)
-    try {
-        EjecutarSimultaneas(
-            bajar.size(), simultaneas,
-            [&](size_t i) {
-                const Dia d = bajar[i];
-                const fs::path dat = NombreArchivoDiario(d.medida, d.dia, true);
-                // One process at a time fetches a day; the others wait for it and
-                // then find the day current.
-                const auto bloqueo = TBloqueoArchivo::Tomar(
-                    ArchivoBloqueoDiarios(), ByteBloqueoDia(d.medida, d.dia), espera);
-                // A failed day either stops the run (thrown) or, with
-                // marcarFallidos, is noted and the run goes on.
-                const auto fallar = [&](std::string causa, size_t posPista) {
-                    FalloDeDia fallo(d.medida, d.dia, std::move(causa), posPista);
-                    if (!marcarFallidos) throw fallo;
-                    const std::lock_guard<std::mutex> cerrojo(mutexFallidos);
-                    fallidos.emplace_back(i, std::move(fallo));
-                };
-                if (!bloqueo) {
-                    return fallar("el almacén está ocupado: otro proceso baja ese día en " +
-                                      TextoDeRuta(dat.parent_path()) + " desde hace más de " +
-                                      std::to_string(espera.count() / 1000) +
-                                      " s; espere a que termine y vuelva a intentarlo",
-                                  std::string::npos);
-                }
-                if (!DiaViejo(dat, d.medida, d.dia, d.dtIndice)) return;  // fetched meanwhile
-                std::string causa;
-                size_t posPista = std::string::npos;
-                if (!BajarBajoBloqueo(codigo, d.medida, d.dia, causa, &posPista)) {
-                    return fallar(std::move(causa), posPista);
-                }
-                ++bajados;
+        EjecutarGruposSimultaneos(
+            tamanos, simultaneas,
+            [&](size_t t) {
+                const auto [m, i] = tareas[t];
+                BajarDiaDelPlan(planes[m], m, i, codigo, espera, marcarFallidos);
             },
-            progreso);
+            grupos);
     } catch (const FalloDeDia& f) {
-        throw Excepcion(NoFuePosibleBajar(f.medida, f.dia) + ": " + f.Causa(pista()));
+        // Every transfer has ended: whether any day of the measure came is
+        // known now.
+        throw Excepcion(NoFuePosibleBajar(f.medida, f.dia) + ": " +
+                        f.Causa(planes[f.plan].Pista()));
     }
-    if (errorIndice) std::rethrow_exception(errorIndice);
-    std::sort(fallidos.begin(), fallidos.end(),
-              [](const auto& a, const auto& b) { return a.first < b.first; });
-    if (resumen) {
-        resumen->diasIndice = listados.size();
-        resumen->diasBajados = bajados;
-        resumen->diasAlDia = listados.size() - bajados - fallidos.size();
-        resumen->diasListados.clear();
-        for (const auto& [medida, dia] : listados) {
-            if (medida == nid_Medida) resumen->diasListados.push_back(dia);
-        }
-        resumen->diasFallidos.clear();
-        for (const auto& [_, f] : fallidos) {
-            resumen->diasFallidos.push_back({f.dia, f.Causa(pista())});
-        }
-    }
-    return bajados == 0 && fallidos.empty();
 }
 
 bool BajarArchivoDiario(const std::string& codigo, int32_t nid_Medida, int32_t kDia,

@@ -58,7 +58,8 @@
 // Threads: the index query, the freshness checks and the progress callback
 // run on the caller's thread; the downloads (BajarArchivoDiario, one call per
 // day) run on a few worker threads (none when descargas_simultaneas is 1),
-// several at once for different days. A download touches only its day's
+// several at once for different days, of one measure or, with
+// SincronizarMedidas, of several. A download touches only its day's
 // files, the year and measure folders (whose creation by two transfers at
 // once is harmless), the deployment settings (loaded before, then read-only)
 // and libcurl (initialised once per process, by the index query at the
@@ -187,6 +188,46 @@ bool SincronizarDiarios(TDBrosxCon& conexion, TIndiceConsultado indice, int32_t 
                         int32_t kDiaDesde, int32_t kDiaHasta,
                         const ProgresoDescargas& progreso = {},
                         TResumenSincronizacion* resumen = nullptr, bool marcarFallidos = false);
+
+// What SincronizarMedidas tells its caller, on the caller's thread, measure
+// after measure as if they were synchronised one after another (measure i
+// is the i-th of `medidas`). Each member may be empty; each may throw, which
+// stops the synchronisation as a throwing ProgresoDescargas does.
+struct TAvisosMedidas {
+    // Measure i's turn: every measure before it is current. Its days may
+    // already be downloading.
+    std::function<void(size_t i)> empezar;
+    // Measure i's downloads, as ProgresoDescargas reports one
+    // synchronisation's: (0, total), then once per day, counting up by one.
+    std::function<void(size_t i, size_t hechos, size_t total)> progreso;
+    // Measure i is current: what its synchronisation found (movable).
+    std::function<void(size_t i, TResumenSincronizacion& resumen)> terminar;
+    // A day of any measure has ended: the place for a cancellation check,
+    // which must not wait for the measure being reported.
+    std::function<void()> comprobar;
+};
+
+// Brings several measures up to date over one day range, their indices
+// already asked (ConsultarIndicesDiarios, in the same order), with all their
+// downloads on one pool of Ajustes().descargas_simultaneas transfers: a
+// measure's days start while an earlier measure's still download, never
+// more than that many in flight in total. Each measure is decided and swept
+// as SincronizarDiarios does, every one before the first download. What the
+// caller sees, and what is raised, is what synchronising the measures one
+// after another with SincronizarDiarios would give: the reports of
+// TAvisosMedidas in measure order, and the error of the first measure, in
+// measure order, that fails (its index, a day, a field of its index), raised
+// once every transfer has ended. A measure's days in flight when an earlier
+// one fails complete and stay in the store; no day is started once a failure
+// is known, and no measure after one whose index could not be asked or read
+// is fetched at all. With marcarFallidos failed days are listed in each
+// measure's summary, as in SincronizarDiarios.
+//
+//   SincronizarMedidas(ConsultarIndicesDiarios(con, medidas, d, h, 4), medidas, d, h,
+//                      false, avisos);
+void SincronizarMedidas(std::vector<TIndiceConsultado> indices, const std::vector<int32_t>& medidas,
+                        int32_t kDiaDesde, int32_t kDiaHasta, bool marcarFallidos,
+                        const TAvisosMedidas& avisos);
 
 // Downloads one day, holding the day's lock (waiting for it as
 // SincronizarDiarios does): posts p = codigo, a = year, m = nid_Medida,

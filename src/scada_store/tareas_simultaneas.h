@@ -1,6 +1,7 @@
 // Runs a list of independent tasks with at most N of them at once, as if
 // they ran one after another: the synchronisation downloads the days of a
-// measure with it.
+// measure with it, and a job the days of all its measures on one pool
+// (EjecutarGruposSimultaneos).
 //
 // Tasks are started in index order by a small pool of worker threads (no
 // thread at all when N is 1 or there is a single task: then everything runs
@@ -20,6 +21,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <vector>
 
 namespace varn {
 
@@ -38,5 +40,40 @@ using ProgresoTareas = std::function<void(size_t hechas, size_t total)>;
 //   EjecutarSimultaneas(dias.size(), 4, [&](size_t i) { Bajar(dias[i]); }, {});
 void EjecutarSimultaneas(size_t n, int simultaneas, const std::function<void(size_t)>& tarea,
                          const ProgresoTareas& progreso);
+
+// What a run in groups tells its caller, on the caller's thread. Each member
+// may be empty; each may throw, which stops the run as progreso does above.
+struct TAvisosGrupos {
+    // Group g's turn has come: every group before it has ended.
+    std::function<void(size_t g)> empezar;
+    // Group g's progress: (0, its tasks) right after empezar(g), when it
+    // has any, then once per task of it that ended successfully, counting up
+    // by one; no longer once a task of g, or of an earlier group, failed.
+    std::function<void(size_t g, size_t hechas, size_t total)> progreso;
+    // Every task of group g ended successfully.
+    std::function<void(size_t g)> terminar;
+    // A task (of any group) has ended, successfully or not: the place for a
+    // check that must not wait for the group being reported.
+    std::function<void()> comprobar;
+};
+
+// Runs consecutive groups of tasks (group g holds tamanos[g] tasks, the
+// numbering going on from group to group) as one list, on one pool of at
+// most `simultaneas` tasks at once: a later group's tasks start while an
+// earlier group's still run. Tasks start in index order and fail as in
+// EjecutarSimultaneas. The caller sees the groups one after another, as if
+// they had run so: empezar(g), g's progress, terminar(g), then group g + 1
+// (a group without tasks gets empezar and terminar only); the first group's
+// empezar and (0, total) come before any task starts, a later group's only
+// once the earlier ones ended, so its reports may wait for its tasks. When a
+// task fails, every group before its own is still reported and ended, and
+// then the error is raised; later groups are never started. Throws, after
+// all running tasks have ended, what a member of `avisos` threw, otherwise
+// what the failing task with the lowest index threw.
+//
+//   EjecutarGruposSimultaneos({dias1.size(), dias2.size()}, 4, bajar, avisos);
+void EjecutarGruposSimultaneos(const std::vector<size_t>& tamanos, int simultaneas,
+                               const std::function<void(size_t)>& tarea,
+                               const TAvisosGrupos& avisos);
 
 }  // namespace varn
