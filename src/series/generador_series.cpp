@@ -99,36 +99,13 @@ std::vector<TCalidadMedida> GenerarSeries(TDBrosxCon& conexion, const std::strin
     opciones.hilos = Ajustes().hilos;
     opciones.diasOmitidos.resize(nidMedida.size());
     TProgresoAcumulado dias(seguimiento.dias);
-    // Every measure's index is asked at once, before the first download: a
-    // store that is already current then costs one round trip, not one per
-    // measure. The measures are still brought up to date one after another,
-    // in order, so that their progress and their errors come in that order.
-    // With one download at a time everything goes as one request after
-    // another, each measure's index just before its days.
-    const int simultaneas = Ajustes().descargas_simultaneas;
-    std::vector<TIndiceConsultado> indices;
-    if (simultaneas > 1 && nidMedida.size() > 1) {
-        indices = ConsultarIndicesDiarios(conexion, nidMedida, diaDesde, diaHasta + 1, simultaneas);
-    }
-    for (size_t i = 0; i < nidMedida.size(); ++i) {
+    // What the job does at each measure's turn, and once the measure is
+    // current: in measure order, whichever way its days were downloaded.
+    const auto empezarMedida = [&](size_t i) {
         comprobarCancelacion();
         if (seguimiento.medida) seguimiento.medida(i, nidMedida.size());
-        TResumenSincronizacion resumen;
-        ProgresoDescargas progreso = dias.Siguiente();
-        if (seguimiento.cancelado) {
-            progreso = [&comprobarCancelacion, siguiente = std::move(progreso)](size_t hechos,
-                                                                                size_t total) {
-                comprobarCancelacion();
-                if (siguiente) siguiente(hechos, total);
-            };
-        }
-        if (indices.empty()) {
-            SincronizarDiarios(conexion, nidMedida[i], diaDesde, diaHasta + 1, progreso, &resumen,
-                               politica.marcarDiasFallidos);
-        } else {
-            SincronizarDiarios(conexion, std::move(indices[i]), nidMedida[i], diaDesde,
-                               diaHasta + 1, progreso, &resumen, politica.marcarDiasFallidos);
-        }
+    };
+    const auto terminarMedida = [&](size_t i, TResumenSincronizacion& resumen) {
         calidad[i].nombre = nombreSerie[i];
         calidad[i].nidMedida = nidMedida[i];
         calidad[i].diasBajados = resumen.diasBajados;
@@ -141,6 +118,49 @@ std::vector<TCalidadMedida> GenerarSeries(TDBrosxCon& conexion, const std::strin
         // The name may come from outside (the catalogue, a hand-edited
         // file): shown with the bytes that cannot be shown escaped.
         if (informar) informar("descargando medidas para: " + TextoVisible(nombreSerie[i]));
+    };
+    // With several downloads at once, every measure's index is asked at
+    // once, before the first download (a store that is already current then
+    // costs one round trip, not one per measure), and the days of all the
+    // measures share one pool of downloads; progress, summaries and errors
+    // still come in measure order. With one download at a time everything
+    // goes as one request after another, each measure's index just before
+    // its days.
+    const int simultaneas = Ajustes().descargas_simultaneas;
+    if (simultaneas > 1 && nidMedida.size() > 1) {
+        std::vector<TIndiceConsultado> indices =
+            ConsultarIndicesDiarios(conexion, nidMedida, diaDesde, diaHasta + 1, simultaneas);
+        ProgresoDescargas progreso;  // the measure being reported's
+        TAvisosMedidas avisos;
+        avisos.empezar = [&](size_t i) {
+            empezarMedida(i);
+            progreso = dias.Siguiente();
+        };
+        avisos.progreso = [&](size_t, size_t hechos, size_t total) {
+            if (progreso) progreso(hechos, total);
+        };
+        avisos.terminar = terminarMedida;
+        // A cancellation is seen as any day of any measure ends, not only
+        // the days of the measure being reported.
+        if (seguimiento.cancelado) avisos.comprobar = comprobarCancelacion;
+        SincronizarMedidas(std::move(indices), nidMedida, diaDesde, diaHasta + 1,
+                           politica.marcarDiasFallidos, avisos);
+    } else {
+        for (size_t i = 0; i < nidMedida.size(); ++i) {
+            empezarMedida(i);
+            TResumenSincronizacion resumen;
+            ProgresoDescargas progreso = dias.Siguiente();
+            if (seguimiento.cancelado) {
+                progreso = [&comprobarCancelacion, siguiente = std::move(progreso)](size_t hechos,
+                                                                                    size_t total) {
+                    comprobarCancelacion();
+                    if (siguiente) siguiente(hechos, total);
+                };
+            }
+            SincronizarDiarios(conexion, nidMedida[i], diaDesde, diaHasta + 1, progreso, &resumen,
+                               politica.marcarDiasFallidos);
+            terminarMedida(i, resumen);
+        }
     }
     comprobarCancelacion();
     if (informar) informar("generando archivo: " + archivoSeries);
