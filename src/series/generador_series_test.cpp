@@ -5,7 +5,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,11 +20,13 @@
 #include "comun/respuesta_consulta.h"
 #include "comun/servidor_loopback.h"
 #include "query/urosx.h"
+#include "scada_store/escritor_diario.h"
 #include "series/libro_opencalc.h"
 #include "series/series_datos.h"
 #include "support/ajustes_despliegue.h"
 #include "support/archivo_zip.h"
 #include "support/errores.h"
+#include "support/fechas.h"
 
 namespace varn {
 namespace {
@@ -286,6 +293,231 @@ TEST(GeneradorSeries, IndicesDeTodasLasMedidasAlaVezYErroresEnOrden) {
     prueba::FijarEntorno("VARN_DESCARGAS_SIMULTANEAS", nullptr);
     prueba::FijarEntorno("VARN_ARCHIVE_HOST", nullptr);
     RecargarAjustes();
+}
+
+// A query service whose index lists the days kDia - 1 .. kDia + 1 of every
+// measure asked, and an archive service that serves each day's daily file,
+// or a page that is not a ZIP for the days in `malos`. Every request is
+// noted in arrival order ("i1201" an index query, "a1201/44927" a day), and
+// the archive counts its transfers in flight, in total and per measure.
+struct TresDiasPorMedida {
+    static constexpr const char* kSello = "2023-02-10 03:00:00";
+    ServidorLoopback consultas, archivos;
+    std::unique_ptr<TDBrosxCon> conexion;
+    std::mutex mutex;
+    std::condition_variable cambio;
+    std::vector<std::string> orden;
+    std::map<int32_t, int> enCurso;  // per measure
+    int total = 0, maximo = 0;
+    bool juntas = false;  // days of two measures were in flight together
+    std::set<std::pair<int32_t, int32_t>> malos, respondidos;
+    // Runs in the archive's handler, while the day counts as in flight.
+    std::function<void(int32_t medida, int32_t dia)> antes;
+
+    TresDiasPorMedida() {
+        consultas.servidor().Post(
+            "/scripts/rosx.php", [this](const httplib::Request& q, httplib::Response& r) {
+                const std::string sql = q.get_param_value("sql");
+                const int32_t nid = std::stoi(sql.substr(sql.find("medida = ") + 9));
+                Anotar("i" + std::to_string(nid));
+                r.set_content(prueba::RespuestaIndiceDiarios(
+                                  nid, {{kDia - 1, kSello}, {kDia, kSello}, {kDia + 1, kSello}}),
+                              "text/plain");
+            });
+        archivos.servidor().Post(
+            "/zeros/getvhdiario.php", [this](const httplib::Request& q, httplib::Response& r) {
+                const int32_t m = std::stoi(q.get_param_value("m"));
+                const int32_t d = std::stoi(q.get_param_value("d"));
+                bool malo;
+                {
+                    const std::lock_guard<std::mutex> l(mutex);
+                    orden.push_back("a" + std::to_string(m) + "/" + std::to_string(d));
+                    maximo = std::max(maximo, ++total);
+                    ++enCurso[m];
+                    for (const auto& [otra, n] : enCurso) juntas = juntas || (otra != m && n > 0);
+                    malo = malos.count({m, d}) > 0;
+                    cambio.notify_all();
+                }
+                if (antes) antes(m, d);
+                if (malo) {
+                    r.set_content("<html>error</html>", "text/html");
+                } else {
+                    const TRecMedida muestra[] = {{d + 0.25, m + d / 1e5, 0}};
+                    TZipEscritura zip("zip de prueba: ");
+                    zip.Agregar("m" + std::to_string(m) + "d" + std::to_string(d) + ".dat",
+                                SerializarArchivoDiario(m, d, IsoAFechaHora(kSello), -1.0, muestra),
+                                TCompresionZip::Normal);
+                    r.set_content(zip.Cerrar(), "application/zip");
+                }
+                const std::lock_guard<std::mutex> l(mutex);
+                --total;
+                --enCurso[m];
+                respondidos.insert({m, d});
+                cambio.notify_all();
+            });
+        consultas.Iniciar();
+        archivos.Iniciar();
+        prueba::FijarEntorno("VARN_ARCHIVE_HOST",
+                             ("127.0.0.1:" + std::to_string(archivos.puerto())).c_str());
+        conexion = std::make_unique<TDBrosxCon>("127.0.0.1", std::to_string(consultas.puerto()),
+                                                "/scripts/rosx.php", "");
+    }
+    ~TresDiasPorMedida() {
+        prueba::FijarEntorno("VARN_DESCARGAS_SIMULTANEAS", nullptr);
+        prueba::FijarEntorno("VARN_ARCHIVE_HOST", nullptr);
+        RecargarAjustes();
+    }
+    void Anotar(std::string que) {
+        const std::lock_guard<std::mutex> l(mutex);
+        orden.push_back(std::move(que));
+    }
+    // Waits, at most 5 s, for the condition (checked under the lock).
+    template <class F>
+    bool Esperar(F f) {
+        std::unique_lock<std::mutex> l(mutex);
+        return cambio.wait_for(l, std::chrono::seconds(5), f);
+    }
+    void Simultaneas(const char* n) {
+        prueba::FijarEntorno("VARN_DESCARGAS_SIMULTANEAS", n);
+        RecargarAjustes();
+        const std::lock_guard<std::mutex> l(mutex);
+        orden.clear();
+        enCurso.clear();
+        respondidos.clear();
+        total = maximo = 0;
+        juntas = false;
+    }
+};
+
+// The days of all the measures of a job share one pool: with 4 at once,
+// the first measure's days wait in the archive until a day of another
+// measure is in flight beside them, and never more than 4 are in flight.
+// With 1 the requests go measure after measure, each index just before its
+// days, day after day. Either way the user sees the same progress in
+// measure order, and the series file is the same byte for byte.
+TEST(GeneradorSeries, DescargasDeTodasLasMedidasEnUnSoloGrupo) {
+    TresDiasPorMedida servicio;
+    std::string referencia;
+    for (const char* simultaneas : {"1", "4"}) {
+        SCOPED_TRACE(simultaneas);
+        AlmacenPrueba almacen;  // an empty store: every day is downloaded
+        servicio.Simultaneas(simultaneas);
+        const bool varias = std::string(simultaneas) != "1";
+        servicio.antes = [&](int32_t m, int32_t) {
+            if (varias && m == 1201) servicio.Esperar([&] { return servicio.juntas; });
+        };
+        const std::string sas = (almacen.home() / "s.sas").string();
+        std::vector<std::string> lineas;
+        std::vector<std::pair<size_t, size_t>> dias, medidas;
+        TSeguimientoTrabajo seguimiento;
+        seguimiento.informar = [&](const std::string& l) { lineas.push_back(l); };
+        seguimiento.dias = [&](size_t h, size_t t) { dias.emplace_back(h, t); };
+        seguimiento.medida = [&](size_t i, size_t n) { medidas.emplace_back(i, n); };
+        seguimiento.cancelado = [] { return false; };
+        const auto calidad = GenerarSeries(
+            *servicio.conexion, sas, UnDia({{1201, "a"}, {1202, "b"}, {1203, "c"}}, false, 10),
+            seguimiento);
+
+        EXPECT_EQ(lineas, (std::vector<std::string>{"descargando medidas para: a",
+                                                    "descargando medidas para: b",
+                                                    "descargando medidas para: c",
+                                                    "generando archivo: " + sas}));
+        EXPECT_EQ(medidas, (std::vector<std::pair<size_t, size_t>>{{0, 3}, {1, 3}, {2, 3}}));
+        EXPECT_EQ(dias, (std::vector<std::pair<size_t, size_t>>{{0, 3},
+                                                                {1, 3},
+                                                                {2, 3},
+                                                                {3, 3},
+                                                                {3, 6},
+                                                                {4, 6},
+                                                                {5, 6},
+                                                                {6, 6},
+                                                                {6, 9},
+                                                                {7, 9},
+                                                                {8, 9},
+                                                                {9, 9}}));
+        ASSERT_EQ(calidad.size(), 3u);
+        for (const TCalidadMedida& c : calidad) {
+            EXPECT_EQ(c.diasBajados, 3u) << c.nombre;
+            EXPECT_EQ(c.diasAlDia, 0u) << c.nombre;
+        }
+        std::vector<std::string> esperado;
+        for (int32_t m : {1201, 1202, 1203}) {
+            esperado.push_back("i" + std::to_string(m));
+            for (int32_t d = kDia - 1; d <= kDia + 1; ++d) {
+                esperado.push_back("a" + std::to_string(m) + "/" + std::to_string(d));
+            }
+        }
+        const std::lock_guard<std::mutex> l(servicio.mutex);
+        if (!varias) {
+            EXPECT_EQ(servicio.orden, esperado);
+            EXPECT_EQ(servicio.maximo, 1);
+            referencia = LeerArchivo(sas);
+        } else {
+            EXPECT_TRUE(servicio.juntas);
+            EXPECT_LE(servicio.maximo, 4);
+            // Every index first, then each day once.
+            std::vector<std::string> visto = servicio.orden;
+            ASSERT_EQ(visto.size(), esperado.size());
+            EXPECT_TRUE(std::all_of(visto.begin(), visto.begin() + 3,
+                                    [](const std::string& x) { return x[0] == 'i'; }));
+            std::sort(visto.begin(), visto.end());
+            std::sort(esperado.begin(), esperado.end());
+            EXPECT_EQ(visto, esperado);
+            EXPECT_EQ(LeerArchivo(sas), referencia);
+        }
+    }
+}
+
+// Days of two measures fail; the second measure's failure is answered only
+// after the third's. The error is the earlier measure's, as one measure
+// after another would give it, raised once no transfer is left in flight;
+// the earlier series file stays, and nothing else is written beside it.
+TEST(GeneradorSeries, DosMedidasFallanYElErrorEsElDeLaPrimera) {
+    TresDiasPorMedida servicio;
+    servicio.malos = {{1202, kDia}, {1203, kDia - 1}};
+    for (const char* simultaneas : {"1", "4"}) {
+        SCOPED_TRACE(simultaneas);
+        AlmacenPrueba almacen;
+        servicio.Simultaneas(simultaneas);
+        const bool varias = std::string(simultaneas) != "1";
+        servicio.antes = [&](int32_t m, int32_t d) {
+            if (varias && m == 1202 && d == kDia) {
+                servicio.Esperar([&] { return servicio.respondidos.count({1203, kDia - 1}) > 0; });
+            }
+        };
+        const auto salida = almacen.home() / "salida";
+        const std::string sas = (salida / "s.sas").string();
+        prueba::EscribirArchivo(sas, "anterior");
+        std::vector<std::string> lineas;
+        try {
+            GenerarSeries(*servicio.conexion, sas,
+                          UnDia({{1201, "a"}, {1202, "b"}, {1203, "c"}}, true, 10),
+                          Informando([&](const std::string& l) { lineas.push_back(l); }));
+            ADD_FAILURE() << "two measures failed";
+        } catch (const Excepcion& e) {
+            EXPECT_EQ(std::string(e.what()).rfind(
+                          "No fue posible bajar el archivo Medida: 1202 kDia: 44927 (2023-01-01): "
+                          "la respuesta del servicio de archivos no es un archivo ZIP",
+                          0),
+                      0u)
+                << e.what();
+        }
+        EXPECT_EQ(lineas, std::vector<std::string>{"descargando medidas para: a"});
+        const std::lock_guard<std::mutex> l(servicio.mutex);
+        EXPECT_EQ(servicio.total, 0);  // nothing left in flight
+        EXPECT_LE(servicio.maximo, 4);
+        if (!varias) {
+            EXPECT_EQ(servicio.orden,
+                      (std::vector<std::string>{"i1201", "a1201/44926", "a1201/44927",
+                                                "a1201/44928", "i1202", "a1202/44926",
+                                                "a1202/44927"}));
+        } else {
+            // The third measure's day failed first, while the second's waited.
+            EXPECT_EQ(servicio.respondidos.count({1203, kDia - 1}), 1u);
+        }
+        EXPECT_EQ(LeerArchivo(sas), "anterior");
+        EXPECT_EQ(prueba::NombresEn(salida), std::vector<std::string>{"s.sas"});
+    }
 }
 
 TEST(GeneradorSeries, SeguimientoDeCalidadYEscritura) {
