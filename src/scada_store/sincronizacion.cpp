@@ -391,7 +391,8 @@ bool TerminarPlan(PlanMedida& plan, TResumenSincronizacion& resumen) {
     }
     resumen.diasFallidos.clear();
     const bool pista = plan.Pista();
-    for (const auto& [_, f] : plan.fallidos) resumen.diasFallidos.push_back({f.dia, f.Causa(pista)});
+    for (const auto& [_, f] : plan.fallidos)
+        resumen.diasFallidos.push_back({f.dia, f.Causa(pista)});
     return bajados == 0 && plan.fallidos.empty();
 }
 
@@ -487,8 +488,8 @@ void SincronizarMedidas(std::vector<TIndiceConsultado> indices, const std::vecto
     std::vector<size_t> tamanos(medidas.size(), 0);
     std::vector<std::pair<size_t, size_t>> tareas;  // (plan, index in its bajar)
     for (size_t m = 0; m < medidas.size(); ++m) {
-        const bool completo = Planificar(planes[m], std::move(indices.at(m)), medidas[m],
-                                         kDiaDesde, kDiaHasta);
+        const bool completo =
+            Planificar(planes[m], std::move(indices.at(m)), medidas[m], kDiaDesde, kDiaHasta);
         tamanos[m] = planes[m].bajar.size();
         for (size_t i = 0; i < tamanos[m]; ++i) tareas.emplace_back(m, i);
         if (!completo) break;

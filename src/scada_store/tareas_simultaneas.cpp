@@ -21,8 +21,7 @@ std::vector<size_t> Inicios(const std::vector<size_t>& tamanos) {
 
 // The group that holds task i (empty groups hold none).
 size_t GrupoDe(const std::vector<size_t>& inicio, size_t i) {
-    return static_cast<size_t>(std::upper_bound(inicio.begin(), inicio.end(), i) -
-                               inicio.begin()) -
+    return static_cast<size_t>(std::upper_bound(inicio.begin(), inicio.end(), i) - inicio.begin()) -
            1;
 }
 
@@ -151,10 +150,10 @@ class Informe {
     Reparto& r_;
     const std::vector<size_t>& inicio_;
     const TAvisosGrupos& avisos_;
-    size_t g_ = 0;            // the group being reported
-    bool abierto_ = false;    // empezar(g_) was called
-    size_t informadas_ = 0;   // g_'s successes reported
-    size_t vistas_ = 0;       // task ends seen by comprobar
+    size_t g_ = 0;           // the group being reported
+    bool abierto_ = false;   // empezar(g_) was called
+    size_t informadas_ = 0;  // g_'s successes reported
+    size_t vistas_ = 0;      // task ends seen by comprobar
     std::exception_ptr error_;
 };
 
@@ -164,9 +163,8 @@ void EjecutarSimultaneas(size_t n, int simultaneas, const std::function<void(siz
                          const ProgresoTareas& progreso) {
     if (n == 0) return;
     TAvisosGrupos avisos;
-    if (progreso) avisos.progreso = [&](size_t, size_t hechas, size_t total) {
-        progreso(hechas, total);
-    };
+    if (progreso)
+        avisos.progreso = [&](size_t, size_t hechas, size_t total) { progreso(hechas, total); };
     EjecutarGruposSimultaneos({n}, simultaneas, tarea, avisos);
 }
 
@@ -200,7 +198,8 @@ void EjecutarGruposSimultaneos(const std::vector<size_t>& tamanos, int simultane
                     ++r.trabajando;
                 }
                 try {
-                    trabajadores.emplace_back([&r, &inicio, &tarea] { Trabajar(r, inicio, tarea); });
+                    trabajadores.emplace_back(
+                        [&r, &inicio, &tarea] { Trabajar(r, inicio, tarea); });
                 } catch (...) {
                     std::lock_guard<std::mutex> l(r.mutex);
                     --r.trabajando;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -221,6 +222,79 @@ TEST(TareasSimultaneas, ElProgresoPuedeDetenerLaEjecucion) {
         EXPECT_LE(r.iniciadas.size(), 2u + static_cast<size_t>(simultaneas));
         if (simultaneas == 1) {
             EXPECT_EQ(r.iniciadas.size(), 2u);
+        }
+    }
+}
+
+// Groups on one pool: a later group's task may end first, yet the caller
+// sees group after group, each begun, counted and ended in turn, as one at a
+// time gives it; only the check runs as each task ends. A failure in a
+// later group still lets the earlier group end before its error is raised.
+TEST(TareasSimultaneas, GruposSeInformanEnOrden) {
+    for (int simultaneas : {1, 3}) {
+        SCOPED_TRACE(simultaneas);
+        for (bool falla : {false, true}) {
+            SCOPED_TRACE(falla);
+            Registro r;
+            std::vector<std::string> avisos;  // guarded by r.mutex
+            bool terminoLaTres = false;
+            const auto anotar = [&](std::string a) {
+                std::lock_guard<std::mutex> l(r.mutex);
+                avisos.push_back(std::move(a));
+            };
+            TAvisosGrupos g;
+            g.empezar = [&](size_t k) { anotar("e" + std::to_string(k)); };
+            g.progreso = [&](size_t k, size_t h, size_t t) {
+                anotar("p" + std::to_string(k) + ":" + std::to_string(h) + "/" + std::to_string(t));
+            };
+            g.terminar = [&](size_t k) { anotar("t" + std::to_string(k)); };
+            g.comprobar = [&] { anotar("c"); };
+            std::string error;
+            try {
+                // Groups {0, 1}, {}, {2, 3}: task 0 ends only after task 3.
+                EjecutarGruposSimultaneos(
+                    {2, 0, 2}, simultaneas,
+                    [&](size_t i) {
+                        r.Empezar(i);
+                        if (i == 0 && simultaneas > 1) {
+                            r.Esperar([&] { return terminoLaTres; });
+                        }
+                        {
+                            std::lock_guard<std::mutex> l(r.mutex);
+                            terminoLaTres = terminoLaTres || i == 3;
+                        }
+                        r.Terminar(falla && i == 3);
+                        r.cambio.notify_all();
+                        if (falla && i == 3) throw std::runtime_error("3");
+                    },
+                    g);
+            } catch (const std::runtime_error& e) {
+                error = e.what();
+            }
+            EXPECT_EQ(r.enCurso, 0);
+            EXPECT_EQ(error, falla ? "3" : "");
+            std::vector<std::string> sinComprobar;
+            for (const std::string& a : avisos) {
+                if (a != "c") sinComprobar.push_back(a);
+            }
+            std::vector<std::string> esperado = {"e0", "p0:0/2", "p0:1/2", "p0:2/2", "t0",
+                                                 "e1", "t1",     "e2",     "p2:0/2"};
+            if (!falla) {
+                esperado.insert(esperado.end(), {"p2:1/2", "p2:2/2", "t2"});
+                EXPECT_EQ(sinComprobar, esperado);
+                EXPECT_EQ(std::count(avisos.begin(), avisos.end(), "c"), 4);
+            } else {
+                // The failing group is begun, never ended.
+                ASSERT_GE(sinComprobar.size(), esperado.size());
+                EXPECT_EQ(std::vector<std::string>(sinComprobar.begin(), sinComprobar.begin() + 9),
+                          esperado);
+                EXPECT_EQ(std::count(sinComprobar.begin(), sinComprobar.end(), "t2"), 0);
+            }
+            if (simultaneas > 1) {
+                // Tasks 2 and 3 were checked before task 0 was counted.
+                const auto primerConteo = std::find(avisos.begin(), avisos.end(), "p0:1/2");
+                EXPECT_GE(std::count(avisos.begin(), primerConteo, "c"), 2);
+            }
         }
     }
 }

@@ -414,14 +414,13 @@ TEST(GeneradorSeries, DescargasDeTodasLasMedidasEnUnSoloGrupo) {
         seguimiento.dias = [&](size_t h, size_t t) { dias.emplace_back(h, t); };
         seguimiento.medida = [&](size_t i, size_t n) { medidas.emplace_back(i, n); };
         seguimiento.cancelado = [] { return false; };
-        const auto calidad = GenerarSeries(
-            *servicio.conexion, sas, UnDia({{1201, "a"}, {1202, "b"}, {1203, "c"}}, false, 10),
-            seguimiento);
+        const auto calidad =
+            GenerarSeries(*servicio.conexion, sas,
+                          UnDia({{1201, "a"}, {1202, "b"}, {1203, "c"}}, false, 10), seguimiento);
 
-        EXPECT_EQ(lineas, (std::vector<std::string>{"descargando medidas para: a",
-                                                    "descargando medidas para: b",
-                                                    "descargando medidas para: c",
-                                                    "generando archivo: " + sas}));
+        EXPECT_EQ(lineas, (std::vector<std::string>{
+                              "descargando medidas para: a", "descargando medidas para: b",
+                              "descargando medidas para: c", "generando archivo: " + sas}));
         EXPECT_EQ(medidas, (std::vector<std::pair<size_t, size_t>>{{0, 3}, {1, 3}, {2, 3}}));
         EXPECT_EQ(dias, (std::vector<std::pair<size_t, size_t>>{{0, 3},
                                                                 {1, 3},
@@ -507,10 +506,9 @@ TEST(GeneradorSeries, DosMedidasFallanYElErrorEsElDeLaPrimera) {
         EXPECT_EQ(servicio.total, 0);  // nothing left in flight
         EXPECT_LE(servicio.maximo, 4);
         if (!varias) {
-            EXPECT_EQ(servicio.orden,
-                      (std::vector<std::string>{"i1201", "a1201/44926", "a1201/44927",
-                                                "a1201/44928", "i1202", "a1202/44926",
-                                                "a1202/44927"}));
+            EXPECT_EQ(servicio.orden, (std::vector<std::string>{
+                                          "i1201", "a1201/44926", "a1201/44927", "a1201/44928",
+                                          "i1202", "a1202/44926", "a1202/44927"}));
         } else {
             // The third measure's day failed first, while the second's waited.
             EXPECT_EQ(servicio.respondidos.count({1203, kDia - 1}), 1u);
