@@ -3,7 +3,9 @@
 // Starts varn_sim with 20 ms of latency on every request, then synchronises
 // its demo plant's three measures over 31 days into an empty store, once
 // with descargas_simultaneas = 1 (one download after another) and once with
-// 4, alternating, several times. Each run starts from a fresh store and must
+// 4, alternating, several times; then with 4 and every measure's downloads
+// on one pool, as a series job runs them (SincronizarMedidas, the indices
+// asked at once). Each run starts from a fresh store and must
 // end with all 93 daily files; the best wall-clock time of each setting is
 // kept (the time is spent waiting, so processor time would not show it).
 // The last line is "ratio=<time with 4 / time with 1>". An argument replaces
@@ -49,7 +51,8 @@ constexpr int kRepeticiones = 3;
 
 // Seconds taken by a cold synchronisation of the measures with the given
 // number of simultaneous downloads; throws when a day is missing afterwards.
-double Sincronizar(const std::vector<int32_t>& medidas, int32_t desde, int simultaneas) {
+double Sincronizar(const std::vector<int32_t>& medidas, int32_t desde, int simultaneas,
+                   bool unSoloGrupo = false) {
     varn::prueba::CarpetaTemporal home("bench_sync");
     varn::FijarVariableEntorno("VARN_HOME", home.ruta().c_str());
     varn::FijarVariableEntorno("VARN_DESCARGAS_SIMULTANEAS", std::to_string(simultaneas).c_str());
@@ -58,7 +61,15 @@ double Sincronizar(const std::vector<int32_t>& medidas, int32_t desde, int simul
     const auto conexion = varn::CrearConexionSeries();
 
     const auto t0 = std::chrono::steady_clock::now();
-    for (int32_t nid : medidas) varn::SincronizarDiarios(*conexion, nid, desde, desde + kDias - 1);
+    if (unSoloGrupo) {
+        varn::SincronizarMedidas(varn::ConsultarIndicesDiarios(*conexion, medidas, desde,
+                                                               desde + kDias - 1, simultaneas),
+                                 medidas, desde, desde + kDias - 1, false, {});
+    } else {
+        for (int32_t nid : medidas) {
+            varn::SincronizarDiarios(*conexion, nid, desde, desde + kDias - 1);
+        }
+    }
     const auto t1 = std::chrono::steady_clock::now();
 
     size_t diarios = 0;
@@ -122,15 +133,19 @@ int main(int argc, char** argv) {
 
         Sincronizar(medidas, desde, 4);  // fills the front
 
-        double uno = 1e9, cuatro = 1e9;
+        double uno = 1e9, cuatro = 1e9, grupo = 1e9;
         for (int i = 0; i < kRepeticiones; ++i) {
             uno = std::min(uno, Sincronizar(medidas, desde, 1));
             cuatro = std::min(cuatro, Sincronizar(medidas, desde, 4));
+            grupo = std::min(grupo, Sincronizar(medidas, desde, 4, true));
         }
         std::printf("cold store, %zu measures x %d days, %d ms per request, %zu archives\n",
                     medidas.size(), kDias, latenciaMs, guardados.size());
         std::printf("descargas_simultaneas=1: %.3f s\n", uno);
         std::printf("descargas_simultaneas=4: %.3f s\n", cuatro);
+        std::printf(
+            "descargas_simultaneas=4, one pool for all measures: %.3f s (%.3f of the above)\n",
+            grupo, grupo / cuatro);
         std::printf("ratio=%.3f\n", cuatro / uno);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "varn_bench_sync: %s\n", e.what());

@@ -70,17 +70,19 @@ struct TSeguimientoTrabajo {
     // A line for standard output only. The series job writes none; the
     // desktop's every-plant command does.
     TInformar consola;
-    // Called before each measure's synchronisation: measure i (from 0) of n.
+    // Called at each measure's turn, in order: measure i (from 0) of n
+    // (with several downloads at once its days may already be downloading).
     std::function<void(size_t i, size_t n)> medida;
     // Days downloaded so far and days to download, added up over the
-    // measures (the total grows as each measure's index is read).
+    // measures in their order (the total grows as each measure's turn comes).
     ProgresoDescargas dias;
     // Called before the series file, and again before its workbook copy, is
     // written.
     std::function<void()> escribiendo;
     // When given and it returns true (it may look at a flag set from any
     // thread, or from a signal handler), the job stops at its next check: before each measure,
-    // after each day downloaded, and before each output is written and installed. The
+    // after each day downloaded (of any measure), and before each output is written and
+    // installed. The
     // synchronisation then starts no further day and waits for the
     // transfers in flight; the days already downloaded stay in the store,
     // no output is written or replaced, no transient is left, and the job

@@ -9,9 +9,10 @@
 // with '#' or ';' are ignored. Secrets read here (psp) are never printed.
 //
 // descargas_simultaneas is the most archive downloads one synchronisation
-// keeps in flight (default 4; 1 downloads the days one after another). It
-// must be a whole number from 1 to 16: anything else (0, negative, not a
-// number, more than 16) is an error naming the key when the settings load,
+// (or one series job, all its measures together) keeps in flight (default
+// 4; 1 downloads the days one after another). It must be a whole number
+// from 1 to 16: anything else (0, negative, not a number, more than 16) is
+// an error naming the key when the settings load,
 // never silently corrected, so a typo cannot flood the operator's service.
 // query_port is checked the same way (a whole number from 1 to 65535; empty
 // leaves the port to the host's scheme, 80 or 443), and sin_datos_es_error
