@@ -518,6 +518,40 @@ TEST(GeneradorSeries, DosMedidasFallanYElErrorEsElDeLaPrimera) {
     }
 }
 
+// A cancellation asked while several measures' days are in flight is seen
+// as soon as a day ends, whichever measure's: the first measure's days end
+// only after the cancellation, yet no measure is reported as done; the job
+// raises ErrorTrabajoCancelado once no transfer is left, and the earlier
+// file stays as it was.
+TEST(GeneradorSeries, CancelarConVariasMedidasEnCurso) {
+    TresDiasPorMedida servicio;
+    servicio.Simultaneas("4");
+    AlmacenPrueba almacen;
+    std::atomic<bool> cancelado{false};
+    servicio.antes = [&](int32_t m, int32_t) {
+        if (m == 1202) {
+            const std::lock_guard<std::mutex> l(servicio.mutex);
+            cancelado = true;
+            servicio.cambio.notify_all();
+        }
+        servicio.Esperar([&] { return cancelado.load(); });
+    };
+    const std::string sas = (almacen.home() / "s.sas").string();
+    prueba::EscribirArchivo(sas, "anterior");
+    std::vector<std::string> lineas;
+    TSeguimientoTrabajo seguimiento =
+        Informando([&](const std::string& l) { lineas.push_back(l); });
+    seguimiento.cancelado = [&] { return cancelado.load(); };
+    EXPECT_THROW(
+        GenerarSeries(*servicio.conexion, sas,
+                      UnDia({{1201, "a"}, {1202, "b"}, {1203, "c"}}, false, 10), seguimiento),
+        ErrorTrabajoCancelado);
+    EXPECT_TRUE(lineas.empty());
+    const std::lock_guard<std::mutex> l(servicio.mutex);
+    EXPECT_EQ(servicio.total, 0);
+    EXPECT_EQ(LeerArchivo(sas), "anterior");
+}
+
 TEST(GeneradorSeries, SeguimientoDeCalidadYEscritura) {
     AlmacenPrueba almacen;
     IndiceVacio indice;
