@@ -173,7 +173,8 @@ struct TIndiceConsultado {
 // same day range at once, at most `simultaneas` in flight, each on a copy of
 // the connection, and returns the answers in the measures' order. A query
 // that fails does not stop the others: its error is kept in its answer, for
-// SincronizarDiarios to raise when that measure's turn comes. A job asks
+// SincronizarDiarios or SincronizarMedidas to raise when that measure's turn
+// comes. A job asks
 // every index before its first download, so that a warm store costs one
 // round trip instead of one per measure.
 std::vector<TIndiceConsultado> ConsultarIndicesDiarios(const TDBrosxCon& conexion,
