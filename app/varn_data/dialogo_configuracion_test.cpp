@@ -1,3 +1,8 @@
+// The settings dialog against the simulator and a real proxy (tinyproxy).
+// Not built for Windows: the simulator and the proxy are started as POSIX
+// child processes and the loopback servers are built on cpp-httplib and
+// OpenSSL. Under Wine, tests/windows/varn_data_windows_test.cpp saves a proxy
+// with a remembered password through this dialog and checks a second start.
 #include "dialogo_configuracion.h"
 
 #include <QApplication>

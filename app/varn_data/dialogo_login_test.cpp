@@ -1,3 +1,7 @@
+// The login dialog against a loopback login service and the simulator.
+// Not built for Windows: its loopback service is built on cpp-httplib and
+// OpenSSL, which the Windows build does not have. Under Wine the dialog is
+// opened and pictured by tests/windows/varn_data_windows_test.cpp.
 #include "dialogo_login.h"
 
 #include <QApplication>

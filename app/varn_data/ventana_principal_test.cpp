@@ -2,6 +2,10 @@
 // gives, a loopback catalogue service): start-up, the lists, the whole job
 // flow compared with varn_batch, refusals, cancel, a failing day, every
 // plant's power, the menu's dialogs and the chart page.
+// Not built for Windows: the simulator, varn_batch and the catalogue service
+// are started as POSIX child processes or built on cpp-httplib and OpenSSL.
+// Under Wine, tests/windows/varn_data_windows_test.cpp drives the packed
+// window through a whole job from the keyboard instead.
 #include "ventana_principal.h"
 
 #include <QAction>
