@@ -72,7 +72,9 @@ def accion(nodo, nombre):
 
 
 def main():
-    app = aplicacion("varn_data", 30)
+    # A sanitizer build on a loaded machine can take half a minute to show
+    # its window; the script's own limit (90 s) still bounds the wait.
+    app = aplicacion("varn_data", 80)
     if app is None:
         print("varn_data did not show up on the accessibility bus")
         return 1
