@@ -45,4 +45,11 @@ mkdir -p "$T/xdg" "$T/config" && chmod 700 "$T/xdg"
   VARN_CONFIG="$T/varn.ini" exec "$VARN_DATA" >"$T/app.log" 2>&1) &
 PIDS+=($!)
 
-timeout 90 /usr/bin/python3 "$AQUI/atspi_ventana.py"
+# On failure the window's own output says why (a sanitizer's report, Qt's
+# message), before the folder that holds it is removed.
+timeout 90 /usr/bin/python3 "$AQUI/atspi_ventana.py" || {
+  estado=$?
+  echo "varn_data's output:" >&2
+  cat "$T/app.log" >&2
+  exit "$estado"
+}
