@@ -1,67 +1,182 @@
 #include "scada_store/analisis_huecos.h"
 
 #include <algorithm>
+#include <exception>
 
+#include "scada_store/hilos_trabajo.h"
 #include "scada_store/ventana_diaria.h"
 
 namespace varn {
+namespace {
 
-TAnalisisHuecos AnalizarHuecos(int32_t nid_Medida, int32_t diaDesde, int32_t diaHasta,
-                               const std::vector<int32_t>& diasListados,
-                               const std::vector<int32_t>& diasOmitidos) {
-    TAnalisisHuecos h;
-    const auto contiene = [](const std::vector<int32_t>& v, int64_t d) {
-        return std::find(v.begin(), v.end(), d) != v.end();
-    };
-    const double inicio = diaDesde;
-    const double fin = static_cast<double>(diaHasta) + 1.0;
-    // The time of the valid sample whose value is being held, if any.
-    bool haySostenida = false;
-    double sostenida = 0.0;
-    const auto terminarArrastre = [&](double hasta) {
-        if (!haySostenida) return;
-        const double corte = std::min(hasta, fin);
-        if (corte > inicio && corte - sostenida > h.arrastreMaximo) {
-            h.arrastreMaximo = corte - sostenida;
-            h.muestraArrastre = sostenida;
-        }
-        haySostenida = false;
-    };
+// The interval of the job: from midnight starting diaDesde to midnight
+// ending diaHasta, and the days its walk opens.
+struct Intervalo {
+    Intervalo(int32_t desde, int32_t hasta)
+        : diaHasta(hasta),
+          inicio(desde),
+          fin(static_cast<double>(hasta) + 1.0),
+          primerDia(int64_t{desde} - 1),
+          ultimoDia(int64_t{hasta} + 1) {}
+    int32_t diaHasta;
+    double inicio, fin;
     // Day numbers in 64 bits: no overflow at the ends of the int32 range.
-    for (int64_t d = int64_t{diaDesde} - 1; d <= int64_t{diaHasta} + 1; ++d) {
-        if (contiene(diasOmitidos, d)) continue;
-        const bool delIntervalo = d <= diaHasta;
-        const bool listado = std::binary_search(diasListados.begin(), diasListados.end(), d);
+    int64_t primerDia, ultimoDia;
+    int64_t Dias() const { return std::max<int64_t>(ultimoDia - primerDia + 1, 0); }
+};
+
+// The value being held: the time of the valid sample whose value it is.
+struct Sostenida {
+    bool hay = false;
+    double desde = 0.0;
+};
+
+// Ends the carry of `s` at `hasta` (a new sample's time), keeping it in `h`
+// when it is the longest so far: only a strictly longer carry replaces an
+// earlier one.
+void TerminarArrastre(TAnalisisHuecos& h, Sostenida& s, double hasta, const Intervalo& iv) {
+    if (!s.hay) return;
+    const double corte = std::min(hasta, iv.fin);
+    if (corte > iv.inicio && corte - s.desde > h.arrastreMaximo) {
+        h.arrastreMaximo = corte - s.desde;
+        h.muestraArrastre = s.desde;
+    }
+    s.hay = false;
+}
+
+// What the walk of a range of days finds on its own, starting with nothing
+// held: its holes, the longest carry that ends inside it, the first sample
+// it walks (which ends the carry coming from the days before) and the value
+// held at its end.
+struct Tramo {
+    TAnalisisHuecos h;
+    bool hayMuestra = false;
+    double primera = 0.0;
+    Sostenida alFinal;
+};
+
+Tramo RecorrerDias(const TPedidoHuecos& m, const Intervalo& iv, int64_t d0, int64_t d1) {
+    Tramo t;
+    TAnalisisHuecos& h = t.h;
+    Sostenida& s = t.alFinal;
+    for (int64_t d = d0; d <= d1; ++d) {
+        if (std::find(m.diasOmitidos.begin(), m.diasOmitidos.end(), d) != m.diasOmitidos.end()) {
+            continue;
+        }
+        const bool delIntervalo = d <= iv.diaHasta;
+        const bool listado = std::binary_search(m.diasListados.begin(), m.diasListados.end(), d);
         if (delIntervalo && !listado) h.fueraDelIndice.push_back(static_cast<int32_t>(d));
         // The sample times are checked in the walk below, not in a pass of the read.
-        const auto v = TVentanaDiaria::CreateFromFile(nid_Medida, static_cast<int32_t>(d), false);
+        const auto v = TVentanaDiaria::CreateFromFile(m.nid_Medida, static_cast<int32_t>(d), false);
         if (delIntervalo && listado) {
             if (v->muestras.empty()) {
                 h.sinMuestras.push_back(static_cast<int32_t>(d));
             } else if (std::all_of(v->muestras.begin(), v->muestras.end(),
-                                   [](const TRecMedida& m) { return m.calidad < 0; })) {
+                                   [](const TRecMedida& r) { return r.calidad < 0; })) {
                 h.soloInvalidas.push_back(static_cast<int32_t>(d));
             }
+        }
+        if (!t.hayMuestra && !v->muestras.empty()) {
+            t.hayMuestra = true;
+            t.primera = v->muestras.front().dt;
         }
         // x - x is exactly +0 for a finite x and NaN otherwise: `tiempos`
         // stays +0 unless a time walked is not a finite number. It is checked
         // once the day is walked; a bad time only spoils figures that the
         // error then discards.
         double tiempos = 0.0;
-        for (const TRecMedida& m : v->muestras) {
-            tiempos += m.dt - m.dt;
-            terminarArrastre(m.dt);  // any sample, valid or not, is a new one
-            if (m.dt >= fin) break;
-            if (m.calidad >= 0) {
-                haySostenida = true;
-                sostenida = m.dt;
-            }
+        for (const TRecMedida& r : v->muestras) {
+            tiempos += r.dt - r.dt;
+            TerminarArrastre(h, s, r.dt, iv);  // any sample, valid or not, is a new one
+            if (r.dt >= iv.fin) break;
+            if (r.calidad >= 0) s = {true, r.dt};
         }
         if (tiempos != 0.0) ErrorTiempoNoFinito(*v, 0);
+    }
+    return t;
+}
+
+// Joins the ranges of one measure, in day order, into what one walk of all
+// their days finds: the carry held at a range's end is ended by the next
+// range's first sample, in the same order of comparisons as the walk.
+TAnalisisHuecos Unir(std::span<Tramo> tramos, const Intervalo& iv) {
+    TAnalisisHuecos h;
+    Sostenida s;
+    const auto anadir = [](std::vector<int32_t>& a, const std::vector<int32_t>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+    };
+    for (Tramo& t : tramos) {
+        anadir(h.fueraDelIndice, t.h.fueraDelIndice);
+        anadir(h.sinMuestras, t.h.sinMuestras);
+        anadir(h.soloInvalidas, t.h.soloInvalidas);
+        if (!t.hayMuestra) continue;
+        TerminarArrastre(h, s, t.primera, iv);
+        if (t.h.arrastreMaximo > h.arrastreMaximo) {
+            h.arrastreMaximo = t.h.arrastreMaximo;
+            h.muestraArrastre = t.h.muestraArrastre;
+        }
+        s = t.alFinal;
     }
     // A value with no later sample at all is not carried: the job writes
     // no data after the last sample.
     return h;
+}
+
+// Days of range r of `tramos` over the interval's days.
+std::pair<int64_t, int64_t> DiasDelTramo(const Intervalo& iv, int64_t r, int64_t tramos) {
+    const int64_t dias = iv.Dias();
+    return {iv.primerDia + dias * r / tramos, iv.primerDia + dias * (r + 1) / tramos - 1};
+}
+
+}  // namespace
+
+TAnalisisHuecos AnalizarHuecos(int32_t nid_Medida, int32_t diaDesde, int32_t diaHasta,
+                               const std::vector<int32_t>& diasListados,
+                               const std::vector<int32_t>& diasOmitidos) {
+    return AnalizarHuecosEnTramos({nid_Medida, diasListados, diasOmitidos}, diaDesde, diaHasta, 1);
+}
+
+TAnalisisHuecos AnalizarHuecosEnTramos(const TPedidoHuecos& medida, int32_t diaDesde,
+                                       int32_t diaHasta, int64_t tramos) {
+    const Intervalo iv(diaDesde, diaHasta);
+    tramos = std::clamp<int64_t>(tramos, 1, std::max<int64_t>(iv.Dias(), 1));
+    std::vector<Tramo> partes;
+    for (int64_t r = 0; r < tramos; ++r) {
+        const auto [d0, d1] = DiasDelTramo(iv, r, tramos);
+        partes.push_back(RecorrerDias(medida, iv, d0, d1));
+    }
+    return Unir(partes, iv);
+}
+
+std::vector<TAnalisisHuecos> AnalizarHuecosDeMedidas(std::span<const TPedidoHuecos> medidas,
+                                                     int32_t diaDesde, int32_t diaHasta,
+                                                     int hilos) {
+    const Intervalo iv(diaDesde, diaHasta);
+    // One range a day at most; with one thread, one range a measure.
+    const auto tramos =
+        static_cast<size_t>(std::clamp<int64_t>(hilos, 1, std::max<int64_t>(iv.Dias(), 1)));
+    std::vector<Tramo> partes(medidas.size() * tramos);
+    std::vector<std::exception_ptr> errores(partes.size());
+    EjecutarEnHilos(partes.size(), hilos, [&](size_t i) {
+        const auto [d0, d1] =
+            DiasDelTramo(iv, static_cast<int64_t>(i % tramos), static_cast<int64_t>(tramos));
+        try {
+            partes[i] = RecorrerDias(medidas[i / tramos], iv, d0, d1);
+        } catch (...) {
+            errores[i] = std::current_exception();
+        }
+    });
+    // Measure by measure, range by range: the first error in the order of
+    // one walk after another.
+    for (const std::exception_ptr& e : errores) {
+        if (e) std::rethrow_exception(e);
+    }
+    std::vector<TAnalisisHuecos> resultado;
+    resultado.reserve(medidas.size());
+    for (size_t m = 0; m < medidas.size(); ++m) {
+        resultado.push_back(Unir(std::span(partes).subspan(m * tramos, tramos), iv));
+    }
+    return resultado;
 }
 
 }  // namespace varn

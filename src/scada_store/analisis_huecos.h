@@ -9,10 +9,13 @@
 //   if (h.HayArrastre()) ... h.arrastreMaximo, h.muestraArrastre ...
 //
 // Reads the same windows a series job reads (TVentanaDiaria::CreateFromFile,
-// with its errors); keeps nothing. One thread.
+// with its errors); keeps nothing. AnalizarHuecos walks on the caller's
+// thread; AnalizarHuecosDeMedidas shares the measures' days among the job's
+// threads and gives the very same results.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace varn {
@@ -45,5 +48,28 @@ struct TAnalisisHuecos {
 TAnalisisHuecos AnalizarHuecos(int32_t nid_Medida, int32_t diaDesde, int32_t diaHasta,
                                const std::vector<int32_t>& diasListados,
                                const std::vector<int32_t>& diasOmitidos);
+
+// One measure of AnalizarHuecosDeMedidas: what AnalizarHuecos takes besides
+// the interval. The spans must outlive the call.
+struct TPedidoHuecos {
+    int32_t nid_Medida;
+    std::span<const int32_t> diasListados;  // sorted
+    std::span<const int32_t> diasOmitidos;
+};
+
+// AnalizarHuecos of every measure over the same days, on up to `hilos`
+// threads of the job's pool (hilos_trabajo.h): each measure's days are cut
+// into contiguous ranges, walked apart and joined in day order, so each
+// result equals AnalizarHuecos's bit for bit whatever the cut. When days
+// fail, the error raised is that of the first measure, then the earliest
+// day, as when the measures are analysed one after another.
+std::vector<TAnalisisHuecos> AnalizarHuecosDeMedidas(std::span<const TPedidoHuecos> medidas,
+                                                     int32_t diaDesde, int32_t diaHasta, int hilos);
+
+// The same for one measure whose days are cut into exactly `tramos` ranges
+// (at least one, at most one a day), on the caller's thread: how the cut is
+// shown not to change the result.
+TAnalisisHuecos AnalizarHuecosEnTramos(const TPedidoHuecos& medida, int32_t diaDesde,
+                                       int32_t diaHasta, int64_t tramos);
 
 }  // namespace varn

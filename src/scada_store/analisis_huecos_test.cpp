@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,93 @@ TEST(AnalisisHuecos, NombraCadaClaseDeHuecoYElMayorArrastre) {
     EXPECT_FALSE(vacio.HayArrastre());
     EXPECT_EQ(vacio.sinMuestras, (std::vector<int32_t>{D + 1, D + 2}));
     EXPECT_TRUE(vacio.soloInvalidas.empty());  // D + 3 is after the interval
+}
+
+// Random stores of two measures over 12 days, with every kind of hole and
+// carries that cross days and the interval's ends: the analysis cut into
+// any number of ranges, and shared among threads, finds what one walk finds,
+// bit for bit (the carry's length and its sample's time).
+TEST(AnalisisHuecos, CortadoEnTramosEsLaMismaCaminata) {
+    std::mt19937_64 azar(20261217);
+    for (int ronda = 0; ronda < 12; ++ronda) {
+        AlmacenPrueba almacen;
+        const int32_t desde = D, hasta = D + 11;
+        std::vector<TPedidoHuecos> pedidos;
+        std::vector<std::vector<int32_t>> listados(2), omitidos(2);
+        for (const int32_t nid : {kNid, kNid + 1}) {
+            auto& listado = listados[static_cast<size_t>(nid - kNid)];
+            auto& omitido = omitidos[static_cast<size_t>(nid - kNid)];
+            for (int32_t d = desde - 1; d <= hasta + 1; ++d) {
+                // Round 0 is regular: every carry is half a day, and the
+                // first of those equal carries is the one named.
+                const auto clase =
+                    ronda == 0 ? 4 : azar() % 8;  // 0: no file, 1: empty, 2: left out
+                if (clase == 2) omitido.push_back(d);
+                if (clase != 0) listado.push_back(d);
+                if (clase == 0) continue;
+                std::vector<TRecMedida> m;
+                const auto n = clase == 1 ? 0 : ronda == 0 ? 2 : azar() % 6;
+                // Times on a grid of 1/64 day (exact in binary): equal carries
+                // are common, and the earlier must win.
+                double t = d + (ronda == 0 ? 0.25 : static_cast<double>(azar() % 16) / 64.0);
+                for (size_t k = 0; k < n; ++k) {
+                    // Invalid samples, and whole days of them, now and then.
+                    const int32_t calidad = ronda != 0 && (clase == 3 || azar() % 4 == 0) ? -1 : 0;
+                    m.push_back({t, static_cast<double>(k), calidad});
+                    t += ronda == 0 ? 0.5 : static_cast<double>(1 + azar() % 16) / 64.0;
+                    if (t >= d + 1) break;
+                }
+                almacen.Dia(nid, d, m);
+            }
+            pedidos.push_back({nid, listado, omitido});
+        }
+        std::vector<TAnalisisHuecos> uno;
+        for (size_t i = 0; i < 2; ++i) {
+            uno.push_back(
+                AnalizarHuecos(pedidos[i].nid_Medida, desde, hasta, listados[i], omitidos[i]));
+        }
+        EXPECT_TRUE(uno[0].HayArrastre() || uno[1].HayArrastre()) << ronda;
+        if (ronda == 0) {
+            EXPECT_EQ(uno[0].muestraArrastre, desde - 1 + 0.75);
+        }
+        for (size_t i = 0; i < 2; ++i) {
+            for (int64_t tramos = 1; tramos <= 15; ++tramos) {
+                const TAnalisisHuecos h = AnalizarHuecosEnTramos(pedidos[i], desde, hasta, tramos);
+                EXPECT_EQ(h, uno[i]) << ronda << " " << i << " " << tramos;
+            }
+        }
+        for (const int hilos : {1, 2, 3, 7, 64}) {
+            EXPECT_EQ(AnalizarHuecosDeMedidas(pedidos, desde, hasta, hilos), uno) << hilos;
+        }
+    }
+}
+
+// Damaged days in both measures and in two ranges of the first: the error is
+// the first measure's earliest, whichever range fails first in time.
+TEST(AnalisisHuecos, ErrorDeLaPrimeraMedidaYElDiaMasTemprano) {
+    AlmacenPrueba almacen;
+    const std::vector<int32_t> listado = {D - 1, D, D + 1, D + 2, D + 3, D + 4, D + 5};
+    for (const int32_t nid : {kNid, kNid + 1}) {
+        for (int32_t d = D - 1; d <= D + 5; ++d) {
+            std::vector<TRecMedida> m = {{d + 0.25, 1.0, 0}, {d + 0.5, 2.0, 0}};
+            const bool malo =
+                (nid == kNid && (d == D + 1 || d == D + 4)) || (nid == kNid + 1 && d == D - 1);
+            if (malo) m[1].dt = std::numeric_limits<double>::quiet_NaN();
+            almacen.Dia(nid, d, m);
+        }
+    }
+    const std::vector<TPedidoHuecos> pedidos = {{kNid, listado, {}}, {kNid + 1, listado, {}}};
+    const std::string esperado =
+        "Archivo diario dañado: " + NombreArchivoDiario(kNid, D + 1, false).string() +
+        ": la fecha de la muestra 1 no es un número finito";
+    for (const int hilos : {1, 2, 4, 8}) {
+        try {
+            AnalizarHuecosDeMedidas(pedidos, D, D + 4, hilos);
+            ADD_FAILURE() << hilos << ": no error";
+        } catch (const ErrorEntradaSalida& e) {
+            EXPECT_EQ(std::string(e.what()), esperado) << hilos;
+        }
+    }
 }
 
 }  // namespace

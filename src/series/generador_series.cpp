@@ -1,12 +1,10 @@
 #include "series/generador_series.h"
 
-#include <exception>
 #include <filesystem>
 #include <optional>
 
 #include "query/urosx.h"
 #include "scada_store/escritor_series.h"
-#include "scada_store/hilos_trabajo.h"
 #include "scada_store/sincronizacion.h"
 #include "series/libro_opencalc.h"
 #include "series/resumen_calidad.h"
@@ -169,22 +167,19 @@ std::vector<TCalidadMedida> GenerarSeries(TDBrosxCon& conexion, const std::strin
     const std::vector<TCuentaPasos> cuentas = escritor.Escribir(serie, opciones, &arrastrados);
     for (size_t i = 0; i < calidad.size() && i < cuentas.size(); ++i) calidad[i].pasos = cuentas[i];
     comprobarCancelacion();
-    // The measures' hole analyses read their days again: they run on the
-    // job's threads, one measure each; an error is the first measure's in
-    // measure order, as when they run one after another.
-    std::vector<std::exception_ptr> errores(calidad.size());
-    EjecutarEnHilos(calidad.size(), opciones.hilos, [&](size_t i) {
-        if (nidMedida[i] <= 0) return;
-        try {
-            calidad[i].huecos = AnalizarHuecos(nidMedida[i], diaDesde, diaHasta, listados[i],
-                                               opciones.diasOmitidos[i]);
-        } catch (...) {
-            errores[i] = std::current_exception();
-        }
-    });
+    // The measures' hole analyses read their days again, shared among the
+    // job's threads; an error is the first measure's in measure order, as
+    // when they run one after another.
+    std::vector<TPedidoHuecos> pedidos;
     for (size_t i = 0; i < calidad.size(); ++i) {
-        if (errores[i]) std::rethrow_exception(errores[i]);
+        if (nidMedida[i] > 0)
+            pedidos.push_back({nidMedida[i], listados[i], opciones.diasOmitidos[i]});
+    }
+    std::vector<TAnalisisHuecos> huecos =
+        AnalizarHuecosDeMedidas(pedidos, diaDesde, diaHasta, opciones.hilos);
+    for (size_t i = 0, h = 0; i < calidad.size(); ++i) {
         if (nidMedida[i] <= 0) continue;
+        calidad[i].huecos = std::move(huecos[h++]);
         calidad[i].conHuecos = true;
         if (i < arrastrados.size()) calidad[i].pasosArrastrados = arrastrados[i];
     }
