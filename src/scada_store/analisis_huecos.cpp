@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <exception>
+#include <map>
+#include <mutex>
+#include <utility>
 
 #include "scada_store/hilos_trabajo.h"
 #include "scada_store/ventana_diaria.h"
@@ -44,7 +47,7 @@ void TerminarArrastre(TAnalisisHuecos& h, Sostenida& s, double hasta, const Inte
     s.hay = false;
 }
 
-// What the walk of a range of days finds on its own, starting with nothing
+// What the walk of one day or more finds on its own, starting with nothing
 // held: its holes, the longest carry that ends inside it, the first sample
 // it walks (which ends the carry coming from the days before) and the value
 // held at its end.
@@ -55,71 +58,136 @@ struct Tramo {
     Sostenida alFinal;
 };
 
-Tramo RecorrerDias(const TPedidoHuecos& m, const Intervalo& iv, int64_t d0, int64_t d1) {
+// Adds to `t` the later days `sig`, as one walk over both would find them:
+// the carry held at t's end is ended by sig's first sample, then sig's own
+// carries follow, in the walk's order of comparisons.
+void Seguir(Tramo& t, const Tramo& sig, const Intervalo& iv) {
+    const auto anadir = [](std::vector<int32_t>& a, const std::vector<int32_t>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+    };
+    anadir(t.h.fueraDelIndice, sig.h.fueraDelIndice);
+    anadir(t.h.sinMuestras, sig.h.sinMuestras);
+    anadir(t.h.soloInvalidas, sig.h.soloInvalidas);
+    if (!sig.hayMuestra) return;
+    if (!t.hayMuestra) {
+        t.hayMuestra = true;
+        t.primera = sig.primera;
+    }
+    TerminarArrastre(t.h, t.alFinal, sig.primera, iv);
+    if (sig.h.arrastreMaximo > t.h.arrastreMaximo) {
+        t.h.arrastreMaximo = sig.h.arrastreMaximo;
+        t.h.muestraArrastre = sig.h.muestraArrastre;
+    }
+    t.alFinal = sig.alFinal;
+}
+
+// One day's window as the analysis sees it.
+struct Dia {
+    Tramo tramo;  // its walk (no lists)
+    bool vacio = true;
+    bool soloInvalidas = false;
+};
+
+// Walks a day's window; false when a time is not a finite number.
+bool ResumirDia(const TVentanaDiaria& v, const Intervalo& iv, Dia& dia) {
+    dia.vacio = v.muestras.empty();
+    dia.soloInvalidas =
+        !dia.vacio && std::all_of(v.muestras.begin(), v.muestras.end(),
+                                  [](const TRecMedida& r) { return r.calidad < 0; });
+    Tramo& t = dia.tramo;
+    if (!dia.vacio) {
+        t.hayMuestra = true;
+        t.primera = v.muestras.front().dt;
+    }
+    // x - x is exactly +0 for a finite x and NaN otherwise: `tiempos`
+    // stays +0 unless a time walked is not a finite number. It is checked
+    // once the day is walked; a bad time only spoils figures that the
+    // error then discards.
+    double tiempos = 0.0;
+    for (const TRecMedida& r : v.muestras) {
+        tiempos += r.dt - r.dt;
+        TerminarArrastre(t.h, t.alFinal, r.dt, iv);  // any sample, valid or not, is a new one
+        if (r.dt >= iv.fin) break;
+        if (r.calidad >= 0) t.alFinal = {true, r.dt};
+    }
+    return tiempos == 0.0;
+}
+
+}  // namespace
+
+struct TDiasLeidos::Datos {
+    explicit Datos(const Intervalo& i) : iv(i) {}
+    const Intervalo iv;
+    std::mutex mutex;
+    std::map<std::pair<int32_t, int32_t>, Dia> dias;  // (nid, day)
+};
+
+TDiasLeidos::TDiasLeidos(int32_t diaDesde, int32_t diaHasta)
+    : datos_(std::make_unique<Datos>(Intervalo(diaDesde, diaHasta))) {}
+
+TDiasLeidos::~TDiasLeidos() = default;
+
+void TDiasLeidos::Anotar(const TVentanaDiaria& v) {
+    const std::pair<int32_t, int32_t> clave{v.nid_Medida, v.kDia};
+    {
+        const std::lock_guard<std::mutex> cerrojo(datos_->mutex);
+        if (datos_->dias.count(clave)) return;
+    }
+    // Walked outside the lock, on the reader's thread, while the window is
+    // fresh in its cache.
+    Dia dia;
+    if (!ResumirDia(v, datos_->iv, dia)) return;
+    const std::lock_guard<std::mutex> cerrojo(datos_->mutex);
+    datos_->dias.emplace(clave, std::move(dia));
+}
+
+namespace {
+
+// The walk of days d0 .. d1 of a measure, each day taken from `leidos` when
+// noted there, else read from its file.
+Tramo RecorrerDias(const TPedidoHuecos& m, const Intervalo& iv, int64_t d0, int64_t d1,
+                   const TDiasLeidos::Datos* leidos) {
     Tramo t;
-    TAnalisisHuecos& h = t.h;
-    Sostenida& s = t.alFinal;
     for (int64_t d = d0; d <= d1; ++d) {
         if (std::find(m.diasOmitidos.begin(), m.diasOmitidos.end(), d) != m.diasOmitidos.end()) {
             continue;
         }
         const bool delIntervalo = d <= iv.diaHasta;
         const bool listado = std::binary_search(m.diasListados.begin(), m.diasListados.end(), d);
-        if (delIntervalo && !listado) h.fueraDelIndice.push_back(static_cast<int32_t>(d));
-        // The sample times are checked in the walk below, not in a pass of the read.
-        const auto v = TVentanaDiaria::CreateFromFile(m.nid_Medida, static_cast<int32_t>(d), false);
+        if (delIntervalo && !listado) t.h.fueraDelIndice.push_back(static_cast<int32_t>(d));
+        const Dia* dia = nullptr;
+        if (leidos) {
+            const auto it = leidos->dias.find({m.nid_Medida, static_cast<int32_t>(d)});
+            if (it != leidos->dias.end()) dia = &it->second;
+        }
+        Dia propio;
+        if (!dia) {
+            // The sample times are checked in the walk, not in a pass of the read.
+            const auto v =
+                TVentanaDiaria::CreateFromFile(m.nid_Medida, static_cast<int32_t>(d), false);
+            if (!ResumirDia(*v, iv, propio)) ErrorTiempoNoFinito(*v, 0);
+            dia = &propio;
+        }
         if (delIntervalo && listado) {
-            if (v->muestras.empty()) {
-                h.sinMuestras.push_back(static_cast<int32_t>(d));
-            } else if (std::all_of(v->muestras.begin(), v->muestras.end(),
-                                   [](const TRecMedida& r) { return r.calidad < 0; })) {
-                h.soloInvalidas.push_back(static_cast<int32_t>(d));
+            if (dia->vacio) {
+                t.h.sinMuestras.push_back(static_cast<int32_t>(d));
+            } else if (dia->soloInvalidas) {
+                t.h.soloInvalidas.push_back(static_cast<int32_t>(d));
             }
         }
-        if (!t.hayMuestra && !v->muestras.empty()) {
-            t.hayMuestra = true;
-            t.primera = v->muestras.front().dt;
-        }
-        // x - x is exactly +0 for a finite x and NaN otherwise: `tiempos`
-        // stays +0 unless a time walked is not a finite number. It is checked
-        // once the day is walked; a bad time only spoils figures that the
-        // error then discards.
-        double tiempos = 0.0;
-        for (const TRecMedida& r : v->muestras) {
-            tiempos += r.dt - r.dt;
-            TerminarArrastre(h, s, r.dt, iv);  // any sample, valid or not, is a new one
-            if (r.dt >= iv.fin) break;
-            if (r.calidad >= 0) s = {true, r.dt};
-        }
-        if (tiempos != 0.0) ErrorTiempoNoFinito(*v, 0);
+        Seguir(t, dia->tramo, iv);
     }
     return t;
 }
 
 // Joins the ranges of one measure, in day order, into what one walk of all
-// their days finds: the carry held at a range's end is ended by the next
-// range's first sample, in the same order of comparisons as the walk.
+// their days finds.
 TAnalisisHuecos Unir(std::span<Tramo> tramos, const Intervalo& iv) {
-    TAnalisisHuecos h;
-    Sostenida s;
-    const auto anadir = [](std::vector<int32_t>& a, const std::vector<int32_t>& b) {
-        a.insert(a.end(), b.begin(), b.end());
-    };
-    for (Tramo& t : tramos) {
-        anadir(h.fueraDelIndice, t.h.fueraDelIndice);
-        anadir(h.sinMuestras, t.h.sinMuestras);
-        anadir(h.soloInvalidas, t.h.soloInvalidas);
-        if (!t.hayMuestra) continue;
-        TerminarArrastre(h, s, t.primera, iv);
-        if (t.h.arrastreMaximo > h.arrastreMaximo) {
-            h.arrastreMaximo = t.h.arrastreMaximo;
-            h.muestraArrastre = t.h.muestraArrastre;
-        }
-        s = t.alFinal;
-    }
+    Tramo todo;
+    for (const Tramo& t : tramos) Seguir(todo, t, iv);
     // A value with no later sample at all is not carried: the job writes
     // no data after the last sample.
-    return h;
+    return std::move(todo.h);
 }
 
 // Days of range r of `tramos` over the interval's days.
@@ -143,15 +211,18 @@ TAnalisisHuecos AnalizarHuecosEnTramos(const TPedidoHuecos& medida, int32_t diaD
     std::vector<Tramo> partes;
     for (int64_t r = 0; r < tramos; ++r) {
         const auto [d0, d1] = DiasDelTramo(iv, r, tramos);
-        partes.push_back(RecorrerDias(medida, iv, d0, d1));
+        partes.push_back(RecorrerDias(medida, iv, d0, d1, nullptr));
     }
     return Unir(partes, iv);
 }
 
 std::vector<TAnalisisHuecos> AnalizarHuecosDeMedidas(std::span<const TPedidoHuecos> medidas,
-                                                     int32_t diaDesde, int32_t diaHasta,
-                                                     int hilos) {
+                                                     int32_t diaDesde, int32_t diaHasta, int hilos,
+                                                     const TDiasLeidos* leidos) {
     const Intervalo iv(diaDesde, diaHasta);
+    // Notes taken for other days than these would not be the same walk.
+    const TDiasLeidos::Datos* notas = leidos ? leidos->datos_.get() : nullptr;
+    if (notas && !(notas->iv.inicio == iv.inicio && notas->iv.fin == iv.fin)) notas = nullptr;
     // One range a day at most; with one thread, one range a measure.
     const auto tramos =
         static_cast<size_t>(std::clamp<int64_t>(hilos, 1, std::max<int64_t>(iv.Dias(), 1)));
@@ -161,7 +232,7 @@ std::vector<TAnalisisHuecos> AnalizarHuecosDeMedidas(std::span<const TPedidoHuec
         const auto [d0, d1] =
             DiasDelTramo(iv, static_cast<int64_t>(i % tramos), static_cast<int64_t>(tramos));
         try {
-            partes[i] = RecorrerDias(medidas[i / tramos], iv, d0, d1);
+            partes[i] = RecorrerDias(medidas[i / tramos], iv, d0, d1, notas);
         } catch (...) {
             errores[i] = std::current_exception();
         }

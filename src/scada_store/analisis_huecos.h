@@ -15,10 +15,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
 namespace varn {
+
+struct TVentanaDiaria;
 
 struct TAnalisisHuecos {
     // Days of the interval, the day before it included, in increasing order.
@@ -57,14 +60,42 @@ struct TPedidoHuecos {
     std::span<const int32_t> diasOmitidos;
 };
 
+// What the analysis of the days diaDesde .. diaHasta needs of each day it
+// walks, noted from windows already read (a series job's cursors read the
+// same days just before: TOpcionesEscritura::alLeerDia), so that those days
+// are not read again. Anotar may be called from several threads at once,
+// and more than once for a day, but not while an analysis reads the notes;
+// a window whose times are not all finite is not noted (the analysis reads
+// that day itself and reports it).
+class TDiasLeidos {
+  public:
+    TDiasLeidos(int32_t diaDesde, int32_t diaHasta);
+    ~TDiasLeidos();
+    TDiasLeidos(const TDiasLeidos&) = delete;
+    TDiasLeidos& operator=(const TDiasLeidos&) = delete;
+
+    void Anotar(const TVentanaDiaria& v);
+
+    struct Datos;  // the notes, private to the analysis
+
+  private:
+    std::unique_ptr<Datos> datos_;
+    friend std::vector<TAnalisisHuecos> AnalizarHuecosDeMedidas(std::span<const TPedidoHuecos>,
+                                                                int32_t, int32_t, int,
+                                                                const TDiasLeidos*);
+};
+
 // AnalizarHuecos of every measure over the same days, on up to `hilos`
 // threads of the job's pool (hilos_trabajo.h): each measure's days are cut
 // into contiguous ranges, walked apart and joined in day order, so each
-// result equals AnalizarHuecos's bit for bit whatever the cut. When days
-// fail, the error raised is that of the first measure, then the earliest
-// day, as when the measures are analysed one after another.
+// result equals AnalizarHuecos's bit for bit whatever the cut. The days
+// noted in `leidos` (made for the same days) are taken from it instead of
+// their files. When days fail, the error raised is that of the first
+// measure, then the earliest day, as when the measures are analysed one
+// after another.
 std::vector<TAnalisisHuecos> AnalizarHuecosDeMedidas(std::span<const TPedidoHuecos> medidas,
-                                                     int32_t diaDesde, int32_t diaHasta, int hilos);
+                                                     int32_t diaDesde, int32_t diaHasta, int hilos,
+                                                     const TDiasLeidos* leidos = nullptr);
 
 // The same for one measure whose days are cut into exactly `tramos` ranges
 // (at least one, at most one a day), on the caller's thread: how the cut is

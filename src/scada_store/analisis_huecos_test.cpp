@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "comun/almacen_prueba.h"
+#include "scada_store/carpetas.h"
+#include "scada_store/ventana_diaria.h"
 #include "support/errores.h"
 
 namespace varn {
@@ -158,6 +161,30 @@ TEST(AnalisisHuecos, CortadoEnTramosEsLaMismaCaminata) {
         for (const int hilos : {1, 2, 3, 7, 64}) {
             EXPECT_EQ(AnalizarHuecosDeMedidas(pedidos, desde, hasta, hilos), uno) << hilos;
         }
+        // Days noted from windows already read (a random half of them, some
+        // twice) give the same; then, with every day noted and the files
+        // gone, the notes alone do. Notes of another interval are not used:
+        // the files are read, and there are none.
+        TDiasLeidos leidos(desde, hasta), todos(desde, hasta), otros(desde, hasta + 1);
+        for (const TPedidoHuecos& p : pedidos) {
+            for (int32_t d = desde - 1; d <= hasta + 1; ++d) {
+                const auto v = TVentanaDiaria::CreateFromFile(p.nid_Medida, d, false);
+                for (int vez = 0; vez < static_cast<int>(azar() % 3); ++vez) leidos.Anotar(*v);
+                todos.Anotar(*v);
+                otros.Anotar(*v);
+            }
+        }
+        for (const int hilos : {1, 2, 5}) {
+            EXPECT_EQ(AnalizarHuecosDeMedidas(pedidos, desde, hasta, hilos, &leidos), uno) << hilos;
+        }
+        std::vector<std::filesystem::path> archivos;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(CarpetaDatosScada())) {
+            if (e.is_regular_file()) archivos.push_back(e.path());
+        }
+        for (const auto& a : archivos) std::filesystem::remove(a);
+        EXPECT_EQ(AnalizarHuecosDeMedidas(pedidos, desde, hasta, 2, &todos), uno) << ronda;
+        const auto sinArchivos = AnalizarHuecosDeMedidas(pedidos, desde, hasta, 2, &otros);
+        EXPECT_FALSE(sinArchivos[0].HayArrastre() || sinArchivos[1].HayArrastre()) << ronda;
     }
 }
 
@@ -179,9 +206,14 @@ TEST(AnalisisHuecos, ErrorDeLaPrimeraMedidaYElDiaMasTemprano) {
     const std::string esperado =
         "Archivo diario dañado: " + NombreArchivoDiario(kNid, D + 1, false).string() +
         ": la fecha de la muestra 1 no es un número finito";
+    // A damaged day is not taken from notes: it is read, and refused.
+    TDiasLeidos leidos(D, D + 4);
+    for (int32_t d = D - 1; d <= D + 5; ++d) {
+        leidos.Anotar(*TVentanaDiaria::CreateFromFile(kNid, d, false));
+    }
     for (const int hilos : {1, 2, 4, 8}) {
         try {
-            AnalizarHuecosDeMedidas(pedidos, D, D + 4, hilos);
+            AnalizarHuecosDeMedidas(pedidos, D, D + 4, hilos, hilos % 2 ? nullptr : &leidos);
             ADD_FAILURE() << hilos << ": no error";
         } catch (const ErrorEntradaSalida& e) {
             EXPECT_EQ(std::string(e.what()), esperado) << hilos;

@@ -88,10 +88,13 @@ std::shared_ptr<const TVentanaDiaria> TFuenteVentanas::Abrir(int32_t nid_Medida,
             if (auto v = r.ventana.lock()) return v;
         }
     }
-    std::shared_ptr<const TVentanaDiaria> v =
-        omitidos_.count({nid_Medida, kDia})
-            ? TVentanaDiaria::Create(nid_Medida, kDia, {}, -1.0, -1.0)
-            : TVentanaDiaria::CreateFromFile(nid_Medida, kDia, false);
+    std::shared_ptr<const TVentanaDiaria> v;
+    if (omitidos_.count({nid_Medida, kDia})) {
+        v = TVentanaDiaria::Create(nid_Medida, kDia, {}, -1.0, -1.0);
+    } else {
+        v = TVentanaDiaria::CreateFromFile(nid_Medida, kDia, false);
+        if (alLeer) alLeer(*v);
+    }
     recientes_[siguiente_] = Reciente{nid_Medida, kDia, v};
     siguiente_ = (siguiente_ + 1) % (sizeof recientes_ / sizeof recientes_[0]);
     return v;

@@ -26,6 +26,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -106,6 +107,10 @@ class TFuenteVentanas {
     // file unread: a day that could not be brought up to date is left out
     // rather than read as it was.
     void Omitir(int32_t nid_Medida, int32_t kDia) { omitidos_.insert({nid_Medida, kDia}); }
+
+    // When set, called with every window this source reads from its file,
+    // on the thread that reads it, before any cursor walks it.
+    std::function<void(const TVentanaDiaria&)> alLeer;
 
   private:
     struct Reciente {

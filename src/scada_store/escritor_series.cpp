@@ -154,6 +154,7 @@ class Columnas {
           kDiaDesde_(static_cast<int32_t>(std::trunc(dtDesde)) - 1),
           kDiaHasta_(static_cast<int32_t>(std::trunc(dtHasta)) + 2),
           politica_(opciones.politica),
+          alLeerDia_(opciones.alLeerDia),
           enBloques_(enBloques),
           cursores_(n_ + 1),
           lectores_(n_ + 1),
@@ -165,6 +166,7 @@ class Columnas {
         // The cursors share their windows: a second cursor over the first
         // measure takes each day from the first cursor instead of reading it again.
         const auto fuente = std::make_shared<TFuenteVentanas>();
+        fuente->alLeer = alLeerDia_;
         for (size_t j = 0; j < n_ && j < opciones.diasOmitidos.size(); ++j) {
             if (nidMedida[j] <= 0) continue;
             for (const int32_t dia : opciones.diasOmitidos[j]) {
@@ -310,6 +312,7 @@ class Columnas {
     void CalcularRango(size_t j, int32_t a, int32_t b, int32_t& k) {
         const Lector& l = *lectores_[j];
         auto fuente = std::make_shared<TFuenteVentanas>();
+        fuente->alLeer = alLeerDia_;
         for (const auto& [nid, dia] : omitidosFuente_) fuente->Omitir(nid, dia);
         // From step 2 on, the cursor starts at the day where its first step
         // begins; steps 0 and 1 start as the single walk does.
@@ -417,6 +420,7 @@ class Columnas {
     double dtDesde_, dtHasta_, dtPaso_;
     int32_t kDiaDesde_, kDiaHasta_;
     TPoliticaHuecos politica_;
+    std::function<void(const TVentanaDiaria&)> alLeerDia_;
     bool enBloques_;
     std::vector<std::unique_ptr<TCursorScada>> cursores_;      // the single walk's
     std::vector<std::optional<Lector>> lectores_;              // per column, none for constants

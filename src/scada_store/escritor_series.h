@@ -30,6 +30,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,10 @@ struct TOpcionesEscritura {
     // of its own started where the single walk would be (ContinuarPasos);
     // the rows are then written in order. The file is the same bit for bit.
     int hilos = 1;
+    // When set, called with every daily file's window the cursors read, on
+    // the thread that reads it (so from several threads at once when hilos
+    // > 1); a day may be given more than once.
+    std::function<void(const TVentanaDiaria&)> alLeerDia;
 };
 
 // Throws Excepcion when a series name holds a TAB, CR or LF: in the

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <mutex>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -309,6 +311,7 @@ struct Hilado {
     std::string bytes;
     std::vector<TCuentaPasos> cuentas;
     std::vector<int64_t> arrastrados;
+    std::set<std::pair<int32_t, int32_t>> leidos;  // (nid, day) given to alLeerDia
 };
 
 Hilado EscribirConHilos(const AlmacenPrueba& almacen, const TDAofNInt& nids,
@@ -324,6 +327,11 @@ Hilado EscribirConHilos(const AlmacenPrueba& almacen, const TDAofNInt& nids,
     opciones.hilos = hilos;
     TArchivoAtomico salida(almacen.home() / "h.sas");
     Hilado r;
+    std::mutex mutex;
+    opciones.alLeerDia = [&](const TVentanaDiaria& v) {
+        const std::lock_guard<std::mutex> cerrojo(mutex);
+        r.leidos.insert({v.nid_Medida, v.kDia});
+    };
     r.cuentas = escritor.Escribir(salida, opciones, &r.arrastrados);
     salida.Instalar();
     r.bytes = LeerArchivo(almacen.home() / "h.sas");
@@ -404,6 +412,22 @@ TEST(EscritorSeries, HilosDanElMismoArchivo) {
                 ASSERT_TRUE(varios.bytes == uno.bytes) << hilos << " hilos";
                 EXPECT_EQ(varios.cuentas, uno.cuentas) << hilos << " hilos";
                 EXPECT_EQ(varios.arrastrados, uno.arrastrados) << hilos << " hilos";
+                // Every day of every measure read is given to alLeerDia (the
+                // hole analysis then reads none of them again), the days
+                // left out excepted.
+                for (const Hilado* h : {&uno, &varios}) {
+                    for (size_t j = 0; j < c.nids.size(); ++j) {
+                        if (c.nids[j] <= 0) continue;
+                        for (int32_t d = kDia - 1; d < kDia + c.dias; ++d) {
+                            const auto& omitidos = c.opciones.diasOmitidos;
+                            const bool omitido =
+                                j < omitidos.size() &&
+                                std::count(omitidos[j].begin(), omitidos[j].end(), d);
+                            EXPECT_EQ(h->leidos.count({c.nids[j], d}), omitido ? 0u : 1u)
+                                << hilos << " hilos, " << c.nids[j] << " " << d;
+                        }
+                    }
+                }
             }
         }
     }

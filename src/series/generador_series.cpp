@@ -96,6 +96,10 @@ std::vector<TCalidadMedida> GenerarSeries(TDBrosxCon& conexion, const std::strin
     opciones.politica = politica.Huecos();
     opciones.hilos = Ajustes().hilos;
     opciones.diasOmitidos.resize(nidMedida.size());
+    // The cursors note what the hole analysis needs of each day they read,
+    // so that it reads only the days they did not.
+    TDiasLeidos leidos(diaDesde, diaHasta);
+    opciones.alLeerDia = [&leidos](const TVentanaDiaria& v) { leidos.Anotar(v); };
     TProgresoAcumulado dias(seguimiento.dias);
     // What the job does at each measure's turn, and once the measure is
     // current: in measure order, whichever way its days were downloaded.
@@ -167,16 +171,16 @@ std::vector<TCalidadMedida> GenerarSeries(TDBrosxCon& conexion, const std::strin
     const std::vector<TCuentaPasos> cuentas = escritor.Escribir(serie, opciones, &arrastrados);
     for (size_t i = 0; i < calidad.size() && i < cuentas.size(); ++i) calidad[i].pasos = cuentas[i];
     comprobarCancelacion();
-    // The measures' hole analyses read their days again, shared among the
-    // job's threads; an error is the first measure's in measure order, as
-    // when they run one after another.
+    // The measures' hole analyses, shared among the job's threads; an error
+    // is the first measure's in measure order, as when they run one after
+    // another.
     std::vector<TPedidoHuecos> pedidos;
     for (size_t i = 0; i < calidad.size(); ++i) {
         if (nidMedida[i] > 0)
             pedidos.push_back({nidMedida[i], listados[i], opciones.diasOmitidos[i]});
     }
     std::vector<TAnalisisHuecos> huecos =
-        AnalizarHuecosDeMedidas(pedidos, diaDesde, diaHasta, opciones.hilos);
+        AnalizarHuecosDeMedidas(pedidos, diaDesde, diaHasta, opciones.hilos, &leidos);
     for (size_t i = 0, h = 0; i < calidad.size(); ++i) {
         if (nidMedida[i] <= 0) continue;
         calidad[i].huecos = std::move(huecos[h++]);
