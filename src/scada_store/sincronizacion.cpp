@@ -17,6 +17,7 @@
 #include "query/urosx.h"
 #include "scada_store/carpetas.h"
 #include "scada_store/extraccion_zip.h"
+#include "scada_store/hilos_trabajo.h"
 #include "scada_store/tareas_simultaneas.h"
 #include "scada_store/ventana_diaria.h"
 #include "support/ajustes_despliegue.h"
@@ -314,22 +315,40 @@ bool Planificar(PlanMedida& plan, TIndiceConsultado consultado, int32_t nid_Medi
                       std::to_string(nid_Medida) + ": " + SinFinDeLinea(consultado.error)));
         return false;
     }
-    std::set<std::pair<int32_t, int32_t>> vistos;  // a repeated row is fetched once
+    std::vector<Dia> filas;
     try {
         while (!indice->Eof()) {
             const int32_t dia = indice->Fields[0].AsInteger(0);
             const double dtUltimaActualizacion = indice->Fields[1].AsDateTime(0);
             const int32_t medida = indice->Fields[3].AsInteger(0);
-            plan.listados.emplace(medida, dia);
-            if (DiaViejo(NombreArchivoDiario(medida, dia, false), medida, dia,
-                         dtUltimaActualizacion) &&
-                vistos.emplace(medida, dia).second) {
-                plan.bajar.push_back({medida, dia, dtUltimaActualizacion});
-            }
+            filas.push_back({medida, dia, dtUltimaActualizacion});
             indice->Next();
         }
     } catch (...) {
         plan.error = std::current_exception();
+    }
+    // The local copies' headers, read on the job's threads (a header each,
+    // a day at a time would wait on every file in turn).
+    std::vector<char> viejo(filas.size());
+    std::vector<std::exception_ptr> errores(filas.size());
+    EjecutarEnHilos(filas.size(), Ajustes().hilos, [&](size_t i) {
+        const Dia& f = filas[i];
+        try {
+            viejo[i] =
+                DiaViejo(NombreArchivoDiario(f.medida, f.dia, false), f.medida, f.dia, f.dtIndice);
+        } catch (...) {
+            errores[i] = std::current_exception();
+        }
+    });
+    for (const std::exception_ptr& e : errores) {
+        if (e) std::rethrow_exception(e);
+    }
+    std::set<std::pair<int32_t, int32_t>> vistos;  // a repeated row is fetched once
+    for (size_t i = 0; i < filas.size(); ++i) {
+        plan.listados.emplace(filas[i].medida, filas[i].dia);
+        if (viejo[i] && vistos.emplace(filas[i].medida, filas[i].dia).second) {
+            plan.bajar.push_back(filas[i]);
+        }
     }
 
     // What killed runs left in the folders of the job goes first: every

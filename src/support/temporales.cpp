@@ -238,8 +238,10 @@ size_t LimpiarTemporalesHuerfanos(const fs::path& carpeta) {
     for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
         const fs::path& ruta = it->path();
         std::error_code e2;
-        if (!fs::is_regular_file(fs::symlink_status(ruta, e2))) continue;
+        // The name first: a store folder holds a file a day, and only a
+        // transient's name is worth a look at what the entry is.
         if (!EsTemporalHuerfano(TextoDeRuta(ruta.filename()))) continue;
+        if (!fs::is_regular_file(fs::symlink_status(ruta, e2))) continue;
         if (fs::remove(ruta, e2)) ++quitados;
     }
     return quitados;
