@@ -1,9 +1,11 @@
 #include "series/generador_series.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 
 #include "query/urosx.h"
+#include "scada_store/analisis_huecos.h"
 #include "scada_store/escritor_series.h"
 #include "scada_store/sincronizacion.h"
 #include "series/libro_opencalc.h"
@@ -122,16 +124,20 @@ std::vector<TCalidadMedida> GenerarSeries(TDBrosxCon& conexion, const std::strin
         if (informar) informar("descargando medidas para: " + TextoVisible(nombreSerie[i]));
     };
     // With several downloads at once, every measure's index is asked at
-    // once, before the first download (a store that is already current then
-    // costs one round trip, not one per measure), and the days of all the
+    // once (up to kMaxDescargasSimultaneas queries: small answers, not
+    // downloads), before the first download: a store that is already current
+    // then costs one round trip, not one per measure. The days of all the
     // measures share one pool of downloads; progress, summaries and errors
     // still come in measure order. With one download at a time everything
     // goes as one request after another, each measure's index just before
     // its days.
     const int simultaneas = Ajustes().descargas_simultaneas;
     if (simultaneas > 1 && nidMedida.size() > 1) {
+        const int consultas = std::max(
+            simultaneas,
+            static_cast<int>(std::min<size_t>(nidMedida.size(), kMaxDescargasSimultaneas)));
         std::vector<TIndiceConsultado> indices =
-            ConsultarIndicesDiarios(conexion, nidMedida, diaDesde, diaHasta + 1, simultaneas);
+            ConsultarIndicesDiarios(conexion, nidMedida, diaDesde, diaHasta + 1, consultas);
         ProgresoDescargas progreso;  // the measure being reported's
         TAvisosMedidas avisos;
         avisos.empezar = [&](size_t i) {

@@ -238,12 +238,26 @@ TEST(GeneradorSeries, IndicesDeTodasLasMedidasAlaVezYErroresEnOrden) {
         const std::lock_guard<std::mutex> l(mutexOrden);
         orden.push_back(std::move(que));
     };
+    // Index queries in flight at once: each waits (up to 5 s) until
+    // `esperadas` are, so that queries sent together are seen together.
+    std::condition_variable cambio;
+    int enVuelo = 0, pico = 0, esperadas = 1;
     ServidorLoopback consultas, archivos;
     consultas.servidor().Post(
         "/scripts/rosx.php", [&](const httplib::Request& req, httplib::Response& r) {
             const std::string sql = req.get_param_value("sql");
             const int32_t nid = std::stoi(sql.substr(sql.find("medida = ") + 9));
             anotar("i" + std::to_string(nid));
+            {
+                std::unique_lock<std::mutex> l(mutexOrden);
+                pico = std::max(pico, ++enVuelo);
+                cambio.notify_all();
+                cambio.wait_for(l, std::chrono::seconds(5), [&] { return enVuelo >= esperadas; });
+            }
+            {
+                const std::lock_guard<std::mutex> l(mutexOrden);
+                --enVuelo;
+            }
             if (nid == 1202) {
                 r.status = 500;
                 r.set_content("<html>error</html>", "text/html");
@@ -264,18 +278,23 @@ TEST(GeneradorSeries, IndicesDeTodasLasMedidasAlaVezYErroresEnOrden) {
     TDBrosxCon conexion("127.0.0.1", std::to_string(consultas.puerto()), "/scripts/rosx.php", "");
     const std::string sas = (almacen.home() / "s.sas").string();
     prueba::EscribirArchivo(sas, "anterior");
+    // With 2 downloads at once the three index queries still go together.
     struct Caso {
         const char* descargas;
         std::vector<std::string> orden;
+        int alaVez;  // index queries in flight together
     } casos[] = {
-        {"1", {"i1201", "a1201"}},
-        {"4", {"i1201", "i1202", "i1203", "a1201"}},
+        {"1", {"i1201", "a1201"}, 1},
+        {"2", {"i1201", "i1202", "i1203", "a1201"}, 3},
+        {"4", {"i1201", "i1202", "i1203", "a1201"}, 3},
     };
     for (const Caso& c : casos) {
         SCOPED_TRACE(c.descargas);
         prueba::FijarEntorno("VARN_DESCARGAS_SIMULTANEAS", c.descargas);
         RecargarAjustes();
         orden.clear();
+        pico = 0;
+        esperadas = c.alaVez;
         try {
             GenerarSeries(conexion, sas, UnDia({{1201, "a"}, {1202, "b"}, {1203, "c"}}, false, 10));
             ADD_FAILURE() << "the first measure's day could not be downloaded";
@@ -288,6 +307,7 @@ TEST(GeneradorSeries, IndicesDeTodasLasMedidasAlaVezYErroresEnOrden) {
         // The index queries arrive in any order among themselves.
         std::sort(visto.begin(), visto.begin() + static_cast<long>(visto.size()) - 1);
         EXPECT_EQ(visto, c.orden);
+        EXPECT_EQ(pico, c.alaVez);
         EXPECT_EQ(LeerArchivo(sas), "anterior");
     }
     prueba::FijarEntorno("VARN_DESCARGAS_SIMULTANEAS", nullptr);
