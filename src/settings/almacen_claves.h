@@ -44,6 +44,11 @@ class TAlmacenClaves {
 // The operating system's store.
 std::shared_ptr<TAlmacenClaves> AlmacenClavesDelSistema();
 
+// The platform's own store behind AlmacenClavesDelSistema, which checks for
+// the application object before each request; defined once per platform
+// (almacen_claves_qtkeychain.cpp, almacen_claves_windows.cpp).
+std::shared_ptr<TAlmacenClaves> AlmacenClavesDeLaPlataforma();
+
 // A store held in this object's memory: for programs and tests that must not
 // reach the user's real store.
 class AlmacenClavesEnMemoria : public TAlmacenClaves {

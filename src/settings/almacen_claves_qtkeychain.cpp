@@ -2,7 +2,6 @@
 // which speaks to the Secret Service over D-Bus.
 #include <qt6keychain/keychain.h>
 
-#include <QCoreApplication>
 #include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
@@ -61,16 +60,10 @@ std::string Motivo(const Desenlace& d) {
     return m.empty() ? "error " + std::to_string(static_cast<int>(d.error)) : m;
 }
 
-const char* kSinAplicacion = "el programa no inició su objeto de aplicación";
-
 class AlmacenQtKeychain : public TAlmacenClaves {
   public:
     Lectura Leer() override {
         Lectura r;
-        if (!QCoreApplication::instance()) {
-            r.motivo = kSinAplicacion;
-            return r;
-        }
         auto* j = new QKeychain::ReadPasswordJob(QString::fromLatin1(kServicio));
         j->setKey(QString::fromLatin1(kClave));
         const Desenlace d = Ejecutar(j);
@@ -86,7 +79,6 @@ class AlmacenQtKeychain : public TAlmacenClaves {
     }
 
     std::string Guardar(const std::string& clave) override {
-        if (!QCoreApplication::instance()) return kSinAplicacion;
         auto* j = new QKeychain::WritePasswordJob(QString::fromLatin1(kServicio));
         j->setKey(QString::fromLatin1(kClave));
         j->setBinaryData(QByteArray::fromStdString(clave));
@@ -95,7 +87,6 @@ class AlmacenQtKeychain : public TAlmacenClaves {
     }
 
     std::string Borrar() override {
-        if (!QCoreApplication::instance()) return kSinAplicacion;
         auto* j = new QKeychain::DeletePasswordJob(QString::fromLatin1(kServicio));
         j->setKey(QString::fromLatin1(kClave));
         const Desenlace d = Ejecutar(j);
@@ -106,7 +97,7 @@ class AlmacenQtKeychain : public TAlmacenClaves {
 
 }  // namespace
 
-std::shared_ptr<TAlmacenClaves> AlmacenClavesDelSistema() {
+std::shared_ptr<TAlmacenClaves> AlmacenClavesDeLaPlataforma() {
     return std::make_shared<AlmacenQtKeychain>();
 }
 

@@ -3,12 +3,11 @@
 // this machine for this user (it does not roam). Windows protects it with
 // the user's logon secret; the password never reaches a file of ours.
 //
-// The Cred* calls answer at once, with no event loop, but the contract is the
-// same as on Linux: without a QCoreApplication in the process every request
-// reports the store as unreachable, so a program behaves alike on both.
+// The Cred* calls answer at once, with no event loop. The contract is still
+// the same as on Linux (without a QCoreApplication every request reports the
+// store as unreachable): AlmacenClavesDelSistema checks that for both.
 #include <windows.h>
 
-#include <QCoreApplication>
 #include <system_error>
 
 #include "settings/almacen_claves.h"
@@ -22,8 +21,6 @@ namespace {
 constexpr const wchar_t* kDestino = L"varn_data/proxy_pass";
 constexpr const wchar_t* kUsuario = L"proxy_pass";
 
-const char* kSinAplicacion = "el programa no inició su objeto de aplicación";
-
 std::string MotivoUltimoError(DWORD codigo) {
     return "el almacén de contraseñas de Windows falló: " +
            CausaDeErrorSistema(std::error_code(static_cast<int>(codigo), std::system_category()));
@@ -33,10 +30,6 @@ class AlmacenCredenciales : public TAlmacenClaves {
   public:
     Lectura Leer() override {
         Lectura r;
-        if (!QCoreApplication::instance()) {
-            r.motivo = kSinAplicacion;
-            return r;
-        }
         PCREDENTIALW credencial = nullptr;
         if (!CredReadW(kDestino, CRED_TYPE_GENERIC, 0, &credencial)) {
             const DWORD codigo = GetLastError();
@@ -57,7 +50,6 @@ class AlmacenCredenciales : public TAlmacenClaves {
     }
 
     std::string Guardar(const std::string& clave) override {
-        if (!QCoreApplication::instance()) return kSinAplicacion;
         if (clave.size() > CRED_MAX_CREDENTIAL_BLOB_SIZE) {
             return "la contraseña es demasiado larga para el almacén de contraseñas de Windows "
                    "(como mucho " +
@@ -76,7 +68,6 @@ class AlmacenCredenciales : public TAlmacenClaves {
     }
 
     std::string Borrar() override {
-        if (!QCoreApplication::instance()) return kSinAplicacion;
         if (!CredDeleteW(kDestino, CRED_TYPE_GENERIC, 0)) {
             const DWORD codigo = GetLastError();
             if (codigo != ERROR_NOT_FOUND) return MotivoUltimoError(codigo);
@@ -87,7 +78,7 @@ class AlmacenCredenciales : public TAlmacenClaves {
 
 }  // namespace
 
-std::shared_ptr<TAlmacenClaves> AlmacenClavesDelSistema() {
+std::shared_ptr<TAlmacenClaves> AlmacenClavesDeLaPlataforma() {
     return std::make_shared<AlmacenCredenciales>();
 }
 
