@@ -48,6 +48,19 @@ class ConAplicacion : public ::testing::Test {
 using LlaveroReal = ConAplicacion;
 using SinServicioSecreto = ConAplicacion;
 
+// Without an application object every request of the system store reports
+// it unreachable, on every platform, and reaches nothing.
+TEST(AlmacenSinAplicacion, TodaPeticionEsInaccesible) {
+    ASSERT_EQ(QCoreApplication::instance(), nullptr);
+    const std::string motivo = "el programa no inició su objeto de aplicación";
+    auto sistema = AlmacenClavesDelSistema();
+    const TAlmacenClaves::Lectura l = sistema->Leer();
+    EXPECT_EQ(l.estado, TAlmacenClaves::Estado::Inaccesible);
+    EXPECT_EQ(l.motivo, motivo);
+    EXPECT_EQ(sistema->Guardar("x"), motivo);
+    EXPECT_EQ(sistema->Borrar(), motivo);
+}
+
 TEST_F(LlaveroReal, RecuerdaLaClaveFueraDelArchivo) {
     auto sistema = AlmacenClavesDelSistema();
     sistema->Borrar();
