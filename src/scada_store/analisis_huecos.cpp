@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <exception>
 
-#include "scada_store/hilos_trabajo.h"
+#include "support/hilos_trabajo.h"
 #include "scada_store/ventana_diaria.h"
 
 namespace varn {

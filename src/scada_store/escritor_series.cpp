@@ -13,7 +13,7 @@
 
 #include "scada_store/cursor_scada.h"
 #include "scada_store/formatos_regionales.h"
-#include "scada_store/hilos_trabajo.h"
+#include "support/hilos_trabajo.h"
 #include "support/archivo_atomico.h"
 #include "support/errores.h"
 #include "support/fechas.h"

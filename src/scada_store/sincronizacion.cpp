@@ -17,7 +17,7 @@
 #include "query/urosx.h"
 #include "scada_store/carpetas.h"
 #include "scada_store/extraccion_zip.h"
-#include "scada_store/tareas_simultaneas.h"
+#include "support/tareas_simultaneas.h"
 #include "scada_store/ventana_diaria.h"
 #include "support/ajustes_despliegue.h"
 #include "support/archivo_atomico.h"

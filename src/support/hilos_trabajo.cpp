@@ -1,4 +1,4 @@
-#include "scada_store/hilos_trabajo.h"
+#include "support/hilos_trabajo.h"
 
 #include <algorithm>
 #include <atomic>

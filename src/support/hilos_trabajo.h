@@ -1,7 +1,8 @@
-// A process-wide pool of worker threads for the series writer's ranges of
-// steps. The workers stay alive between calls (and between jobs), and with
-// them what each keeps per thread: the sample blocks of AsignadorMuestras,
-// which spare a new day's window the system allocator and fresh pages.
+// A process-wide pool of worker threads for work cut into ranges (the series
+// writer's ranges of steps, the hole analysis's ranges of days). The workers
+// stay alive between calls (and between jobs), and with them what each keeps
+// per thread: the sample blocks of the store's AsignadorMuestras, which spare
+// a new day's window the system allocator and fresh pages.
 // Threads made anew for every block would fault in a fresh block for every
 // day they open.
 //

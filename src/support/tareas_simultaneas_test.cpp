@@ -1,4 +1,4 @@
-#include "scada_store/tareas_simultaneas.h"
+#include "support/tareas_simultaneas.h"
 
 #include <gtest/gtest.h>
 
