@@ -30,7 +30,7 @@
 
 #include "controles.h"
 #include "presentador_mensajes.h"
-#include "scada_store/formato_series.h"
+#include "series/formato_series.h"
 #include "series/escalas_grafico.h"
 #include "series/resumen_calidad.h"
 #include "series/series_datos.h"

@@ -57,7 +57,7 @@
 #include "programa.h"
 #include "pruebas_widgets.h"
 #include "scada_store/carpetas.h"
-#include "scada_store/escritor_series.h"
+#include "series/escritor_series.h"
 #include "series/libro_opencalc.h"
 #include "series/parametros.h"
 #include "support/ajustes_despliegue.h"

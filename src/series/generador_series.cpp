@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "query/urosx.h"
-#include "scada_store/escritor_series.h"
+#include "series/escritor_series.h"
 #include "scada_store/sincronizacion.h"
 #include "series/libro_opencalc.h"
 #include "series/resumen_calidad.h"

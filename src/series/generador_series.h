@@ -27,7 +27,7 @@
 
 #include "scada_store/analisis_huecos.h"
 #include "scada_store/cursor_scada.h"
-#include "scada_store/escritor_series.h"
+#include "series/escritor_series.h"
 #include "scada_store/sincronizacion.h"
 #include "series/solicitud_series.h"
 #include "support/errores.h"

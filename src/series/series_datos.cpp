@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "scada_store/formato_series.h"
+#include "series/formato_series.h"
 #include "series/libro_opencalc.h"
 #include "support/archivo_atomico.h"
 #include "support/convenciones.h"

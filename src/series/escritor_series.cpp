@@ -1,4 +1,4 @@
-#include "scada_store/escritor_series.h"
+#include "series/escritor_series.h"
 
 #include <algorithm>
 #include <charconv>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "scada_store/cursor_scada.h"
-#include "scada_store/formatos_regionales.h"
+#include "series/formatos_regionales.h"
 #include "support/hilos_trabajo.h"
 #include "support/archivo_atomico.h"
 #include "support/errores.h"

@@ -1,4 +1,4 @@
-#include "scada_store/formatos_regionales.h"
+#include "series/formatos_regionales.h"
 
 #include "support/convenciones.h"
 

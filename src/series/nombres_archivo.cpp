@@ -1,4 +1,4 @@
-#include "scada_store/nombres_archivo.h"
+#include "series/nombres_archivo.h"
 
 #include <filesystem>
 

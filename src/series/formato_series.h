@@ -62,8 +62,8 @@
 //   instante       "45000.25000000": the date-time (days since 1899-12-30) in
 //                  fixed point with 8 decimals, right-aligned in 14 characters
 //
-// This header depends on nothing else, so the store's writer, the series
-// container, the workbook code and the desktop chart share it. Everything
+// This header depends on nothing else, so the series writer, the series
+// container, its workbook form and the desktop chart share it. Everything
 // here is constant and thread-safe.
 #pragma once
 

@@ -16,7 +16,7 @@
 // symbolic link) is refused.
 //
 // Threads: writing sets the process-wide number and date conventions
-// (FijarFormatosRegionales, as the store's writer always has). The desktop
+// (FijarFormatosRegionales, as the writer always has). The desktop
 // program runs its jobs on its worker thread, so that change is made there,
 // while the window's thread may be formatting: the conventions are one set
 // behind a mutex (support/convenciones.h), so the window sees the old set or
@@ -34,7 +34,7 @@
 #include <vector>
 
 #include "scada_store/cursor_scada.h"
-#include "scada_store/formato_series.h"
+#include "series/formato_series.h"
 #include "support/xmatdefs.h"
 
 namespace varn {

@@ -1,4 +1,4 @@
-// The regional formats the store's files are written with: the process-wide
+// The regional formats the series files are written with: the process-wide
 // number and date conventions (support/convenciones.h) set to the values the
 // series file and the window expect. The change is one atomic step, seen by
 // every thread that is not inside a standard-convention section.

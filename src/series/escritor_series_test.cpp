@@ -1,4 +1,4 @@
-#include "scada_store/escritor_series.h"
+#include "series/escritor_series.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
