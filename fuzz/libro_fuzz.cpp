@@ -1,7 +1,7 @@
 #include "libro_fuzz.h"
 
 #include "comun_fuzz.h"
-#include "series/libro_opencalc.h"
+#include "workbook/libro_opencalc.h"
 #include "support/errores.h"
 
 namespace varn::fuzz {

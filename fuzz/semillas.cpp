@@ -16,7 +16,7 @@
 #include "comun_fuzz.h"
 #include "scada_store/escritor_diario.h"
 #include "series/series_datos.h"
-#include "series/xls_cfb.h"
+#include "workbook/xls_cfb.h"
 #include "settings/configuracion.h"
 #include "support/archivo_atomico.h"
 #include "support/archivo_zip.h"

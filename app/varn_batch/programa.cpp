@@ -9,7 +9,7 @@
 #include "lote.h"
 #include "query/urosx.h"
 #include "scada_store/carpetas.h"
-#include "series/inicio_libros.h"
+#include "workbook/inicio_libros.h"
 #include "support/consola.h"
 #include "support/errores.h"
 #include "support/plataforma.h"

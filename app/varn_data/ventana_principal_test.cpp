@@ -58,7 +58,7 @@
 #include "pruebas_widgets.h"
 #include "scada_store/carpetas.h"
 #include "series/escritor_series.h"
-#include "series/libro_opencalc.h"
+#include "workbook/libro_opencalc.h"
 #include "series/parametros.h"
 #include "support/ajustes_despliegue.h"
 #include "support/fechas.h"

@@ -6,7 +6,7 @@
 #include "query/urosx.h"
 #include "series/escritor_series.h"
 #include "scada_store/sincronizacion.h"
-#include "series/libro_opencalc.h"
+#include "workbook/libro_opencalc.h"
 #include "series/resumen_calidad.h"
 #include "series/series_datos.h"
 #include "support/ajustes_despliegue.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "series/formato_series.h"
-#include "series/libro_opencalc.h"
+#include "workbook/libro_opencalc.h"
 #include "support/archivo_atomico.h"
 #include "support/convenciones.h"
 #include "support/errores.h"

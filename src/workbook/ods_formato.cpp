@@ -1,10 +1,10 @@
-#include "series/ods_formato.h"
+#include "workbook/ods_formato.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cstring>
 
-#include "series/utf8.h"
+#include "workbook/utf8.h"
 #include "support/archivo_atomico.h"
 #include "support/archivo_zip.h"
 #include "support/errores.h"

@@ -1,4 +1,4 @@
-#include "series/utf8.h"
+#include "workbook/utf8.h"
 
 namespace varn {
 

@@ -26,7 +26,7 @@
 #include <string_view>
 #include <vector>
 
-#include "series/hoja_libro.h"
+#include "workbook/hoja_libro.h"
 
 namespace varn {
 

@@ -1,8 +1,8 @@
-#include "series/formato_libro.h"
+#include "workbook/formato_libro.h"
 
-#include "series/ods_formato.h"
-#include "series/xls_formato.h"
-#include "series/xlsx_formato.h"
+#include "workbook/ods_formato.h"
+#include "workbook/xls_formato.h"
+#include "workbook/xlsx_formato.h"
 #include "support/errores.h"
 #include "support/plataforma.h"
 

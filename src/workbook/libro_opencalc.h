@@ -21,8 +21,8 @@
 #include <string_view>
 #include <vector>
 
-#include "series/formato_libro.h"
-#include "series/hoja_libro.h"
+#include "workbook/formato_libro.h"
+#include "workbook/hoja_libro.h"
 
 namespace varn {
 

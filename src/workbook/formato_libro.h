@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "series/hoja_libro.h"
+#include "workbook/hoja_libro.h"
 
 namespace varn {
 

@@ -5,8 +5,8 @@
 #include <charconv>
 #include <cstring>
 
-#include "series/ods_formato.h"
-#include "series/utf8.h"
+#include "workbook/ods_formato.h"
+#include "workbook/utf8.h"
 #include "support/archivo_zip.h"
 #include "support/errores.h"
 #include "support/plataforma.h"

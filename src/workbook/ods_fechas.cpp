@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "series/ods_formato.h"
+#include "workbook/ods_formato.h"
 #include "support/fechas.h"
 
 namespace varn::detalle {

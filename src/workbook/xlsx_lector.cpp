@@ -3,9 +3,9 @@
 #include <pugixml.hpp>
 #include <unordered_map>
 
-#include "series/excel_comun.h"
-#include "series/ods_formato.h"
-#include "series/xlsx_formato.h"
+#include "workbook/excel_comun.h"
+#include "workbook/ods_formato.h"
+#include "workbook/xlsx_formato.h"
 #include "support/archivo_zip.h"
 #include "support/errores.h"
 #include "support/plataforma.h"

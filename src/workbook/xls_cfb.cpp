@@ -1,4 +1,4 @@
-#include "series/xls_cfb.h"
+#include "workbook/xls_cfb.h"
 
 #include <algorithm>
 #include <cstdint>

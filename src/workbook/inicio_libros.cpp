@@ -1,4 +1,4 @@
-#include "series/inicio_libros.h"
+#include "workbook/inicio_libros.h"
 
 #include "support/convenciones.h"
 

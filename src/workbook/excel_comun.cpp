@@ -1,4 +1,4 @@
-#include "series/excel_comun.h"
+#include "workbook/excel_comun.h"
 
 #include <cstring>
 

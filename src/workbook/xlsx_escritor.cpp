@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "series/excel_comun.h"
-#include "series/utf8.h"
-#include "series/xlsx_formato.h"
+#include "workbook/excel_comun.h"
+#include "workbook/utf8.h"
+#include "workbook/xlsx_formato.h"
 #include "support/archivo_atomico.h"
 #include "support/archivo_zip.h"
 #include "support/errores.h"

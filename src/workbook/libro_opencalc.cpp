@@ -1,4 +1,4 @@
-#include "series/libro_opencalc.h"
+#include "workbook/libro_opencalc.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,8 +1,8 @@
 #include <charconv>
 #include <cstdio>
 
-#include "series/utf8.h"
-#include "series/xlsx_formato.h"
+#include "workbook/utf8.h"
+#include "workbook/xlsx_formato.h"
 #include "support/texto_ascii.h"
 
 namespace varn::detalle {

@@ -1,4 +1,4 @@
-#include "series/hoja_libro.h"
+#include "workbook/hoja_libro.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,10 +4,10 @@
 #include <fstream>
 #include <unordered_map>
 
-#include "series/excel_comun.h"
-#include "series/utf8.h"
-#include "series/xls_cfb.h"
-#include "series/xls_formato.h"
+#include "workbook/excel_comun.h"
+#include "workbook/utf8.h"
+#include "workbook/xls_cfb.h"
+#include "workbook/xls_formato.h"
 #include "support/bytes_le.h"
 #include "support/errores.h"
 #include "support/plataforma.h"

@@ -1,13 +1,13 @@
-#include "series/xls_formato.h"
+#include "workbook/xls_formato.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "series/excel_comun.h"
-#include "series/utf8.h"
-#include "series/xls_cfb.h"
+#include "workbook/excel_comun.h"
+#include "workbook/utf8.h"
+#include "workbook/xls_cfb.h"
 #include "support/archivo_atomico.h"
 #include "support/bytes_le.h"
 #include "support/errores.h"
