@@ -58,10 +58,10 @@
 #include "pruebas_widgets.h"
 #include "scada_store/carpetas.h"
 #include "series/escritor_series.h"
-#include "workbook/libro_opencalc.h"
 #include "series/parametros.h"
 #include "support/ajustes_despliegue.h"
 #include "support/fechas.h"
+#include "workbook/libro_opencalc.h"
 
 namespace varn::prueba {
 namespace {

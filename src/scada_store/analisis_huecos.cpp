@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <exception>
 
-#include "support/hilos_trabajo.h"
 #include "scada_store/ventana_diaria.h"
+#include "support/hilos_trabajo.h"
 
 namespace varn {
 namespace {

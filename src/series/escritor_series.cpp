@@ -13,11 +13,11 @@
 
 #include "scada_store/cursor_scada.h"
 #include "series/formatos_regionales.h"
-#include "support/hilos_trabajo.h"
 #include "support/archivo_atomico.h"
 #include "support/errores.h"
 #include "support/fechas.h"
 #include "support/formato_real.h"
+#include "support/hilos_trabajo.h"
 #include "support/plataforma.h"
 #include "support/texto_visible.h"
 

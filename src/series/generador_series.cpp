@@ -4,9 +4,8 @@
 #include <optional>
 
 #include "query/urosx.h"
-#include "series/escritor_series.h"
 #include "scada_store/sincronizacion.h"
-#include "workbook/libro_opencalc.h"
+#include "series/escritor_series.h"
 #include "series/resumen_calidad.h"
 #include "series/series_datos.h"
 #include "support/ajustes_despliegue.h"
@@ -16,6 +15,7 @@
 #include "support/fechas.h"
 #include "support/plataforma.h"
 #include "support/texto_visible.h"
+#include "workbook/libro_opencalc.h"
 
 namespace varn {
 

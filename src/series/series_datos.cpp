@@ -8,13 +8,13 @@
 #include <string_view>
 
 #include "series/formato_series.h"
-#include "workbook/libro_opencalc.h"
 #include "support/convenciones.h"
 #include "support/errores.h"
 #include "support/evaluador.h"
 #include "support/fechas.h"
 #include "support/plataforma.h"
 #include "support/tokenizador.h"
+#include "workbook/libro_opencalc.h"
 
 namespace varn {
 namespace {

@@ -1,8 +1,6 @@
 // TSeriesDeDatos written as a series workbook: the versioned layout on the
 // first sheet, the legend of its marks and series, and a job's quality
 // summary. Reading a series (text or workbook) is series_datos.cpp.
-#include "series/series_datos.h"
-
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "series/formato_series.h"
+#include "series/series_datos.h"
 #include "support/archivo_atomico.h"
 #include "support/convenciones.h"
 #include "support/fechas.h"

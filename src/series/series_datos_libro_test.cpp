@@ -1,7 +1,5 @@
 // The series workbook: what TSeriesDeDatos::EscribirLibro lays out in each
 // format, and the series reader taking it back.
-#include "series/series_datos.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,6 +9,7 @@
 #include <vector>
 
 #include "comun/carpeta_temporal.h"
+#include "series/series_datos.h"
 #include "support/archivo_zip.h"
 #include "support/bytes_le.h"
 #include "support/errores.h"

@@ -1,10 +1,10 @@
 #include "workbook/formato_libro.h"
 
+#include "support/errores.h"
+#include "support/plataforma.h"
 #include "workbook/ods_formato.h"
 #include "workbook/xls_formato.h"
 #include "workbook/xlsx_formato.h"
-#include "support/errores.h"
-#include "support/plataforma.h"
 
 namespace varn {
 

@@ -2,8 +2,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "workbook/ods_formato.h"
 #include "support/fechas.h"
+#include "workbook/ods_formato.h"
 
 namespace varn::detalle {
 namespace {

@@ -4,13 +4,13 @@
 #include <charconv>
 #include <cstring>
 
-#include "workbook/utf8.h"
 #include "support/archivo_atomico.h"
 #include "support/archivo_zip.h"
 #include "support/errores.h"
 #include "support/formato_real.h"
 #include "support/plataforma.h"
 #include "support/texto_ascii.h"
+#include "workbook/utf8.h"
 
 namespace varn::detalle {
 namespace {

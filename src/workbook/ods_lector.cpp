@@ -5,11 +5,11 @@
 #include <charconv>
 #include <cstring>
 
-#include "workbook/ods_formato.h"
-#include "workbook/utf8.h"
 #include "support/archivo_zip.h"
 #include "support/errores.h"
 #include "support/plataforma.h"
+#include "workbook/ods_formato.h"
+#include "workbook/utf8.h"
 
 namespace varn::detalle {
 namespace {

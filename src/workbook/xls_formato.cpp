@@ -5,13 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "workbook/excel_comun.h"
-#include "workbook/utf8.h"
-#include "workbook/xls_cfb.h"
 #include "support/archivo_atomico.h"
 #include "support/bytes_le.h"
 #include "support/errores.h"
 #include "support/plataforma.h"
+#include "workbook/excel_comun.h"
+#include "workbook/utf8.h"
+#include "workbook/xls_cfb.h"
 
 namespace varn::detalle {
 namespace {

@@ -4,13 +4,13 @@
 #include <fstream>
 #include <unordered_map>
 
+#include "support/bytes_le.h"
+#include "support/errores.h"
+#include "support/plataforma.h"
 #include "workbook/excel_comun.h"
 #include "workbook/utf8.h"
 #include "workbook/xls_cfb.h"
 #include "workbook/xls_formato.h"
-#include "support/bytes_le.h"
-#include "support/errores.h"
-#include "support/plataforma.h"
 
 namespace varn::detalle {
 namespace {

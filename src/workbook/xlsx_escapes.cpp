@@ -1,9 +1,9 @@
 #include <charconv>
 #include <cstdio>
 
+#include "support/texto_ascii.h"
 #include "workbook/utf8.h"
 #include "workbook/xlsx_formato.h"
-#include "support/texto_ascii.h"
 
 namespace varn::detalle {
 

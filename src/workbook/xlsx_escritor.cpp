@@ -3,14 +3,14 @@
 #include <cmath>
 #include <cstdint>
 
-#include "workbook/excel_comun.h"
-#include "workbook/utf8.h"
-#include "workbook/xlsx_formato.h"
 #include "support/archivo_atomico.h"
 #include "support/archivo_zip.h"
 #include "support/errores.h"
 #include "support/formato_real.h"
 #include "support/plataforma.h"
+#include "workbook/excel_comun.h"
+#include "workbook/utf8.h"
+#include "workbook/xlsx_formato.h"
 
 namespace varn::detalle {
 namespace {

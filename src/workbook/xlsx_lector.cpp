@@ -3,12 +3,12 @@
 #include <pugixml.hpp>
 #include <unordered_map>
 
-#include "workbook/excel_comun.h"
-#include "workbook/ods_formato.h"
-#include "workbook/xlsx_formato.h"
 #include "support/archivo_zip.h"
 #include "support/errores.h"
 #include "support/plataforma.h"
+#include "workbook/excel_comun.h"
+#include "workbook/ods_formato.h"
+#include "workbook/xlsx_formato.h"
 
 namespace varn::detalle {
 namespace {
