@@ -291,9 +291,13 @@ TEST(TareasSimultaneas, GruposSeInformanEnOrden) {
                 EXPECT_EQ(std::count(sinComprobar.begin(), sinComprobar.end(), "t2"), 0);
             }
             if (simultaneas > 1) {
-                // Tasks 2 and 3 were checked before task 0 was counted.
-                const auto primerConteo = std::find(avisos.begin(), avisos.end(), "p0:1/2");
-                EXPECT_GE(std::count(avisos.begin(), primerConteo, "c"), 2);
+                // Task 3, of the last group, was checked before the first
+                // group was fully counted: task 0 ends only after it, so the
+                // ends of tasks 0, 1 and 3 come before "p0:2/2". (Task 2 may
+                // still run then, and "p0:1/2" may come as soon as task 1
+                // ends, before any other task has ended.)
+                const auto grupoContado = std::find(avisos.begin(), avisos.end(), "p0:2/2");
+                EXPECT_GE(std::count(avisos.begin(), grupoContado, "c"), 3);
             }
         }
     }
