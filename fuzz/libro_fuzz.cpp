@@ -1,8 +1,8 @@
 #include "libro_fuzz.h"
 
 #include "comun_fuzz.h"
-#include "series/libro_opencalc.h"
 #include "support/errores.h"
+#include "workbook/libro_opencalc.h"
 
 namespace varn::fuzz {
 

@@ -16,10 +16,10 @@
 #include "comun_fuzz.h"
 #include "scada_store/escritor_diario.h"
 #include "series/series_datos.h"
-#include "series/xls_cfb.h"
 #include "settings/configuracion.h"
 #include "support/archivo_atomico.h"
 #include "support/archivo_zip.h"
+#include "workbook/xls_cfb.h"
 
 namespace {
 

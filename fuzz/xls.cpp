@@ -5,7 +5,7 @@
 
 #include "comun_fuzz.h"
 #include "libro_fuzz.h"
-#include "series/xls_cfb.h"
+#include "workbook/xls_cfb.h"
 
 using namespace varn;
 

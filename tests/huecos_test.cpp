@@ -13,7 +13,7 @@
 #include "comun/entorno.h"
 #include "comun/proceso.h"
 #include "comun/simulador.h"
-#include "scada_store/escritor_series.h"
+#include "series/escritor_series.h"
 #include "series/generador_series.h"
 #include "series/parametros.h"
 #include "series/series_datos.h"

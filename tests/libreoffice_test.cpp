@@ -16,9 +16,9 @@
 
 #include "comun/carpeta_temporal.h"
 #include "comun/proceso.h"
-#include "series/libro_opencalc.h"
 #include "series/series_datos.h"
 #include "support/archivo_atomico.h"
+#include "workbook/libro_opencalc.h"
 
 namespace varn {
 namespace {

@@ -17,7 +17,7 @@
 #include "comun/trabajo_demo.h"
 #include "query/urosx.h"
 #include "scada_store/escritor_diario.h"
-#include "scada_store/escritor_series.h"
+#include "series/escritor_series.h"
 #include "series/parametros.h"
 #include "series/series_datos.h"
 #include "support/fechas.h"

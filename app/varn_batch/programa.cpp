@@ -9,12 +9,12 @@
 #include "lote.h"
 #include "query/urosx.h"
 #include "scada_store/carpetas.h"
-#include "series/inicio_libros.h"
 #include "support/consola.h"
 #include "support/errores.h"
 #include "support/plataforma.h"
 #include "support/texto_visible.h"
 #include "support/version.h"
+#include "workbook/inicio_libros.h"
 
 namespace varn {
 namespace {

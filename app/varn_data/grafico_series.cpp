@@ -30,8 +30,8 @@
 
 #include "controles.h"
 #include "presentador_mensajes.h"
-#include "scada_store/formato_series.h"
 #include "series/escalas_grafico.h"
+#include "series/formato_series.h"
 #include "series/resumen_calidad.h"
 #include "series/series_datos.h"
 #include "support/fechas.h"

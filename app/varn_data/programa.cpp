@@ -10,10 +10,10 @@
 #include "controles.h"
 #include "presentador_mensajes.h"
 #include "scada_store/carpetas.h"
-#include "series/inicio_libros.h"
 #include "support/consola.h"
 #include "support/version.h"
 #include "ventana_principal.h"
+#include "workbook/inicio_libros.h"
 
 namespace varn {
 namespace {

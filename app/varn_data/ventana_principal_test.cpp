@@ -57,11 +57,11 @@
 #include "programa.h"
 #include "pruebas_widgets.h"
 #include "scada_store/carpetas.h"
-#include "scada_store/escritor_series.h"
-#include "series/libro_opencalc.h"
+#include "series/escritor_series.h"
 #include "series/parametros.h"
 #include "support/ajustes_despliegue.h"
 #include "support/fechas.h"
+#include "workbook/libro_opencalc.h"
 
 namespace varn::prueba {
 namespace {

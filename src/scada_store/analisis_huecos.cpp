@@ -6,8 +6,8 @@
 #include <mutex>
 #include <utility>
 
-#include "scada_store/hilos_trabajo.h"
 #include "scada_store/ventana_diaria.h"
+#include "support/hilos_trabajo.h"
 
 namespace varn {
 namespace {

@@ -17,8 +17,6 @@
 #include "query/urosx.h"
 #include "scada_store/carpetas.h"
 #include "scada_store/extraccion_zip.h"
-#include "scada_store/hilos_trabajo.h"
-#include "scada_store/tareas_simultaneas.h"
 #include "scada_store/ventana_diaria.h"
 #include "support/ajustes_despliegue.h"
 #include "support/archivo_atomico.h"
@@ -26,7 +24,9 @@
 #include "support/causa_sistema.h"
 #include "support/errores.h"
 #include "support/fechas.h"
+#include "support/hilos_trabajo.h"
 #include "support/plataforma.h"
+#include "support/tareas_simultaneas.h"
 #include "support/temporales.h"
 #include "support/texto_visible.h"
 

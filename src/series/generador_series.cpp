@@ -6,9 +6,8 @@
 
 #include "query/urosx.h"
 #include "scada_store/analisis_huecos.h"
-#include "scada_store/escritor_series.h"
 #include "scada_store/sincronizacion.h"
-#include "series/libro_opencalc.h"
+#include "series/escritor_series.h"
 #include "series/resumen_calidad.h"
 #include "series/series_datos.h"
 #include "support/ajustes_despliegue.h"
@@ -18,6 +17,7 @@
 #include "support/fechas.h"
 #include "support/plataforma.h"
 #include "support/texto_visible.h"
+#include "workbook/libro_opencalc.h"
 
 namespace varn {
 

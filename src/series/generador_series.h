@@ -27,8 +27,8 @@
 
 #include "scada_store/analisis_huecos.h"
 #include "scada_store/cursor_scada.h"
-#include "scada_store/escritor_series.h"
 #include "scada_store/sincronizacion.h"
+#include "series/escritor_series.h"
 #include "series/solicitud_series.h"
 #include "support/errores.h"
 

@@ -21,12 +21,12 @@
 #include "comun/servidor_loopback.h"
 #include "query/urosx.h"
 #include "scada_store/escritor_diario.h"
-#include "series/libro_opencalc.h"
 #include "series/series_datos.h"
 #include "support/ajustes_despliegue.h"
 #include "support/archivo_zip.h"
 #include "support/errores.h"
 #include "support/fechas.h"
+#include "workbook/libro_opencalc.h"
 
 namespace varn {
 namespace {

@@ -3,7 +3,7 @@
 #include <sstream>
 #include <string_view>
 
-#include "scada_store/escritor_series.h"
+#include "series/escritor_series.h"
 #include "support/archivo_atomico.h"
 #include "support/archivo_entrada.h"
 #include "support/errores.h"

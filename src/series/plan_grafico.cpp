@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "scada_store/formato_series.h"
+#include "series/formato_series.h"
 
 namespace varn {
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <random>
 
-#include "scada_store/formato_series.h"
+#include "series/formato_series.h"
 
 namespace varn {
 namespace {

@@ -2,7 +2,8 @@
 // in one or more chronicles (independent realisations of the same series),
 // read from a series file (.sas text, plain layout or versions 1 to 3) or a
 // series workbook (.ods), and written back as a series workbook. The layouts,
-// the marks and kValorError are in scada_store/formato_series.h.
+// the marks and kValorError are in series/formato_series.h. The workbook is
+// written by series_datos_libro.cpp, the rest by series_datos.cpp.
 //
 // Reading enters a standard-convention section (decimal ".") and always ends
 // it, also on failure. Every failure while opening or reading is one
@@ -18,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "scada_store/formato_series.h"
+#include "series/formato_series.h"
 #include "support/matreal.h"
 #include "support/xmatdefs.h"
 

@@ -1,5 +1,5 @@
 // The walk a chart makes over one series column, without widgets: the steps
-// counted by class (the marks of scada_store/formato_series.h) and the runs
+// counted by class (the marks of series/formato_series.h) and the runs
 // of values it draws as line pieces.
 //
 // A run is a stretch of consecutive steps that hold a value (a finite number
@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "scada_store/formato_series.h"
+#include "series/formato_series.h"
 #include "support/matreal.h"
 
 namespace varn {

@@ -1,9 +1,0 @@
-#include "series/inicio_libros.h"
-
-#include "support/convenciones.h"
-
-namespace varn {
-
-bool IniciarSoporteLibros() { return RestaurarFormatoSiCambio(); }
-
-}  // namespace varn
