@@ -103,13 +103,36 @@ bool ResumirDia(const TVentanaDiaria& v, const Intervalo& iv, Dia& dia) {
     // stays +0 unless a time walked is not a finite number. It is checked
     // once the day is walked; a bad time only spoils figures that the
     // error then discards.
+    //
+    // The walk is TerminarArrastre's, kept in locals: a day has tens of
+    // thousands of samples, and this runs beside the cursors on every day.
     double tiempos = 0.0;
+    const double inicio = iv.inicio, fin = iv.fin;
+    bool hay = false;     // a valid sample's value is held ...
+    double desde = 0.0;   // ... since this time
+    double maximo = 0.0;  // the longest carry ended in the day, and its sample
+    double muestra = 0.0;
     for (const TRecMedida& r : v.muestras) {
-        tiempos += r.dt - r.dt;
-        TerminarArrastre(t.h, t.alFinal, r.dt, iv);  // any sample, valid or not, is a new one
-        if (r.dt >= iv.fin) break;
-        if (r.calidad >= 0) t.alFinal = {true, r.dt};
+        const double dt = r.dt;
+        tiempos += dt - dt;
+        // Any sample, valid or not, is a new one: it ends the carry.
+        if (hay) {
+            const double corte = std::min(dt, fin);
+            if (corte > inicio && corte - desde > maximo) {
+                maximo = corte - desde;
+                muestra = desde;
+            }
+        }
+        if (dt >= fin) {
+            hay = false;
+            break;
+        }
+        hay = r.calidad >= 0;
+        if (hay) desde = dt;
     }
+    t.h.arrastreMaximo = maximo;
+    t.h.muestraArrastre = muestra;
+    t.alFinal = {hay, desde};
     return tiempos == 0.0;
 }
 

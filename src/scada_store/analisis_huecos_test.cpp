@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -105,8 +106,74 @@ TEST(AnalisisHuecos, NombraCadaClaseDeHuecoYElMayorArrastre) {
     EXPECT_TRUE(vacio.soloInvalidas.empty());  // D + 3 is after the interval
 }
 
+// The interval's two ends, for a job of the one day D: a carry that runs
+// past the end counts up to it, and one that ends exactly at the start does
+// not count at all.
+TEST(AnalisisHuecos, LosExtremosDelIntervalo) {
+    struct Caso {
+        const char* nombre;
+        std::vector<TRecMedida> antes, dia, despues;  // D - 1, D, D + 1
+        double arrastre, muestra;
+    } casos[] = {
+        {"past the end", {}, {{D + 0.25, 1, 0}, {D + 0.5, 2, 0}}, {{D + 1.9, 3, 0}}, 0.5, D + 0.5},
+        {"ends at the start",
+         {{D - 1.0, 1, 0}},
+         {{D + 0.0, 2, 0}, {D + 0.25, 3, 0}},
+         {},
+         0.25,
+         D + 0.0},
+    };
+    for (const Caso& c : casos) {
+        AlmacenPrueba almacen;
+        almacen.Dia(kNid, D - 1, c.antes);
+        almacen.Dia(kNid, D, c.dia);
+        almacen.Dia(kNid, D + 1, c.despues);
+        const TAnalisisHuecos h = AnalizarHuecos(kNid, D, D, {D - 1, D, D + 1}, {});
+        EXPECT_EQ(h.arrastreMaximo, c.arrastre) << c.nombre;
+        EXPECT_EQ(h.muestraArrastre, c.muestra) << c.nombre;
+    }
+}
+
+// The analysis as one plain walk over every sample of every day, written
+// for the tests only: what the day notes and the ranges must reproduce.
+TAnalisisHuecos CaminataDeReferencia(int32_t nid, int32_t desde, int32_t hasta,
+                                     const std::vector<int32_t>& listados,
+                                     const std::vector<int32_t>& omitidos) {
+    TAnalisisHuecos h;
+    const double inicio = desde, fin = hasta + 1.0;
+    bool hay = false;
+    double sostenida = 0;
+    for (int32_t d = desde - 1; d <= hasta + 1; ++d) {
+        if (std::count(omitidos.begin(), omitidos.end(), d)) continue;
+        const bool listado = std::binary_search(listados.begin(), listados.end(), d);
+        const auto v = TVentanaDiaria::CreateFromFile(nid, d, false);
+        if (d <= hasta && !listado) h.fueraDelIndice.push_back(d);
+        if (d <= hasta && listado && v->muestras.empty()) h.sinMuestras.push_back(d);
+        bool todasInvalidas = !v->muestras.empty();
+        for (const TRecMedida& m : v->muestras) todasInvalidas &= m.calidad < 0;
+        if (d <= hasta && listado && todasInvalidas) h.soloInvalidas.push_back(d);
+        for (const TRecMedida& m : v->muestras) {
+            if (hay) {
+                const double corte = std::min(m.dt, fin);
+                if (corte > inicio && corte - sostenida > h.arrastreMaximo) {
+                    h.arrastreMaximo = corte - sostenida;
+                    h.muestraArrastre = sostenida;
+                }
+                hay = false;
+            }
+            if (m.dt >= fin) break;
+            if (m.calidad >= 0) {
+                hay = true;
+                sostenida = m.dt;
+            }
+        }
+    }
+    return h;
+}
+
 // Random stores of two measures over 12 days, with every kind of hole and
-// carries that cross days and the interval's ends: the analysis cut into
+// carries that cross days and the interval's ends: the analysis is the plain
+// walk's, and cut into
 // any number of ranges, and shared among threads, finds what one walk finds,
 // bit for bit (the carry's length and its sample's time).
 TEST(AnalisisHuecos, CortadoEnTramosEsLaMismaCaminata) {
@@ -147,6 +214,9 @@ TEST(AnalisisHuecos, CortadoEnTramosEsLaMismaCaminata) {
         for (size_t i = 0; i < 2; ++i) {
             uno.push_back(
                 AnalizarHuecos(pedidos[i].nid_Medida, desde, hasta, listados[i], omitidos[i]));
+            EXPECT_EQ(uno.back(), CaminataDeReferencia(pedidos[i].nid_Medida, desde, hasta,
+                                                       listados[i], omitidos[i]))
+                << ronda << " " << i;
         }
         EXPECT_TRUE(uno[0].HayArrastre() || uno[1].HayArrastre()) << ronda;
         if (ronda == 0) {
