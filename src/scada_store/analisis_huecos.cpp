@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <utility>
@@ -99,41 +100,38 @@ bool ResumirDia(const TVentanaDiaria& v, const Intervalo& iv, Dia& dia) {
         t.hayMuestra = true;
         t.primera = v.muestras.front().dt;
     }
-    // x - x is exactly +0 for a finite x and NaN otherwise: `tiempos`
-    // stays +0 unless a time walked is not a finite number. It is checked
-    // once the day is walked; a bad time only spoils figures that the
-    // error then discards.
-    //
-    // The walk is TerminarArrastre's, kept in locals: a day has tens of
-    // thousands of samples, and this runs beside the cursors on every day.
-    double tiempos = 0.0;
+    // The walk is TerminarArrastre's with its state in locals and few
+    // branches: a day has tens of thousands of samples, and this runs beside
+    // the cursors on every day. Nothing held is a hold since +infinity, whose
+    // carry (-infinity) is never the longest. x - x is exactly +0 for a
+    // finite x and NaN otherwise: a time that is not a finite number is
+    // found once the day is walked; it only spoils figures that the error
+    // then discards.
+    constexpr double kNada = std::numeric_limits<double>::infinity();
     const double inicio = iv.inicio, fin = iv.fin;
-    bool hay = false;     // a valid sample's value is held ...
-    double desde = 0.0;   // ... since this time
-    double maximo = 0.0;  // the longest carry ended in the day, and its sample
+    bool malos = false;
+    double desde = kNada;  // the valid sample whose value is held
+    double maximo = 0.0;   // the longest carry ended in the day, and its sample
     double muestra = 0.0;
     for (const TRecMedida& r : v.muestras) {
         const double dt = r.dt;
-        tiempos += dt - dt;
+        malos |= !(dt - dt == 0.0);
         // Any sample, valid or not, is a new one: it ends the carry.
-        if (hay) {
-            const double corte = std::min(dt, fin);
-            if (corte > inicio && corte - desde > maximo) {
-                maximo = corte - desde;
-                muestra = desde;
-            }
+        const double corte = std::min(dt, fin);
+        if (corte > inicio && corte - desde > maximo) {
+            maximo = corte - desde;
+            muestra = desde;
         }
         if (dt >= fin) {
-            hay = false;
+            desde = kNada;
             break;
         }
-        hay = r.calidad >= 0;
-        if (hay) desde = dt;
+        desde = r.calidad >= 0 ? dt : kNada;
     }
     t.h.arrastreMaximo = maximo;
     t.h.muestraArrastre = muestra;
-    t.alFinal = {hay, desde};
-    return tiempos == 0.0;
+    t.alFinal = {desde != kNada, desde};
+    return !malos;
 }
 
 }  // namespace
