@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "support/fechas.h"
 #include "support/texto_visible.h"
@@ -68,15 +67,6 @@ std::string TextoPolitica(const TPoliticaTrabajo& politica) {
 
 namespace {
 
-// "2024-03-05 23:50:00": a sample's time to the second.
-std::string Instante(double dt) {
-    const PartesFechaHora p = DescomponerFechaHora(dt);
-    char b[32];
-    std::snprintf(b, sizeof b, "%04d-%02d-%02d %02d:%02d:%02d", p.anio, p.mes, p.dia, p.hora,
-                  p.minuto, p.segundo);
-    return b;
-}
-
 std::string DiasFallidos(const std::vector<TDiaFallido>& fallidos) {
     std::string t;
     for (const TDiaFallido& f : fallidos) {
@@ -130,9 +120,10 @@ std::vector<std::string> LineasHuecos(const TCalidadMedida& c) {
                          DiasFallidos(c.diasFallidos));
     }
     lineas.push_back("mayor tiempo sin muestra nueva: " +
-                     (h.HayArrastre() ? TextoDuracion(h.arrastreMaximo) +
-                                            ", desde la muestra del " + Instante(h.muestraArrastre)
-                                      : std::string("ninguno")) +
+                     (h.HayArrastre()
+                          ? TextoDuracion(h.arrastreMaximo) + ", desde la muestra del " +
+                                FechaHoraConSegundos(h.muestraArrastre)
+                          : std::string("ninguno")) +
                      "; pasos con el valor entero de una muestra anterior al paso: " +
                      std::to_string(c.pasosArrastrados));
     return lineas;
@@ -185,7 +176,7 @@ std::vector<std::string> AvisosHuecos(const std::vector<TCalidadMedida>& calidad
             avisos.push_back("aviso: la medida " + NombreYNid(c) + " arrastra un valor " +
                              TextoDuracion(h.arrastreMaximo) +
                              " sin muestra nueva, desde la muestra del " +
-                             Instante(h.muestraArrastre) +
+                             FechaHoraConSegundos(h.muestraArrastre) +
                              (limite.empty() ? "; para escribir esos pasos sin datos, fije "
                                                "hueco_maximo_minutos"
                                              : "; los pasos que usan el valor cuando tiene " +

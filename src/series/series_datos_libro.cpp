@@ -88,10 +88,7 @@ void EscribirLeyenda(TLibroOpenCalc& libro, const TSeriesDeDatos& s,
     libro.EscribirTexto("");
     libro.EscribirTextoYSaltar(texto);
     rotulo("Primera muestra");
-    const PartesFechaHora p = DescomponerFechaHora(s.PrimeraMuestra());
-    std::snprintf(texto, sizeof texto, "%04d-%02d-%02d %02d:%02d:%02d", p.anio, p.mes, p.dia,
-                  p.hora, p.minuto, p.segundo);
-    libro.EscribirTextoYSaltar(texto);
+    libro.EscribirTextoYSaltar(FechaHoraConSegundos(s.PrimeraMuestra()));
     rotulo("Filas");
     libro.EscribirTextoYSaltar(std::to_string(s.NPuntos()));
     rotulo("Archivo de origen");

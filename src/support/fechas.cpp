@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "support/errores.h"
@@ -168,6 +169,14 @@ int32_t DiaRelativo(std::string_view texto, int32_t hoy) {
         if (digitos) return hoy - n;
     }
     return IsoADiaEscrito(texto);
+}
+
+std::string FechaHoraConSegundos(double fechaHora) {
+    const PartesFechaHora p = DescomponerFechaHora(fechaHora);
+    char b[64];
+    std::snprintf(b, sizeof b, "%04d-%02d-%02d %02d:%02d:%02d", p.anio, p.mes, p.dia, p.hora,
+                  p.minuto, p.segundo);
+    return b;
 }
 
 std::string FechaHoraAIso(double fechaHora) {

@@ -67,6 +67,10 @@ int32_t DiaRelativo(std::string_view texto, int32_t hoy);
 // the year is not padded and seconds never appear.
 std::string FechaHoraAIso(double fechaHora);
 
+// "2024-03-05 23:50:00": the instant to the second, every part padded
+// (the year to four digits).
+std::string FechaHoraConSegundos(double fechaHora);
+
 // Strict decimal integer: an optional sign and digits only, within int32.
 // Throws ErrorConversion ("\"x\" no es un valor entero válido") otherwise.
 int32_t TextoAEntero(std::string_view texto);
