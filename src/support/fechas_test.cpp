@@ -75,6 +75,10 @@ TEST(Fechas, FechaHoraAIso) {
               "2023-01-05 06:30");
     // A time a hair below midnight rounds to the next day, not to "24:00".
     EXPECT_EQ(FechaHoraAIso(44927.0 - 1e-12), "2023-01-01");
+    // To the second, every part padded.
+    EXPECT_EQ(FechaHoraConSegundos(DiaDeFecha(2023, 1, 5) + (6 * 3600 + 30 * 60 + 5) / 86400.0),
+              "2023-01-05 06:30:05");
+    EXPECT_EQ(FechaHoraConSegundos(44927.0 - 1e-12), "2023-01-01 00:00:00");
 }
 
 TEST(Fechas, TextoAEntero) {
