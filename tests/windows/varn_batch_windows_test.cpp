@@ -87,9 +87,11 @@ struct Trabajo {
         fs::create_directories(base);
         medidas = prueba::EscribirParametrosDemo(params, Sim(), desde, hasta, true);
     }
-    ResultadoProceso Correr(Plataforma p) const {
+    ResultadoProceso Correr(Plataforma p, const std::string& descargas = "4") const {
         return varn::Correr(p, {params, serie},
-                            {{"VARN_CONFIG", Sim().RutaIni()}, {"VARN_HOME", home}});
+                            {{"VARN_CONFIG", Sim().RutaIni()},
+                             {"VARN_HOME", home},
+                             {"VARN_DESCARGAS_SIMULTANEAS", descargas}});
     }
     // Every file of the store: path below its root -> bytes.
     std::map<std::string, std::string> Almacen() const {
@@ -171,7 +173,9 @@ TEST_F(VarnBatchWindows, TrabajoDeDemostracionComoEnLinux) {
 }
 
 // A failing day: exit status 1, the Linux message, the earlier series kept,
-// and the store as the Linux program leaves it.
+// and the store as the Linux program leaves it. One download at a time: with
+// several, whether a day after the failing one has started when the failure
+// is seen depends on timing, on either platform.
 TEST_F(VarnBatchWindows, DiaQueFallaComoEnLinux) {
     Trabajo linux("linux", kDiaQueFalla - 1, kDiaQueFalla + 1);
     Trabajo windows("windows", kDiaQueFalla - 1, kDiaQueFalla + 1);
@@ -179,8 +183,8 @@ TEST_F(VarnBatchWindows, DiaQueFallaComoEnLinux) {
         fs::create_directories(fs::path(t->serie).parent_path());
         prueba::EscribirArchivo(t->serie, "serie anterior");
     }
-    const ResultadoProceso l = linux.Correr(Plataforma::Linux);
-    const ResultadoProceso w = windows.Correr(Plataforma::Windows);
+    const ResultadoProceso l = linux.Correr(Plataforma::Linux, "1");
+    const ResultadoProceso w = windows.Correr(Plataforma::Windows, "1");
     EXPECT_EQ(l.estado, 1);
     EXPECT_EQ(w.estado, 1);
     // The message begins with the day and its date; the paths it names differ.
