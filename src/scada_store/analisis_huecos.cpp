@@ -29,23 +29,23 @@ struct Intervalo {
     int64_t Dias() const { return std::max<int64_t>(ultimoDia - primerDia + 1, 0); }
 };
 
-// The value being held: the time of the valid sample whose value it is.
-struct Sostenida {
-    bool hay = false;
-    double desde = 0.0;
-};
+// The value being held is known by the time of the valid sample whose value
+// it is; nothing held is a hold since +infinity, whose carry (-infinity) is
+// never the longest.
+constexpr double kNadaSostenido = std::numeric_limits<double>::infinity();
 
-// Ends the carry of `s` at `hasta` (a new sample's time), keeping it in `h`
-// when it is the longest so far: only a strictly longer carry replaces an
-// earlier one.
-void TerminarArrastre(TAnalisisHuecos& h, Sostenida& s, double hasta, const Intervalo& iv) {
-    if (!s.hay) return;
+// Ends the carry held since `desde` at `hasta` (a new sample's time), keeping
+// it in maximo/muestra when it is the longest so far: only a strictly longer
+// carry replaces an earlier one. Carries are cut at the interval's end, and
+// one that ends at or before its start does not count.
+inline void TerminarArrastre(double& maximo, double& muestra, double& desde, double hasta,
+                             const Intervalo& iv) {
     const double corte = std::min(hasta, iv.fin);
-    if (corte > iv.inicio && corte - s.desde > h.arrastreMaximo) {
-        h.arrastreMaximo = corte - s.desde;
-        h.muestraArrastre = s.desde;
+    if (corte > iv.inicio && corte - desde > maximo) {
+        maximo = corte - desde;
+        muestra = desde;
     }
-    s.hay = false;
+    desde = kNadaSostenido;
 }
 
 // What the walk of one day or more finds on its own, starting with nothing
@@ -56,7 +56,7 @@ struct Tramo {
     TAnalisisHuecos h;
     bool hayMuestra = false;
     double primera = 0.0;
-    Sostenida alFinal;
+    double sostenidaAlFinal = kNadaSostenido;
 };
 
 // Adds to `t` the later days `sig`, as one walk over both would find them:
@@ -74,12 +74,12 @@ void Seguir(Tramo& t, const Tramo& sig, const Intervalo& iv) {
         t.hayMuestra = true;
         t.primera = sig.primera;
     }
-    TerminarArrastre(t.h, t.alFinal, sig.primera, iv);
+    TerminarArrastre(t.h.arrastreMaximo, t.h.muestraArrastre, t.sostenidaAlFinal, sig.primera, iv);
     if (sig.h.arrastreMaximo > t.h.arrastreMaximo) {
         t.h.arrastreMaximo = sig.h.arrastreMaximo;
         t.h.muestraArrastre = sig.h.muestraArrastre;
     }
-    t.alFinal = sig.alFinal;
+    t.sostenidaAlFinal = sig.sostenidaAlFinal;
 }
 
 // One day's window as the analysis sees it.
@@ -100,37 +100,24 @@ bool ResumirDia(const TVentanaDiaria& v, const Intervalo& iv, Dia& dia) {
         t.hayMuestra = true;
         t.primera = v.muestras.front().dt;
     }
-    // The walk is TerminarArrastre's with its state in locals and few
-    // branches: a day has tens of thousands of samples, and this runs beside
-    // the cursors on every day. Nothing held is a hold since +infinity, whose
-    // carry (-infinity) is never the longest. x - x is exactly +0 for a
-    // finite x and NaN otherwise: a time that is not a finite number is
-    // found once the day is walked; it only spoils figures that the error
-    // then discards.
-    constexpr double kNada = std::numeric_limits<double>::infinity();
-    const double inicio = iv.inicio, fin = iv.fin;
+    // The state is kept in locals, so that it stays in registers over the
+    // tens of thousands of samples of a day: this runs beside the cursors on
+    // every day. x - x is exactly +0 for a finite x and NaN otherwise: a time
+    // that is not a finite number is found once the day is walked; it only
+    // spoils figures that the error then discards.
     bool malos = false;
-    double desde = kNada;  // the valid sample whose value is held
-    double maximo = 0.0;   // the longest carry ended in the day, and its sample
-    double muestra = 0.0;
+    double desde = kNadaSostenido;
+    double maximo = 0.0, muestra = 0.0;  // the longest carry ended in the day
     for (const TRecMedida& r : v.muestras) {
         const double dt = r.dt;
         malos |= !(dt - dt == 0.0);
-        // Any sample, valid or not, is a new one: it ends the carry.
-        const double corte = std::min(dt, fin);
-        if (corte > inicio && corte - desde > maximo) {
-            maximo = corte - desde;
-            muestra = desde;
-        }
-        if (dt >= fin) {
-            desde = kNada;
-            break;
-        }
-        desde = r.calidad >= 0 ? dt : kNada;
+        TerminarArrastre(maximo, muestra, desde, dt, iv);  // any sample, valid or not, is a new one
+        if (dt >= iv.fin) break;
+        if (r.calidad >= 0) desde = dt;
     }
     t.h.arrastreMaximo = maximo;
     t.h.muestraArrastre = muestra;
-    t.alFinal = {desde != kNada, desde};
+    t.sostenidaAlFinal = desde;
     return !malos;
 }
 

@@ -6,7 +6,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <limits>
@@ -55,15 +54,6 @@ std::string Zip(const std::vector<std::pair<std::string, std::string>>& entradas
         zip.Agregar(nombre, datos, TCompresionZip::Normal);
     }
     return zip.Cerrar();
-}
-
-// "yyyy-mm-dd hh:nn:ss" as the query service sends date-times.
-std::string TextoFechaHora(double dt) {
-    const PartesFechaHora p = DescomponerFechaHora(dt);
-    char b[32];
-    std::snprintf(b, sizeof b, "%04d-%02d-%02d %02d:%02d:%02d", p.anio, p.mes, p.dia, p.hora,
-                  p.minuto, p.segundo);
-    return b;
 }
 
 // The query service's reply to the index query.
@@ -255,13 +245,13 @@ TEST_F(Sincronizacion, BajaLosDiasFaltantesYViejosYLuegoNada) {
         const std::string viejo45001 = Local(45001, kSello, 1);
         Local(45002, kSello, 1);
         const std::string viejo45003 = Local(45003, kSello, 1);
-        respuestaIndice_ = RespuestaIndice({{44999, TextoFechaHora(kSello)},
-                                            {44999, TextoFechaHora(kSello)},
-                                            {45000, TextoFechaHora(kSello + 30 * kSeg)},
-                                            {45001, TextoFechaHora(kSello + 120 * kSeg)},
-                                            {45002, TextoFechaHora(kSello)},
+        respuestaIndice_ = RespuestaIndice({{44999, FechaHoraConSegundos(kSello)},
+                                            {44999, FechaHoraConSegundos(kSello)},
+                                            {45000, FechaHoraConSegundos(kSello + 30 * kSeg)},
+                                            {45001, FechaHoraConSegundos(kSello + 120 * kSeg)},
+                                            {45002, FechaHoraConSegundos(kSello)},
                                             {45003, ""}});
-        const double nuevo = IsoAFechaHora(TextoFechaHora(kSello + 120 * kSeg));
+        const double nuevo = IsoAFechaHora(FechaHoraConSegundos(kSello + 120 * kSeg));
         zips_[44999] = Zip({{NombreDat(44999), Diario(44999, kSello, 7)}});
         zips_[45001] = Zip({{NombreDat(45001), Diario(45001, nuevo, 8)}});
         // The scheme in the setting is used as it is.
@@ -315,7 +305,7 @@ TEST_F(Sincronizacion, VariasDescargasALaVezDejanElMismoAlmacen) {
     std::vector<DiaIndice> filas;
     std::map<int32_t, std::string> servidos;
     for (int32_t d = kPrimero; d <= kUltimo; ++d) {
-        filas.push_back({d, TextoFechaHora(nuevo)});
+        filas.push_back({d, FechaHoraConSegundos(nuevo)});
         servidos[d] = Diario(d, nuevo, d);
     }
     std::map<std::string, std::string> referencia;
@@ -332,7 +322,7 @@ TEST_F(Sincronizacion, VariasDescargasALaVezDejanElMismoAlmacen) {
             if (d < 44927) {
                 esperados.push_back(a + std::to_string(d));  // 2022: no folder yet
             } else if (d % 5 == 0) {
-                Local(d, IsoAFechaHora(TextoFechaHora(nuevo)), 0);  // fresh: kept
+                Local(d, IsoAFechaHora(FechaHoraConSegundos(nuevo)), 0);  // fresh: kept
             } else {
                 if (d % 3 == 0) viejos[d] = Local(d, kSello, 0);
                 esperados.push_back(a + std::to_string(d));
@@ -394,7 +384,7 @@ TEST_F(Sincronizacion, DiasQueFallanEntreDiasBuenos) {
         std::vector<DiaIndice> filas;
         std::map<int32_t, std::string> viejos, servidos;
         for (int32_t d = k0; d < k0 + kDias; ++d) {
-            filas.push_back({d, TextoFechaHora(nuevo)});
+            filas.push_back({d, FechaHoraConSegundos(nuevo)});
             viejos[d] = Local(d, kSello, 1);
             servidos[d] = Diario(d, nuevo, 2);
             const auto malo = c.malos.find(d);
@@ -466,7 +456,7 @@ TEST_F(Sincronizacion, MarcarFallidosSigueYDiceLaCausaCierta) {
         estadosPorDia_.clear();
         std::vector<DiaIndice> filas;
         for (int32_t d = k0; d < k0 + 4; ++d) {
-            filas.push_back({d, TextoFechaHora(nuevo)});
+            filas.push_back({d, FechaHoraConSegundos(nuevo)});
             Local(d, kSello, 1);
             zips_[d] =
                 todosMalos ? "<html>error</html>" : Zip({{NombreDat(d), Diario(d, nuevo, 2)}});
@@ -528,10 +518,10 @@ TEST_F(Sincronizacion, IndiceIlegibleTrasLosDiasAnteriores) {
     for (const auto& c : casos) {
         SCOPED_TRACE(::testing::Message() << c.simultaneas << " " << c.primeroFalla);
         NuevoAlmacen(c.simultaneas);
-        respuestaIndice_ = RespuestaIndice({{45000, TextoFechaHora(kSello)},
-                                            {45001, TextoFechaHora(kSello)},
+        respuestaIndice_ = RespuestaIndice({{45000, FechaHoraConSegundos(kSello)},
+                                            {45001, FechaHoraConSegundos(kSello)},
                                             {45002, "2023-02-30"},
-                                            {45003, TextoFechaHora(kSello)}});
+                                            {45003, FechaHoraConSegundos(kSello)}});
         for (int32_t d : {45000, 45001, 45003}) {
             zips_[d] = Zip({{NombreDat(d), Diario(d, kSello, 5)}});
         }
@@ -600,8 +590,8 @@ TEST_F(Sincronizacion, RespuestaInservibleConservaElDatYDiceLaCausa) {
         SCOPED_TRACE(c.nombre);
         NuevoAlmacen(1);
         const std::string viejo = Local(45000, kSello, 1);
-        respuestaIndice_ = RespuestaIndice(
-            {{45000, TextoFechaHora(kSello + 1.0)}, {45001, TextoFechaHora(kSello + 1.0)}});
+        respuestaIndice_ = RespuestaIndice({{45000, FechaHoraConSegundos(kSello + 1.0)},
+                                            {45001, FechaHoraConSegundos(kSello + 1.0)}});
         zips_[45000] = c.cuerpo;
         estadoArchivo_ = c.estado;
         tipoArchivo_ = c.tipo;
@@ -629,7 +619,7 @@ TEST_F(Sincronizacion, EntradasFueraDeLaCarpetaNoSeEscriben) {
                                    "sub/../../evil.dat", "C:evil.dat"};
     for (const std::string& malo : nombres) {
         const std::string viejo = Local(45000, kSello, 1);
-        respuestaIndice_ = RespuestaIndice({{45000, TextoFechaHora(kSello + 1.0)}});
+        respuestaIndice_ = RespuestaIndice({{45000, FechaHoraConSegundos(kSello + 1.0)}});
         zips_[45000] = Zip({{NombreDat(45000), Diario(45000, kSello + 1.0, 9)}, {malo, "mal"}});
         EXPECT_EQ(Falla(45000, 45000),
                   Bajar(45000) + "Archivo ZIP dañado: " + Ruta(45000, ".zip").string() +
@@ -668,7 +658,7 @@ TEST_F(Sincronizacion, SoloSeExtraeLaEntradaDelDia) {
         const std::string viejo = Local(45000, kSello, 1);
         const std::string vecino = Local(45001, kSello, 2);
         fs::remove(Ruta(45000, ".dbk"));
-        respuestaIndice_ = RespuestaIndice({{45000, TextoFechaHora(kSello + 1.0)}});
+        respuestaIndice_ = RespuestaIndice({{45000, FechaHoraConSegundos(kSello + 1.0)}});
         zips_[45000] = Zip(c.entradas);
         if (c.baja) {
             EXPECT_FALSE(SincronizarDiarios(*conexion_, kNid, 45000, 45000)) << c.nombre;
@@ -709,7 +699,7 @@ TEST_F(Sincronizacion, EntradaQueNoEsElDiarioDelDiaEsDanada) {
     };
     for (const auto& c : casos) {
         const std::string viejo = Local(45000, kSello, 1);
-        respuestaIndice_ = RespuestaIndice({{45000, TextoFechaHora(kSello + 1.0)}});
+        respuestaIndice_ = RespuestaIndice({{45000, FechaHoraConSegundos(kSello + 1.0)}});
         zips_[45000] = Zip({{NombreDat(45000), c.bytes}});
         EXPECT_EQ(Falla(45000, 45000)
                       .rfind(Bajar(45000) + "la entrada " + NombreDat(45000) +
@@ -728,7 +718,7 @@ TEST_F(Sincronizacion, EntradaQueNoEsElDiarioDelDiaEsDanada) {
 // archive: it is damaged, with a message that says why.
 TEST_F(Sincronizacion, EntradaMayorQueElLimiteEsDanada) {
     const std::string viejo = Local(45000, kSello, 1);
-    respuestaIndice_ = RespuestaIndice({{45000, TextoFechaHora(kSello + 1.0)}});
+    respuestaIndice_ = RespuestaIndice({{45000, FechaHoraConSegundos(kSello + 1.0)}});
     zips_[45000] = Zip({{NombreDat(45000), std::string(kMaxBytesExtraidosZip + 1, '\0')}});
     ASSERT_LT(zips_[45000].size(), 1u << 20);
     EXPECT_EQ(Falla(45000, 45000), Bajar(45000) +
@@ -769,8 +759,8 @@ TEST_F(Sincronizacion, DiaLocalIlegibleSeBajaDeNuevo) {
         {"sello NaN", Diario(45000, std::numeric_limits<double>::quiet_NaN(), 1)},
     };
     // The index stamp equals the local one: a readable copy would be kept.
-    respuestaIndice_ = RespuestaIndice({{45000, TextoFechaHora(kSello)}});
-    const std::string servido = Diario(45000, IsoAFechaHora(TextoFechaHora(kSello)), 7);
+    respuestaIndice_ = RespuestaIndice({{45000, FechaHoraConSegundos(kSello)}});
+    const std::string servido = Diario(45000, IsoAFechaHora(FechaHoraConSegundos(kSello)), 7);
     zips_[45000] = Zip({{NombreDat(45000), servido}});
     for (const auto& c : casos) {
         NombreArchivoDiario(kNid, 45000, true);
@@ -791,8 +781,8 @@ TEST_F(Sincronizacion, DiaLocalIlegibleSeBajaDeNuevo) {
 TEST_F(Sincronizacion, RespaldoQueYaEsElDatNoDejaTransitorio) {
     const std::string viejo = Local(45000, kSello, 1);
     fs::create_hard_link(Ruta(45000), Ruta(45000, ".dbk"));
-    const double nuevo = IsoAFechaHora(TextoFechaHora(kSello + 1.0));
-    respuestaIndice_ = RespuestaIndice({{45000, TextoFechaHora(nuevo)}});
+    const double nuevo = IsoAFechaHora(FechaHoraConSegundos(kSello + 1.0));
+    respuestaIndice_ = RespuestaIndice({{45000, FechaHoraConSegundos(nuevo)}});
     const std::string servido = Diario(45000, nuevo, 7);
     zips_[45000] = Zip({{NombreDat(45000), servido}});
 
@@ -820,7 +810,7 @@ TEST_F(Sincronizacion, LoQueDejoUnRunMuertoSeBarreAunqueNoSeBajeNada) {
     ajeno.replace(a, b - a, muerto);
 
     Local(45000, kSello, 1);
-    respuestaIndice_ = RespuestaIndice({{45000, TextoFechaHora(kSello)}});
+    respuestaIndice_ = RespuestaIndice({{45000, FechaHoraConSegundos(kSello)}});
     const fs::path carpeta = Ruta(45000).parent_path();
     const fs::path anioAnterior = CarpetaDatosScada() / "2022" / std::to_string(kNid);
     fs::create_directories(anioAnterior);
@@ -870,7 +860,7 @@ TEST_F(Sincronizacion, DescargaIncompletaDejaElDiaComoEstaba) {
                              ("127.0.0.1:" + std::to_string(c.puerto)).c_str());
         RecargarAjustes();
         const std::string viejo = Local(45000, kSello, 1);
-        respuestaIndice_ = RespuestaIndice({{45000, TextoFechaHora(kSello + 1.0)}});
+        respuestaIndice_ = RespuestaIndice({{45000, FechaHoraConSegundos(kSello + 1.0)}});
         EXPECT_EQ(Falla(45000, 45000).find(Bajar(45000) + c.causa), 0u);
         EXPECT_EQ(prueba::LeerArchivo(Ruta(45000)), viejo);
         EXPECT_FALSE(fs::exists(Ruta(45000, ".zip")));
@@ -907,9 +897,9 @@ TEST_F(Sincronizacion, DosProcesosSobreUnDiaNoChocan) {
         SCOPED_TRACE(c.nombre);
         NuevoAlmacen(1);
         const std::string v0 = Local(45000, kSello, 1);
-        const double sello1 = IsoAFechaHora(TextoFechaHora(s1));
+        const double sello1 = IsoAFechaHora(FechaHoraConSegundos(s1));
         const std::string v1 = Diario(45000, sello1, 2);
-        respuestaIndice_ = RespuestaIndice({{45000, TextoFechaHora(c.indice)}});
+        respuestaIndice_ = RespuestaIndice({{45000, FechaHoraConSegundos(c.indice)}});
         zips_[45000] = Zip({{NombreDat(45000), v1}});
         Puerta primeroLlego, soltarPrimero, segundoDecidio;
         std::atomic<int> llegadas{0};
@@ -999,8 +989,8 @@ TEST_F(Sincronizacion, UnLectorSiempreHallaElDiaEntero) {
         }
     });
     for (int i = 1; i <= kRefrescos; ++i) {
-        const double sello = IsoAFechaHora(TextoFechaHora(kSello + i));
-        respuestaIndice_ = RespuestaIndice({{45000, TextoFechaHora(kSello + i)}});
+        const double sello = IsoAFechaHora(FechaHoraConSegundos(kSello + i));
+        respuestaIndice_ = RespuestaIndice({{45000, FechaHoraConSegundos(kSello + i)}});
         zips_[45000] = Zip({{NombreDat(45000), Diario(45000, sello, i)}});
         ASSERT_FALSE(SincronizarDiarios(*conexion_, kNid, 45000, 45000)) << i;
     }
@@ -1019,7 +1009,7 @@ TEST_F(Sincronizacion, UnLectorSiempreHallaElDiaEntero) {
 TEST_F(Sincronizacion, DiaTomadoPorOtroProcesoEsAlmacenOcupado) {
     prueba::Entorno plazo("VARN_PLAZO_SEGUNDOS", "1");
     const std::string viejo = Local(45000, kSello, 1);
-    respuestaIndice_ = RespuestaIndice({{45000, TextoFechaHora(kSello + 1.0)}});
+    respuestaIndice_ = RespuestaIndice({{45000, FechaHoraConSegundos(kSello + 1.0)}});
     zips_[45000] = Zip({{NombreDat(45000), Diario(45000, kSello + 1.0, 2)}});
     // Another day of the same measure is not held up by it.
     const auto otro =
