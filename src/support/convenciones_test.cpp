@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <latch>
 #include <stdexcept>
 #include <thread>
 
@@ -167,11 +166,18 @@ TEST_F(Convenciones, UnaSeccionNoAlcanzaAOtroHilo) {
     }();
 
     constexpr int kVueltas = 20000;
-    std::latch salida(2);
+    // Both threads start together. A spin on an atomic, not std::latch: the
+    // latch's wait (std::atomic wait) in MinGW's C++ library can miss its
+    // wake-up under Wine and leave both threads blocked for good.
+    std::atomic<int> llegados{0};
+    const auto salida = [&llegados] {
+        ++llegados;
+        while (llegados.load() < 2) std::this_thread::yield();
+    };
     std::atomic<int> fallosTrabajo{0}, fallosVentana{0};
     std::atomic<bool> trabajoTermino{false};
     std::thread trabajo([&] {
-        salida.arrive_and_wait();
+        salida();
         for (int i = 0; i < kVueltas; ++i) {
             SeccionFormatoEstandar externa;
             SeccionFormatoEstandar interna;
@@ -183,7 +189,7 @@ TEST_F(Convenciones, UnaSeccionNoAlcanzaAOtroHilo) {
         if (SeparadorDecimal() != ',' || ProfundidadFormatoEstandar() != 0) ++fallosTrabajo;
         trabajoTermino = true;
     });
-    salida.arrive_and_wait();
+    salida();
     int vueltasVentana = 0;
     while (!trabajoTermino || vueltasVentana < kVueltas) {
         ++vueltasVentana;
